@@ -1,0 +1,9 @@
+// The umbrella header that Windows programs include.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"
+#include "winbase.h"
+#include "winioctl.h"
+#include "winuser.h"

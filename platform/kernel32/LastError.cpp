@@ -1,0 +1,28 @@
+// Thread-local last error.
+#include "kernel32/LastError.h"
+
+#include "ntdll/StatusTable.h"
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetLastError(void) { return t_lastError; }
+
+void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+
+namespace platform {
+
+DWORD SetLastNtError(NTSTATUS status)
+{
+    DWORD error = RtlNtStatusToDosError(status);
+    SetLastError(error);
+    return error;
+}
+
+DWORD SetLastErrnoError(int error)
+{
+    return SetLastNtError(NtStatusFromErrno(error));
+}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+// The two folders of the platform's state: the prefix (persistent: registry hives,
+// drive map, services) and the runtime folder (sockets, named objects), both mode 0700.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// QUILLON_PREFIX, else $XDG_DATA_HOME/quillon, else ~/.local/share/quillon; created on
+// first use. Empty when it cannot be created.
+std::string PrefixDirectory();
+
+// QUILLON_RUNTIME_DIR, else $XDG_RUNTIME_DIR/quillon, else /tmp/quillon-$UID; created
+// with mode 0700 and refused (empty result) when it belongs to another user.
+std::string RuntimeDirectory();
+
+// The user's home folder ($HOME, else the password database).
+std::string HomeDirectory();
+
+// mkdir -p with the given mode for the folders it creates; false when it fails.
+bool MakeDirectories(const std::string& path, unsigned mode);
+
+} // namespace platform
