@@ -55,8 +55,8 @@ std::string WindowsPathArgument(const char* argument)
     }
     for (const std::string& component : components)
         normal += "/" + component;
-    if (normal.empty())
-        normal = "/";
+    if (components.empty())
+        normal.push_back('/');
     std::string windows;
     return platform::UnixPathToDos(normal, &windows) ? windows : normal;
 }
