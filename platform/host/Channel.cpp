@@ -1,0 +1,85 @@
+// Message framing over a stream socket.
+#include "host/Channel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+bool ReadFully(int fd, void* buffer, size_t length)
+{
+    char* at = static_cast<char*>(buffer);
+    while (length > 0) {
+        ssize_t got = recv(fd, at, length, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+Channel::~Channel()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool Channel::Send(uint16_t type, uint32_t requestId, const std::vector<uint8_t>& payload)
+{
+    MessageHeader header{kMagic, kProtocolVersion, type, requestId,
+                         static_cast<uint32_t>(payload.size())};
+    iovec parts[2] = {{&header, sizeof(header)},
+                      {const_cast<uint8_t*>(payload.data()), payload.size()}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = payload.empty() ? 1 : 2;
+    size_t remaining = sizeof(header) + payload.size();
+    while (remaining > 0) {
+        ssize_t sent = sendmsg(fd_, &msg, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        remaining -= static_cast<size_t>(sent);
+        // Advance the vector past what went out.
+        size_t skip = static_cast<size_t>(sent);
+        while (skip > 0 && msg.msg_iovlen > 0) {
+            if (skip >= msg.msg_iov[0].iov_len) {
+                skip -= msg.msg_iov[0].iov_len;
+                ++msg.msg_iov;
+                --msg.msg_iovlen;
+            } else {
+                msg.msg_iov[0].iov_base = static_cast<char*>(msg.msg_iov[0].iov_base) + skip;
+                msg.msg_iov[0].iov_len -= skip;
+                skip = 0;
+            }
+        }
+    }
+    return true;
+}
+
+Channel::Result Channel::Receive(Message* message)
+{
+    MessageHeader header;
+    if (!ReadFully(fd_, &header, sizeof(header)))
+        return Result::Closed;
+    if (!ValidHeader(header))
+        return Result::Malformed;
+    message->type = header.type;
+    message->requestId = header.requestId;
+    message->payload.resize(header.payloadLength);
+    if (header.payloadLength > 0 && !ReadFully(fd_, message->payload.data(), header.payloadLength))
+        return Result::Closed;
+    return Result::Ok;
+}
+
+} // namespace host

@@ -1,0 +1,29 @@
+// One end of a host connection: whole messages over a Unix stream socket, never a
+// partial one, with SIGPIPE suppressed.
+#pragma once
+
+#include "host/Protocol.h"
+
+namespace host {
+
+class Channel {
+public:
+    explicit Channel(int fd) : fd_(fd) {}
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    enum class Result { Ok, Closed, Malformed };
+
+    bool Send(uint16_t type, uint32_t requestId, const std::vector<uint8_t>& payload);
+    // Reads one message: Closed when the peer went away (also mid-message),
+    // Malformed when the header is not one we accept.
+    Result Receive(Message* message);
+
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace host

@@ -1,0 +1,168 @@
+// Connects to the host, starting it under a lock so that clients starting at the same
+// moment start one host between them.
+#include "host/HostClient.h"
+
+#include "host/Channel.h"
+#include "ntdll/Prefix.h"
+#include "ntdll/Trace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+constexpr int kStartWaitMilliseconds = 10000;
+
+struct Connection {
+    pid_t owner = 0;  // a forked child must not talk on its parent's connection
+    std::unique_ptr<Channel> channel;
+};
+
+thread_local Connection t_connection;
+std::atomic<uint32_t> g_nextRequestId{1};
+
+int TryConnect(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string HostProgram()
+{
+    if (const char* configured = getenv("QUILLON_HOST_PROGRAM"); configured && *configured)
+        return configured;
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        std::string beside = std::string(self, strrchr(self, '/') - self) + "/quillon-host";
+        if (access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return QUILLON_HOST_INSTALLED_PATH;
+}
+
+// Starts the host as a daemon: detached from our session, not our child once it runs.
+bool SpawnHost(const std::string& runtime)
+{
+    std::string program = HostProgram();
+    std::string log = runtime + "/host.log";
+    pid_t first = fork();
+    if (first < 0)
+        return false;
+    if (first == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        int devnull = open("/dev/null", O_RDONLY);
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (devnull >= 0)
+            dup2(devnull, 0);
+        if (logFd >= 0) {
+            dup2(logFd, 1);
+            dup2(logFd, 2);
+        }
+        signal(SIGPIPE, SIG_DFL);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(first, &status, 0);
+    return true;
+}
+
+int ConnectOrStart(StartPolicy policy)
+{
+    std::string path = HostSocketPath();
+    if (path.empty())
+        return -1;
+    int fd = TryConnect(path);
+    if (fd >= 0 || policy == StartPolicy::OnlyIfRunning)
+        return fd;
+
+    std::string runtime = platform::RuntimeDirectory();
+    int lock = open((runtime + "/host.start").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return -1;
+    while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    fd = TryConnect(path);  // another client may have started it meanwhile
+    if (fd < 0 && SpawnHost(runtime)) {
+        PLATFORM_TRACE(Host, "started the session host for %s", runtime.c_str());
+        for (int waited = 0; fd < 0 && waited < kStartWaitMilliseconds; waited += 10) {
+            usleep(10000);
+            fd = TryConnect(path);
+        }
+    }
+    close(lock);
+    return fd;
+}
+
+Channel* ThreadChannel(StartPolicy policy)
+{
+    if (t_connection.channel && t_connection.owner != getpid())
+        t_connection.channel.reset();  // inherited through fork: the parent's connection
+    if (!t_connection.channel) {
+        int fd = ConnectOrStart(policy);
+        if (fd < 0)
+            return nullptr;
+        t_connection.channel = std::make_unique<Channel>(fd);
+        t_connection.owner = getpid();
+    }
+    return t_connection.channel.get();
+}
+
+} // namespace
+
+std::string HostSocketPath()
+{
+    std::string runtime = platform::RuntimeDirectory();
+    return runtime.empty() ? std::string() : runtime + "/host.sock";
+}
+
+void DisconnectFromHost() { t_connection.channel.reset(); }
+
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, std::vector<uint8_t>* reply,
+                  StartPolicy policy)
+{
+    Channel* channel = ThreadChannel(policy);
+    if (!channel)
+        return STATUS_CONNECTION_REFUSED;
+    uint16_t wireType = static_cast<uint16_t>(type);
+    uint32_t requestId = g_nextRequestId++;
+    Message answer;
+    if (!channel->Send(wireType, requestId, request.Data()) ||
+        channel->Receive(&answer) != Channel::Result::Ok || answer.requestId != requestId ||
+        answer.type != (wireType | kReplyFlag)) {
+        DisconnectFromHost();
+        return STATUS_PORT_DISCONNECTED;
+    }
+    *reply = std::move(answer.payload);
+    return STATUS_SUCCESS;
+}
+
+} // namespace host

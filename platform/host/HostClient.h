@@ -1,0 +1,27 @@
+// The client side of the session host: each thread talks to the host over its own
+// connection, which the first request opens, starting the host when none runs. The
+// host learns who is asking from the socket's peer credentials, not from the request.
+#pragma once
+
+#include "host/Protocol.h"
+
+#include <ntstatus.h>
+
+namespace host {
+
+enum class StartPolicy { StartHost, OnlyIfRunning };
+
+// Sends one request and waits for its reply. STATUS_SUCCESS when the exchange took place
+// (the operation's own status leads the reply payload); otherwise a transport failure:
+// STATUS_CONNECTION_REFUSED when no host runs or one cannot be started,
+// STATUS_PORT_DISCONNECTED when the host went away during the exchange.
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, std::vector<uint8_t>* reply,
+                  StartPolicy policy = StartPolicy::StartHost);
+
+// The socket of the runtime folder's host.
+std::string HostSocketPath();
+
+// Drops this thread's connection (the next request opens a new one).
+void DisconnectFromHost();
+
+} // namespace host

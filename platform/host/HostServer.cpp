@@ -1,0 +1,183 @@
+// Accepts connections, checks their peers and serves each on its own thread.
+#include "host/HostServer.h"
+
+#include "host/Channel.h"
+#include "ntdll/Trace.h"
+
+#include <ntstatus.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+constexpr long long kIdleGraceMs = 1000;  // lets short client runs reuse one host
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int ListenAt(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    unlink(path.c_str());  // a socket left by a host that died; we hold the host lock
+    mode_t previous = umask(0077);
+    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    umask(previous);
+    if (bound != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+HostServer::HostServer()
+{
+    Register(MessageType::Hello, [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+        uint32_t version = request.U32();
+        if (!request.Ok()) {
+            reply.I32(STATUS_INVALID_PARAMETER);
+            return;
+        }
+        reply.I32(version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED)
+            .U32(kProtocolVersion)
+            .U32(static_cast<uint32_t>(getpid()));
+    });
+}
+
+void HostServer::Register(MessageType type, Handler handler)
+{
+    handlers_[static_cast<uint16_t>(type)] = std::move(handler);
+}
+
+void HostServer::Dispatch(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
+{
+    auto found = handlers_.find(request.type);
+    if (found == handlers_.end()) {
+        reply.I32(STATUS_NOT_IMPLEMENTED);
+        return;
+    }
+    PayloadReader reader(request.payload);
+    found->second(peer, reader, reply);
+    if (reply.Data().size() < 4) {
+        reply.Data().clear();
+        reply.I32(STATUS_INVALID_PARAMETER);
+    }
+}
+
+void HostServer::Serve(int fd, PeerIdentity peer)
+{
+    Channel channel(fd);
+    Message request;
+    for (;;) {
+        Channel::Result result = channel.Receive(&request);
+        if (result == Channel::Result::Malformed) {
+            fprintf(stderr, "quillon-host: malformed message from pid %d; connection closed\n",
+                    peer.pid);
+            break;
+        }
+        if (result != Channel::Result::Ok)
+            break;
+        PayloadWriter reply;
+        Dispatch(peer, request, reply);
+        if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
+            break;
+    }
+    ConnectionEnded(peer.pid);
+}
+
+void HostServer::ConnectionEnded(pid_t pid)
+{
+    bool processGone = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        --connections_;
+        if (--connectionsByPid_[pid] == 0) {
+            connectionsByPid_.erase(pid);
+            processGone = true;
+        }
+        lastActivityMs_ = NowMs();
+    }
+    if (processGone && clientGone_)
+        clientGone_(pid);
+}
+
+int HostServer::Run(const std::string& runtimeFolder)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int lock = open((runtimeFolder + "/host.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return 0;  // another host serves this folder
+    std::string socketPath = runtimeFolder + "/host.sock";
+    int listener = ListenAt(socketPath);
+    if (listener < 0) {
+        fprintf(stderr, "quillon-host: cannot listen at %s: %s\n", socketPath.c_str(),
+                strerror(errno));
+        return 1;
+    }
+    PLATFORM_TRACE(Host, "host %d serving %s", getpid(), socketPath.c_str());
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        lastActivityMs_ = NowMs();
+    }
+    for (;;) {
+        pollfd waiting{listener, POLLIN, 0};
+        int ready = poll(&waiting, 1, 200);
+        if (ready > 0) {
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ucred credentials{};
+            socklen_t length = sizeof(credentials);
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+                credentials.uid != geteuid()) {
+                fprintf(stderr, "quillon-host: refused a peer of user %u\n", credentials.uid);
+                close(fd);
+                continue;
+            }
+            PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid};
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                ++connections_;
+                ++connectionsByPid_[peer.pid];
+            }
+            std::thread(&HostServer::Serve, this, fd, peer).detach();
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        bool idle = connections_ == 0 && NowMs() - lastActivityMs_ >= kIdleGraceMs;
+        if (idle && !(keepAlive_ && keepAlive_()))
+            break;
+    }
+    unlink(socketPath.c_str());
+    close(listener);
+    close(lock);
+    PLATFORM_TRACE(Host, "host %d ends: no clients", getpid());
+    return 0;
+}
+
+} // namespace host

@@ -1,0 +1,56 @@
+// The session host's server: a Unix socket in the runtime folder (mode 0600 in a 0700
+// folder) that refuses peers of another user, one thread per connection, and an end
+// when no client is connected and nothing keeps the host alive.
+#pragma once
+
+#include "host/Protocol.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+namespace host {
+
+struct PeerIdentity {
+    pid_t pid;
+    uid_t uid;
+    gid_t gid;
+};
+
+// A handler reads its request's fields and writes the reply, which starts with an
+// NTSTATUS. A request whose fields do not decode gets STATUS_INVALID_PARAMETER.
+using Handler = std::function<void(const PeerIdentity& peer, PayloadReader& request,
+                                   PayloadWriter& reply)>;
+
+class HostServer {
+public:
+    HostServer();
+
+    void Register(MessageType type, Handler handler);
+    // Called when a client process's last connection has closed (the process ended
+    // or let go of the host): its handles are to be closed.
+    void OnClientGone(std::function<void(pid_t)> callback) { clientGone_ = std::move(callback); }
+    // Asked when no client is connected: true keeps the host running (a loaded driver).
+    void SetKeepAlive(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
+
+    // Serves until idle. Returns 0, also when another host already serves the folder.
+    int Run(const std::string& runtimeFolder);
+
+private:
+    void Serve(int fd, PeerIdentity peer);
+    void Dispatch(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
+    void ConnectionEnded(pid_t pid);
+
+    std::map<uint16_t, Handler> handlers_;  // set before Run, read-only after
+    std::function<void(pid_t)> clientGone_;
+    std::function<bool()> keepAlive_;
+
+    std::mutex lock_;
+    int connections_ = 0;                  // guarded by lock_
+    std::map<pid_t, int> connectionsByPid_;  // guarded by lock_
+    long long lastActivityMs_ = 0;          // guarded by lock_
+};
+
+} // namespace host

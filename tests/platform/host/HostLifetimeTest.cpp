@@ -1,0 +1,276 @@
+// The session host as real processes: started by the first client (once, also when
+// clients race), ended when idle, refusing peers of other users and malformed
+// messages, and failing a client's calls promptly when it is killed.
+#include "host/Channel.h"
+#include "host/HostClient.h"
+#include "host/HostServer.h"
+#include "ntdll/Prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using host::MessageType;
+using host::PayloadReader;
+using host::PayloadWriter;
+
+// The host's pid from a handshake, or -1 when the exchange failed.
+pid_t Hello(NTSTATUS* transport = nullptr)
+{
+    PayloadWriter request;
+    request.U32(host::kProtocolVersion);
+    std::vector<uint8_t> reply;
+    NTSTATUS status = host::Transact(MessageType::Hello, request, &reply);
+    if (transport)
+        *transport = status;
+    if (status != STATUS_SUCCESS)
+        return -1;
+    PayloadReader reader(reply);
+    NTSTATUS result = reader.I32();
+    reader.U32();
+    pid_t pid = static_cast<pid_t>(reader.U32());
+    return reader.Ok() && result == STATUS_SUCCESS ? pid : -1;
+}
+
+// Alive and not a zombie waiting for a reaper.
+bool ProcessAlive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+int RawConnect(const std::string& path = host::HostSocketPath())
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the host closes the connection without answering.
+bool ClosedByPeer(int fd)
+{
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    char byte;
+    return recv(fd, &byte, 1, 0) == 0;
+}
+
+class HostLifetime : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        host::DisconnectFromHost();
+        if (hostPid_ > 0)
+            WaitFor([&] { return !ProcessAlive(hostPid_); }, 5000);
+    }
+    pid_t hostPid_ = -1;
+};
+
+TEST_F(HostLifetime, StartsOnFirstUseAndEndsWhenIdle)
+{
+    std::string socketPath = host::HostSocketPath();
+    struct stat info;
+    ASSERT_NE(0, stat(socketPath.c_str(), &info)) << "no host before the first request";
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    EXPECT_NE(getpid(), hostPid_);
+    EXPECT_TRUE(ProcessAlive(hostPid_));
+    ASSERT_EQ(0, stat(socketPath.c_str(), &info));
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(0u, info.st_mode & 077) << "only the user may connect";
+    ASSERT_EQ(0, stat(platform::RuntimeDirectory().c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_EQ(hostPid_, Hello()) << "the connection is kept";
+
+    host::DisconnectFromHost();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(hostPid_); }, 5000))
+        << "the host ends when no client is connected";
+    EXPECT_NE(0, stat(socketPath.c_str(), &info)) << "and removes its socket";
+}
+
+TEST_F(HostLifetime, ClientsStartingAtOnceShareOneHost)
+{
+    constexpr int kClients = 6;
+    int results[2], go[2];
+    ASSERT_EQ(0, pipe(results));
+    ASSERT_EQ(0, pipe(go));
+    std::vector<pid_t> children;
+    for (int i = 0; i < kClients; ++i) {
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(30);
+            close(go[1]);  // only the parent may end the wait
+            pid_t pid = Hello();
+            if (write(results[1], &pid, sizeof(pid)) != sizeof(pid))
+                _exit(2);
+            char unused;
+            if (read(go[0], &unused, 1) < 0)
+                _exit(2);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    std::vector<pid_t> hosts;
+    for (int i = 0; i < kClients; ++i) {
+        pid_t pid = -1;
+        ASSERT_EQ(static_cast<ssize_t>(sizeof(pid)), read(results[0], &pid, sizeof(pid)));
+        hosts.push_back(pid);
+    }
+    close(go[1]);
+    for (pid_t child : children)
+        waitpid(child, nullptr, 0);
+    for (pid_t pid : hosts)
+        EXPECT_EQ(hosts[0], pid) << "every client reached the same host";
+    EXPECT_GT(hosts[0], 0);
+    hostPid_ = hosts[0];
+}
+
+TEST_F(HostLifetime, MalformedMessagesCloseOnlyTheirConnection)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+
+    int badMagic = RawConnect();
+    host::MessageHeader header{0x12345678, host::kProtocolVersion, 1, 1, 0};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(header)), send(badMagic, &header, sizeof(header), 0));
+    EXPECT_TRUE(ClosedByPeer(badMagic));
+    close(badMagic);
+
+    int oversized = RawConnect();
+    header = {host::kMagic, host::kProtocolVersion, 1, 1, host::kMaxPayload + 4096};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(header)), send(oversized, &header, sizeof(header), 0));
+    EXPECT_TRUE(ClosedByPeer(oversized));
+    close(oversized);
+
+    int truncated = RawConnect();
+    header = {host::kMagic, host::kProtocolVersion, 1, 1, 100};
+    ASSERT_EQ(8, send(truncated, &header, 8, 0));
+    close(truncated);
+    int halfPayload = RawConnect();
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(header)), send(halfPayload, &header, sizeof(header), 0));
+    ASSERT_EQ(3, send(halfPayload, "abc", 3, 0));
+    close(halfPayload);
+
+    // Well framed but with fields that do not decode, or of an unknown type.
+    host::Channel channel(RawConnect());
+    host::Message reply;
+    ASSERT_TRUE(channel.Send(static_cast<uint16_t>(MessageType::Hello), 7, {}));
+    ASSERT_EQ(host::Channel::Result::Ok, channel.Receive(&reply));
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, PayloadReader(reply.payload).I32());
+    ASSERT_TRUE(channel.Send(999, 8, {1, 2, 3}));
+    ASSERT_EQ(host::Channel::Result::Ok, channel.Receive(&reply));
+    EXPECT_EQ(8u, reply.requestId);
+    EXPECT_EQ(STATUS_NOT_IMPLEMENTED, PayloadReader(reply.payload).I32());
+
+    EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
+}
+
+TEST_F(HostLifetime, KilledHostFailsTheNextCallThenANewOneStarts)
+{
+    pid_t first = Hello();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(0, kill(first, SIGKILL));
+    ASSERT_TRUE(WaitFor([&] { return !ProcessAlive(first); }, 5000));
+    NTSTATUS transport = STATUS_SUCCESS;
+    EXPECT_EQ(-1, Hello(&transport));
+    EXPECT_EQ(STATUS_PORT_DISCONNECTED, transport);
+    hostPid_ = Hello(&transport);
+    EXPECT_EQ(STATUS_SUCCESS, transport);
+    EXPECT_GT(hostPid_, 0);
+    EXPECT_NE(first, hostPid_);
+}
+
+TEST_F(HostLifetime, ACallInFlightFailsWhenTheHostDies)
+{
+    // A host whose handler never answers, in a child process of its own.
+    pid_t server = fork();
+    if (server == 0) {
+        alarm(60);
+        host::HostServer stuck;
+        stuck.Register(MessageType::ServiceControl,
+                       [](const host::PeerIdentity&, PayloadReader&, PayloadWriter&) { pause(); });
+        _exit(stuck.Run(platform::RuntimeDirectory()));
+    }
+    ASSERT_TRUE(WaitFor([] { int fd = RawConnect(); close(fd); return fd >= 0; }, 5000));
+    auto call = std::async(std::launch::async, [] {
+        std::vector<uint8_t> reply;
+        NTSTATUS status = host::Transact(MessageType::ServiceControl, PayloadWriter(), &reply,
+                                         host::StartPolicy::OnlyIfRunning);
+        host::DisconnectFromHost();
+        return status;
+    });
+    EXPECT_EQ(std::future_status::timeout, call.wait_for(std::chrono::milliseconds(300)));
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    ASSERT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(5)))
+        << "the caller must not hang";
+    EXPECT_EQ(STATUS_PORT_DISCONNECTED, call.get());
+}
+
+TEST_F(HostLifetime, PeersOfAnotherUserAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as a second user";
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    // Open the way to the socket, so that only the host's own check stands.
+    std::string runtime = platform::RuntimeDirectory();
+    std::string socketPath = host::HostSocketPath();
+    ASSERT_EQ(0, chmod(runtime.c_str(), 0755));
+    ASSERT_EQ(0, chmod(socketPath.c_str(), 0777));
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        int fd = RawConnect(socketPath);
+        if (fd < 0)
+            _exit(11);
+        host::Channel channel(fd);
+        PayloadWriter hello;
+        hello.U32(host::kProtocolVersion);
+        host::Message reply;
+        bool refused = !channel.Send(static_cast<uint16_t>(MessageType::Hello), 1, hello.Data()) ||
+                       channel.Receive(&reply) == host::Channel::Result::Closed;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(runtime.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the other user's request was answered";
+    EXPECT_EQ(hostPid_, Hello()) << "and the host serves its own user on";
+}
+
+} // namespace

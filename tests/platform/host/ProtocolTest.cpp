@@ -1,0 +1,92 @@
+// Payload decoding refuses truncated, oversized and malformed fields; headers are
+// checked for magic, version and size.
+#include "host/Protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::PayloadReader;
+using host::PayloadWriter;
+
+TEST(Protocol, FieldsRoundTrip)
+{
+    PayloadWriter writer;
+    writer.U8(7).U32(0xDEADBEEF).U64(0x0123456789ABCDEFULL).I32(-5).String("\\??\\E:").Bytes("ab", 2);
+    PayloadReader reader(writer.Data());
+    EXPECT_EQ(7, reader.U8());
+    EXPECT_EQ(0xDEADBEEFu, reader.U32());
+    EXPECT_EQ(0x0123456789ABCDEFULL, reader.U64());
+    EXPECT_EQ(-5, reader.I32());
+    EXPECT_EQ("\\??\\E:", reader.String());
+    const uint8_t* bytes;
+    uint32_t length;
+    ASSERT_TRUE(reader.Bytes(&bytes, &length));
+    EXPECT_EQ(std::string("ab"), std::string(reinterpret_cast<const char*>(bytes), length));
+    EXPECT_TRUE(reader.Ok());
+}
+
+TEST(Protocol, EveryTruncationFails)
+{
+    PayloadWriter writer;
+    writer.U32(1).U64(2).String("name").U8(3);
+    const std::vector<uint8_t>& full = writer.Data();
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+        PayloadReader reader(full.data(), cut);
+        reader.U32();
+        reader.U64();
+        reader.String();
+        reader.U8();
+        EXPECT_FALSE(reader.Ok()) << "cut at " << cut;
+    }
+    PayloadReader whole(full);
+    whole.U32();
+    whole.U64();
+    whole.String();
+    whole.U8();
+    EXPECT_TRUE(whole.Ok());
+}
+
+TEST(Protocol, MalformedFieldsFail)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"length beyond the payload", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
+        {"length of four gigabytes", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"zero byte inside a name", {3, 0, 0, 0, 'a', 0, 'b'}},
+    };
+    for (const Case& c : cases) {
+        PayloadReader reader(c.bytes);
+        reader.String();
+        EXPECT_FALSE(reader.Ok()) << c.what;
+    }
+    std::vector<uint8_t> longName(4 + host::kMaxNameLength + 1, 'n');
+    uint32_t length = host::kMaxNameLength + 1;
+    memcpy(longName.data(), &length, 4);
+    PayloadReader reader(longName);
+    reader.String();
+    EXPECT_FALSE(reader.Ok()) << "a name beyond the longest allowed";
+
+    std::vector<uint8_t> extra = {1, 0, 0, 0, 9};
+    PayloadReader trailing(extra);
+    trailing.U32();
+    EXPECT_FALSE(trailing.Ok()) << "bytes left over";
+    EXPECT_TRUE(trailing.Ok(false));
+}
+
+TEST(Protocol, HeadersAreChecked)
+{
+    host::MessageHeader good{host::kMagic, host::kProtocolVersion, 1, 1, 16};
+    EXPECT_TRUE(host::ValidHeader(good));
+    host::MessageHeader badMagic = good, badVersion = good, oversized = good;
+    badMagic.magic ^= 1;
+    badVersion.version = 99;
+    oversized.payloadLength = 0xFFFFFFFF;
+    EXPECT_FALSE(host::ValidHeader(badMagic));
+    EXPECT_FALSE(host::ValidHeader(badVersion));
+    EXPECT_FALSE(host::ValidHeader(oversized));
+}
+
+} // namespace
