@@ -1,5 +1,7 @@
 // quillon-host: the session host process, the running kernel of one user's session.
+#include "host/DosDeviceService.h"
 #include "host/HostServer.h"
+#include "host/IoService.h"
 #include "ntdll/Prefix.h"
 
 #include <cstdio>
@@ -12,5 +14,10 @@ int main()
         return 1;
     }
     host::HostServer server;
+    host::DosDeviceTable dosDevices;
+    host::RegisterDosDeviceService(server, dosDevices);
+    host::IoService io(dosDevices);
+    io.Register(server);
+    server.OnClientGone([&io](pid_t pid) { io.CloseProcessHandles(pid); });
     return server.Run(runtime);
 }

@@ -1,13 +1,179 @@
-// User-mode opens of device names. Without a running kernel (the session host) no
-// device name exists, so every such open finds nothing, as it does on Windows for a
-// name that has no object.
+// User-mode handles to objects of the kernel's namespace. The object lives in the
+// session host; the handle here carries the host's handle number, and reads, writes
+// and device controls become requests to the host, which turns them into IRPs. A drive
+// letter of the prefix's drive map opens its folder, as a volume of this machine.
 #include "kernel32/DeviceFiles.h"
 
-namespace platform {
+#include "host/HostClient.h"
+#include "kernel32/DeviceObject.h"
+#include "kernel32/FileObject.h"
+#include "kernel32/LastError.h"
+#include "ntdll/DriveMap.h"
 
-HANDLE OpenDeviceFile(const std::string&, DWORD, DWORD, DWORD, DWORD)
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr ULONG kLargestTransfer = 16u << 20;  // one message carries at most this much
+
+// Reads the operation's status that leads a reply.
+bool TakeStatus(host::PayloadReader* reader, NTSTATUS* status)
 {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    *status = reader->I32();
+    if (!reader->Ok(false))
+        *status = STATUS_INVALID_PARAMETER;
+    return NT_SUCCESS(*status);
+}
+
+// "\??\X:" for a letter of the drive map: a handle to its folder.
+HANDLE OpenMappedDrive(const std::string& deviceName, DWORD desiredAccess, DWORD shareMode)
+{
+    NativeOpenRequest request;
+    request.unixPath = DriveFolder(deviceName[4]);
+    request.desiredAccess = desiredAccess & ~(GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA);
+    request.shareAccess = shareMode;
+    request.disposition = FILE_OPEN;
+    request.createOptions = FILE_DIRECTORY_FILE;
+    std::unique_ptr<NativeFile> file;
+    ULONG_PTR information = 0;
+    NTSTATUS status = NativeFile::Open(request, &file, &information);
+    if (!NT_SUCCESS(status)) {
+        SetLastNtError(status);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(std::make_shared<FileObject>(std::move(file)));
+}
+
+bool IsMappedDriveName(const std::string& name)
+{
+    return name.size() == 6 && name.compare(0, 4, "\\??\\") == 0 &&
+           isalpha(static_cast<unsigned char>(name[4])) && name[5] == ':' &&
+           !DriveFolder(name[4]).empty();
+}
+
+} // namespace
+
+DeviceObject::~DeviceObject()
+{
+    host::PayloadWriter request;
+    request.U64(hostHandle_);
+    std::vector<uint8_t> reply;
+    host::Transact(host::MessageType::Close, request, &reply, host::StartPolicy::OnlyIfRunning);
+}
+
+NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG* transferred)
+{
+    *transferred = 0;
+    while (*transferred < length) {
+        ULONG chunk = std::min(length - *transferred, kLargestTransfer);
+        host::PayloadWriter request;
+        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
+        std::vector<uint8_t> reply;
+        NTSTATUS status = host::Transact(host::MessageType::Read, request, &reply,
+                                         host::StartPolicy::OnlyIfRunning);
+        if (!NT_SUCCESS(status))
+            return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
+        host::PayloadReader reader(reply);
+        TakeStatus(&reader, &status);
+        uint64_t information = reader.U64();
+        const uint8_t* data = nullptr;
+        uint32_t got = 0;
+        reader.Bytes(&data, &got);
+        if (!reader.Ok() || got > chunk || information != got)
+            return STATUS_INVALID_PARAMETER;
+        memcpy(static_cast<char*>(buffer) + *transferred, data, got);
+        *transferred += got;
+        if (!NT_SUCCESS(status))
+            return status;
+        if (got < chunk)
+            break;
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset,
+                               ULONG* transferred)
+{
+    *transferred = 0;
+    do {
+        ULONG chunk = std::min(length - *transferred, kLargestTransfer);
+        host::PayloadWriter request;
+        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred));
+        request.Bytes(static_cast<const char*>(buffer) + *transferred, chunk);
+        std::vector<uint8_t> reply;
+        NTSTATUS status = host::Transact(host::MessageType::Write, request, &reply,
+                                         host::StartPolicy::OnlyIfRunning);
+        if (!NT_SUCCESS(status))
+            return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
+        host::PayloadReader reader(reply);
+        TakeStatus(&reader, &status);
+        uint64_t written = reader.U64();
+        if (!reader.Ok() || written > chunk)
+            return STATUS_INVALID_PARAMETER;
+        *transferred += static_cast<ULONG>(written);
+        if (!NT_SUCCESS(status))
+            return status;
+        if (written < chunk)
+            break;
+    } while (*transferred < length);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS DeviceObject::QuerySize(LONGLONG*) { return STATUS_INVALID_DEVICE_REQUEST; }
+
+NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
+                                     ULONG outLength, ULONG* returned)
+{
+    *returned = 0;
+    host::PayloadWriter request;
+    request.U64(hostHandle_).U32(code).Bytes(in, in ? inLength : 0).U32(outLength);
+    std::vector<uint8_t> reply;
+    NTSTATUS status = host::Transact(host::MessageType::DeviceControl, request, &reply,
+                                     host::StartPolicy::OnlyIfRunning);
+    if (!NT_SUCCESS(status))
+        return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
+    host::PayloadReader reader(reply);
+    TakeStatus(&reader, &status);
+    uint64_t information = reader.U64();
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    reader.Bytes(&data, &length);
+    if (!reader.Ok() || length > outLength || (length && !out))
+        return STATUS_INVALID_PARAMETER;
+    if (length)
+        memcpy(out, data, length);
+    *returned = static_cast<ULONG>(information);
+    return status;
+}
+
+HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD shareMode,
+                      DWORD creationDisposition, DWORD flagsAndAttributes)
+{
+    host::PayloadWriter request;
+    request.String(deviceName).U32(desiredAccess).U32(shareMode).U32(creationDisposition)
+        .U32(flagsAndAttributes);
+    std::vector<uint8_t> reply;
+    NTSTATUS status = host::Transact(host::MessageType::Open, request, &reply);
+    if (NT_SUCCESS(status)) {
+        host::PayloadReader reader(reply);
+        if (TakeStatus(&reader, &status)) {
+            uint64_t handle = reader.U64();
+            reader.U64();  // the open's information
+            if (reader.Ok()) {
+                SetLastError(ERROR_SUCCESS);
+                return InsertHandle(std::make_shared<DeviceObject>(handle));
+            }
+            status = STATUS_INVALID_PARAMETER;
+        }
+    }
+    if ((status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_CONNECTION_REFUSED) &&
+        IsMappedDriveName(deviceName))
+        return OpenMappedDrive(deviceName, desiredAccess, shareMode);
+    SetLastNtError(status == STATUS_CONNECTION_REFUSED ? STATUS_OBJECT_NAME_NOT_FOUND : status);
     return INVALID_HANDLE_VALUE;
 }
 

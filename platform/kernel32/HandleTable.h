@@ -24,6 +24,14 @@ public:
     virtual NTSTATUS WriteAt(const void* buffer, ULONG length, LONGLONG offset,
                              ULONG* transferred) = 0;
     virtual NTSTATUS QuerySize(LONGLONG* size) = 0;
+    // A device or file-system control; the bytes placed in out are *returned.
+    virtual NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
+                                   ULONG outLength, ULONG* returned)
+    {
+        (void)code, (void)in, (void)inLength, (void)out, (void)outLength;
+        *returned = 0;
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
 
     std::mutex positionLock;
     LONGLONG position = 0;  // guarded by positionLock

@@ -1,0 +1,12 @@
+// The host's requests about DOS device names: DefineDosDevice, QueryDosDevice and the
+// drive letters in use, answered from the session's table.
+#pragma once
+
+#include "host/DosDeviceTable.h"
+#include "host/HostServer.h"
+
+namespace host {
+
+void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table);
+
+} // namespace host

@@ -1,0 +1,181 @@
+// Decodes the I/O requests, keeps the handle tables and hands the work to the objects.
+#include "host/IoService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+std::string IoService::ResolveLinks(const std::string& name) const
+{
+    std::string resolved = name;
+    // A link may lead to another link ("\??\X:" to "\??\Y:"); a bounded walk ends cycles.
+    for (int depth = 0; depth < 32 && resolved.rfind("\\??\\", 0) == 0; ++depth) {
+        std::string rest = resolved.substr(4);
+        size_t slash = rest.find('\\');
+        std::string link = rest.substr(0, slash);
+        std::vector<std::string> targets = dosDevices_.Targets(link);
+        if (targets.empty())
+            break;
+        resolved = targets.front() + (slash == std::string::npos ? "" : rest.substr(slash));
+    }
+    return resolved;
+}
+
+void IoService::Register(HostServer& server)
+{
+    using namespace std::placeholders;
+    server.Register(MessageType::Open, std::bind(&IoService::Open, this, _1, _2, _3));
+    server.Register(MessageType::Close, std::bind(&IoService::Close, this, _1, _2, _3));
+    server.Register(MessageType::Read, std::bind(&IoService::Read, this, _1, _2, _3));
+    server.Register(MessageType::Write, std::bind(&IoService::Write, this, _1, _2, _3));
+    server.Register(MessageType::DeviceControl, std::bind(&IoService::Control, this, _1, _2, _3));
+}
+
+std::shared_ptr<OpenObject> IoService::Lookup(pid_t pid, uint64_t handle)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto process = handles_.find(pid);
+    if (process == handles_.end())
+        return nullptr;
+    auto found = process->second.find(handle);
+    return found == process->second.end() ? nullptr : found->second;
+}
+
+void IoService::CloseProcessHandles(pid_t pid)
+{
+    std::map<uint64_t, std::shared_ptr<OpenObject>> closing;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto process = handles_.find(pid);
+        if (process == handles_.end())
+            return;
+        closing.swap(process->second);
+        handles_.erase(process);
+    }
+    // The objects close here, outside the lock, as their last references go.
+}
+
+void IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    OpenRequest open;
+    open.name = request.String();
+    open.desiredAccess = request.U32();
+    open.shareMode = request.U32();
+    open.creationDisposition = request.U32();
+    open.flagsAndAttributes = request.U32();
+    if (!request.Ok() || open.name.empty()) {
+        reply.I32(STATUS_INVALID_PARAMETER);
+        return;
+    }
+    open.name = ResolveLinks(open.name);
+    std::unique_ptr<OpenObject> object;
+    ULONG_PTR information = 0;
+    NTSTATUS status = opener_ ? opener_(peer, open, &object, &information)
+                              : STATUS_OBJECT_NAME_NOT_FOUND;
+    if (!NT_SUCCESS(status) || !object) {
+        reply.I32(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status);
+        return;
+    }
+    uint64_t handle;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        handle = nextHandle_;
+        nextHandle_ += 4;
+        handles_[peer.pid][handle] = std::move(object);
+    }
+    reply.I32(STATUS_SUCCESS).U64(handle).U64(information);
+}
+
+void IoService::Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    if (!request.Ok()) {
+        reply.I32(STATUS_INVALID_PARAMETER);
+        return;
+    }
+    std::shared_ptr<OpenObject> closing;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto process = handles_.find(peer.pid);
+        if (process != handles_.end()) {
+            auto found = process->second.find(handle);
+            if (found != process->second.end()) {
+                closing = std::move(found->second);
+                process->second.erase(found);
+            }
+        }
+    }
+    reply.I32(closing ? STATUS_SUCCESS : STATUS_INVALID_HANDLE);
+}
+
+void IoService::Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    uint64_t offset = request.U64();
+    uint32_t length = request.U32();
+    if (!request.Ok() || length > kMaxPayload || offset > static_cast<uint64_t>(INT64_MAX)) {
+        reply.I32(STATUS_INVALID_PARAMETER);
+        return;
+    }
+    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
+    if (!object) {
+        reply.I32(STATUS_INVALID_HANDLE).U64(0).Bytes(nullptr, 0);
+        return;
+    }
+    std::vector<uint8_t> buffer(length);
+    ULONG_PTR information = 0;
+    NTSTATUS status = object->Read(buffer.data(), length, static_cast<LONGLONG>(offset), &information);
+    information = std::min<ULONG_PTR>(information, length);
+    reply.I32(status).U64(information).Bytes(buffer.data(), static_cast<uint32_t>(information));
+}
+
+void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    uint64_t offset = request.U64();
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    request.Bytes(&data, &length);
+    if (!request.Ok() || offset > static_cast<uint64_t>(INT64_MAX)) {
+        reply.I32(STATUS_INVALID_PARAMETER);
+        return;
+    }
+    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
+    if (!object) {
+        reply.I32(STATUS_INVALID_HANDLE).U64(0);
+        return;
+    }
+    ULONG_PTR information = 0;
+    NTSTATUS status = object->Write(data, length, static_cast<LONGLONG>(offset), &information);
+    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
+}
+
+void IoService::Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    uint32_t code = request.U32();
+    const uint8_t* in = nullptr;
+    uint32_t inLength = 0;
+    request.Bytes(&in, &inLength);
+    uint32_t outLength = request.U32();
+    if (!request.Ok() || outLength > kMaxPayload) {
+        reply.I32(STATUS_INVALID_PARAMETER);
+        return;
+    }
+    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
+    if (!object) {
+        reply.I32(STATUS_INVALID_HANDLE).U64(0).Bytes(nullptr, 0);
+        return;
+    }
+    std::vector<uint8_t> out(outLength);
+    ULONG_PTR information = 0;
+    NTSTATUS status = object->Control(code, in, inLength, out.data(), outLength, &information);
+    // A buffered control returns Information bytes of output, also with a warning
+    // status such as STATUS_BUFFER_OVERFLOW; an error returns none.
+    uint32_t returned = NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
+    reply.I32(status).U64(information).Bytes(out.data(), returned);
+}
+
+} // namespace host
