@@ -28,3 +28,6 @@
 #define IDIGNORE 5
 #define IDYES 6
 #define IDNO 7
+
+// ---- Application-defined messages ----
+#define WM_APP 0x8000

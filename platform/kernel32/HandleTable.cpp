@@ -20,6 +20,14 @@ Table& TheTable()
 
 } // namespace
 
+NTSTATUS IoObject::SetSize(LONGLONG) { return STATUS_INVALID_DEVICE_REQUEST; }
+
+NTSTATUS IoObject::DeviceControl(ULONG, const void*, ULONG, void*, ULONG, ULONG* returned)
+{
+    *returned = 0;
+    return STATUS_INVALID_DEVICE_REQUEST;
+}
+
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object)
 {
     Table& table = TheTable();

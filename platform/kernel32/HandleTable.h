@@ -24,14 +24,12 @@ public:
     virtual NTSTATUS WriteAt(const void* buffer, ULONG length, LONGLONG offset,
                              ULONG* transferred) = 0;
     virtual NTSTATUS QuerySize(LONGLONG* size) = 0;
-    // A device or file-system control; the bytes placed in out are *returned.
+    // SetEndOfFile: the object's new size. Objects without a size refuse it.
+    virtual NTSTATUS SetSize(LONGLONG size);
+    // DeviceIoControl: one control code with its input and output buffers; returned
+    // receives the output bytes. Objects that know no controls refuse every code.
     virtual NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
-                                   ULONG outLength, ULONG* returned)
-    {
-        (void)code, (void)in, (void)inLength, (void)out, (void)outLength;
-        *returned = 0;
-        return STATUS_INVALID_DEVICE_REQUEST;
-    }
+                                   ULONG outLength, ULONG* returned);
 
     std::mutex positionLock;
     LONGLONG position = 0;  // guarded by positionLock
