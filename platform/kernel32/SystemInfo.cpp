@@ -1,0 +1,66 @@
+// System facts: the Windows version this platform reports and whether the process runs
+// as a 32-bit program on 64-bit Windows (it does on a 64-bit host, so the program picks
+// the 64-bit driver), both adjustable through the prefix's platform settings.
+#include "kernel32/LastError.h"
+#include "ntdll/PlatformSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+
+void ReportedVersion(DWORD* major, DWORD* minor, DWORD* build)
+{
+    std::string version = platform::PlatformSetting("windows-version", "6.1.7601");
+    unsigned a = 6, b = 1, c = 7601;
+    if (sscanf(version.c_str(), "%u.%u.%u", &a, &b, &c) < 2) {
+        a = 6;
+        b = 1;
+        c = 7601;
+    }
+    *major = a;
+    *minor = b;
+    *build = c;
+}
+
+} // namespace
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
+{
+    if (!lpVersionInformation ||
+        (lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
+         lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    DWORD size = lpVersionInformation->dwOSVersionInfoSize;
+    memset(reinterpret_cast<char*>(lpVersionInformation) + sizeof(DWORD), 0, size - sizeof(DWORD));
+    ReportedVersion(&lpVersionInformation->dwMajorVersion, &lpVersionInformation->dwMinorVersion,
+                    &lpVersionInformation->dwBuildNumber);
+    lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    if (size == sizeof(OSVERSIONINFOEXA))
+        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType = 1;  // workstation
+    return TRUE;
+}
+
+HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
+
+DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+
+BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process)
+{
+    if (hProcess != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!Wow64Process) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    bool host64 = sizeof(void*) == 8;
+    *Wow64Process = platform::PlatformSetting("wow64", host64 ? "yes" : "no") == "yes";
+    return TRUE;
+}

@@ -1,0 +1,15 @@
+// Settings of the platform itself, in the prefix's "platform.conf" ("key = value" lines,
+// '#' starts a comment), for what a Windows machine would decide by its installation:
+//   windows-version = 6.1.7601   the version GetVersionEx reports
+//   wow64 = yes | no | absent    how IsWow64Process answers, or whether kernel32 has it
+//   may-create-services = yes | no   whether this user may create kernel services
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The value of a setting, or fallback when the file or the key is missing.
+std::string PlatformSetting(const std::string& key, const std::string& fallback);
+
+} // namespace platform
