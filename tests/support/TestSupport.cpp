@@ -1,6 +1,8 @@
 // Temporary folders, files and child processes for tests.
 #include "tests/support/TestSupport.h"
 
+#include "host/HostClient.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,29 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     Shell("chmod -R u+rwX '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'");
+}
+
+PrivateRuntime::PrivateRuntime()
+{
+    const char* previous = getenv("QUILLON_RUNTIME_DIR");
+    previous_ = previous ? previous : "";
+    char pattern[] = "/tmp/quillon-test-run.XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0700);
+    setenv("QUILLON_RUNTIME_DIR", folder_.c_str(), 1);
+    host::DisconnectFromHost();
+}
+
+PrivateRuntime::~PrivateRuntime()
+{
+    host::DisconnectFromHost();
+    if (previous_.empty())
+        unsetenv("QUILLON_RUNTIME_DIR");
+    else
+        setenv("QUILLON_RUNTIME_DIR", previous_.c_str(), 1);
+    Shell("rm -rf '" + folder_ + "'");
 }
 
 void WriteTestFile(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -29,6 +29,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // A file of size zero bytes, made sparse by truncate.
 void MakeZeroFile(const std::string& path, uint64_t size);
 
+// A runtime folder of its own (so a session host of its own) for as long as it lives;
+// the previous one is restored after.
+class PrivateRuntime {
+public:
+    PrivateRuntime();
+    ~PrivateRuntime();
+    PrivateRuntime(const PrivateRuntime&) = delete;
+    PrivateRuntime& operator=(const PrivateRuntime&) = delete;
+
+private:
+    std::string previous_;
+    std::string folder_;
+};
+
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out;

@@ -2,6 +2,7 @@
 // DefineDosDevice does, read back by QueryDosDevice from this and another process, and
 // the drive letters of the drive map beside them.
 #include "host/HostClient.h"
+#include "tests/support/TestSupport.h"
 
 #include <windows.h>
 
@@ -30,7 +31,7 @@ std::vector<std::string> Query(const char* name, DWORD* error = nullptr)
 
 class DosDevices : public ::testing::Test {
 protected:
-    void TearDown() override { host::DisconnectFromHost(); }
+    testing_support::PrivateRuntime runtime_;
 };
 
 TEST_F(DosDevices, RawDefinitionsReadBackAndShowAsDriveLetters)

@@ -1,0 +1,61 @@
+// Mounting and unmounting: a drive letter pointed at a free device of the image's kind
+// and the image attached to that device, and the reverse. The drive letters' targets are
+// the only record of which device is in use. Every failure is shown through the prompt
+// before the operation returns.
+#pragma once
+
+#include "app/mount/ImageAnalysis.h"
+
+#include <string>
+
+// MountImage results.
+#define MOUNT_OK 0
+#define MOUNT_ANALYSIS_FAILED (-1)   // shown by the analysis, or the chooser was cancelled
+#define MOUNT_DRIVE_IN_USE (-2)
+#define MOUNT_DEFINE_FAILED (-3)
+#define MOUNT_OPEN_FAILED (-4)       // also: every device of the kind is in use
+#define MOUNT_ATTACH_FAILED (-5)
+#define MOUNT_NO_DEVICE_NAME (-6)    // the drive letters in use could not be read
+#define MOUNT_BAD_DRIVE_NAME (-7)
+
+// UnmountDrive results.
+#define UNMOUNT_OK 0
+#define UNMOUNT_OPEN_FAILED (-1)
+#define UNMOUNT_LOCK_FAILED (-2)
+#define UNMOUNT_DETACH_FAILED (-3)
+#define UNMOUNT_DISMOUNT_FAILED (-4)
+#define UNMOUNT_UNLOCK_FAILED (-5)
+#define UNMOUNT_REMOVE_FAILED (-6)
+
+#define QTD_DEVICE_NAME_PREFIX QTD_DEVICE_DIRECTORY
+
+class MountManager {
+public:
+    MountManager(ErrorMessage& error, IUserPrompt& prompt, IPartitionChooser& chooser)
+        : error_(error), prompt_(prompt), analysis_(error, prompt, chooser)
+    {
+    }
+
+    // The device name of the lowest free device of the kind ("\Device\Tessaly\Fixed2"),
+    // empty when the drive letters in use cannot be read. With all five in use the
+    // number is 5, a device that does not exist.
+    std::string FindFreeDevice(WORD driveKind);
+
+    int MountImage(const char* drive, const char* imagePath, MountRecord* record, BOOL readOnly);
+    int UnmountDrive(const char* drive);
+    // Unmounts every drive letter that points at one of the driver's devices; failures
+    // are shown one by one and do not stop the walk.
+    void UnmountLeftoverDrives();
+
+    // True for a drive letter A to Z followed by a colon.
+    static bool IsDriveName(const char* drive);
+
+private:
+    HANDLE OpenDrive(const char* drive);
+    int ShowFailure(int result, DWORD code, const char* format, const char* argument);
+    bool RemoveDefinition(const char* drive);
+
+    ErrorMessage& error_;
+    IUserPrompt& prompt_;
+    ImageAnalysis analysis_;
+};

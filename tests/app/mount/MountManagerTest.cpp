@@ -1,0 +1,131 @@
+// Mount and unmount sequences against the session host's real DOS device names:
+// device numbering from the links, letters already in use, the maximum-reached message
+// when no device answers, and the refusals that leave nothing behind.
+#include "app/mount/MountManager.h"
+#include "host/HostClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingPrompt : public IUserPrompt {
+public:
+    int MessageBox(const char* text, UINT) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+class NoChooser : public IPartitionChooser {
+public:
+    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
+};
+
+bool Defined(const char* drive)
+{
+    char target[256];
+    return QueryDosDeviceA(drive, target, sizeof(target)) != 0;
+}
+
+class MountManagerTest : public ::testing::Test {
+protected:
+    testing_support::PrivateRuntime runtime_;
+    void Link(const char* drive, const char* device)
+    {
+        ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, drive, device)) << drive;
+    }
+    std::string FloppyImage()
+    {
+        std::string path = temp_.File("floppy.img");
+        testing_support::MakeZeroFile(path, 1474560);
+        return "Z:" + path;
+    }
+
+    testing_support::TempDir temp_;
+    ErrorMessage error_;
+    RecordingPrompt prompt_;
+    NoChooser chooser_;
+    MountManager manager_{error_, prompt_, chooser_};
+    MountRecord record_;
+};
+
+TEST_F(MountManagerTest, FreeDevicesFollowTheLinksOfEachKind)
+{
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed0", manager_.FindFreeDevice(Fixed));
+    Link("Y:", "\\Device\\Tessaly\\Fixed0");
+    Link("E:", "\\Device\\Tessaly\\Fixed1");
+    Link("G:", "\\Device\\Tessaly\\CdDvd2");
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed2", manager_.FindFreeDevice(Fixed));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed2", manager_.FindFreeDevice(Removable)) << "any other kind is Fixed";
+    EXPECT_EQ("\\Device\\Tessaly\\Floppy0", manager_.FindFreeDevice(Floppy));
+    EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", manager_.FindFreeDevice(CdDvd));
+    ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION, "E:", nullptr));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed1", manager_.FindFreeDevice(Fixed)) << "a freed number is reused";
+    Link("E:", "\\Device\\Tessaly\\Fixed1");
+    Link("H:", "\\Device\\Tessaly\\Fixed2");
+    Link("I:", "\\Device\\Tessaly\\Fixed3");
+    Link("J:", "\\Device\\Tessaly\\Fixed4");
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed5", manager_.FindFreeDevice(Fixed)) << "all five in use";
+}
+
+TEST_F(MountManagerTest, ALetterThatLeadsSomewhereIsInUse)
+{
+    std::string image = FloppyImage();
+    prompt_.shown.clear();
+    EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage("C:", image.c_str(), &record_, FALSE));
+    ASSERT_EQ(2u, prompt_.shown.size()) << "the size note, then the refusal";
+    EXPECT_EQ("C: is already being used.", prompt_.shown[1]);
+}
+
+TEST_F(MountManagerTest, NoAnsweringDeviceGivesTheMaximumMessageAndLeavesNoLetter)
+{
+    std::string image = FloppyImage();
+    EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("K:", image.c_str(), &record_, FALSE));
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
+              "Please unmount an existing drive of this type to continue.",
+              prompt_.shown.back());
+    EXPECT_FALSE(Defined("K:")) << "the new definition is removed again";
+    EXPECT_EQ(0u, error_.code);
+}
+
+TEST_F(MountManagerTest, BadDriveNamesAndFailedAnalysesChangeNothing)
+{
+    for (const char* drive : {"E", "1:", "[:", "EE:", "", "E:\\"}) {
+        prompt_.shown.clear();
+        EXPECT_EQ(MOUNT_BAD_DRIVE_NAME, manager_.MountImage(drive, "Z:\\none.img", &record_, FALSE))
+            << drive;
+        ASSERT_EQ(1u, prompt_.shown.size());
+        EXPECT_EQ(std::string(drive) + " is not a drive name.\nA drive name is a letter from A to Z "
+                                       "followed by a colon.",
+                  prompt_.shown[0]);
+    }
+    prompt_.shown.clear();
+    std::string missing = "Z:" + temp_.File("missing.img");
+    EXPECT_EQ(MOUNT_ANALYSIS_FAILED, manager_.MountImage("L:", missing.c_str(), &record_, FALSE));
+    EXPECT_EQ(1u, prompt_.shown.size()) << "the analysis told the user";
+    EXPECT_FALSE(Defined("L:"));
+}
+
+TEST_F(MountManagerTest, UnmountingAnUnknownLetterFailsToOpen)
+{
+    EXPECT_EQ(UNMOUNT_OPEN_FAILED, manager_.UnmountDrive("Q:"));
+    ASSERT_EQ(1u, prompt_.shown.size());
+    EXPECT_EQ("Failed to open Q:.\n\nThe system cannot find the file specified. (error: 0x00000002)",
+              prompt_.shown[0]);
+}
+
+TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
+{
+    Link("X:", "\\Device\\Tessaly\\CdDvd2");
+    ASSERT_TRUE(DefineDosDeviceA(0, "R:", "C:\\images"));
+    manager_.UnmountLeftoverDrives();
+    ASSERT_EQ(1u, prompt_.shown.size()) << "only X: was tried";
+    EXPECT_EQ(0u, prompt_.shown[0].rfind("Failed to open X:.", 0));
+    EXPECT_TRUE(Defined("R:"));
+}
+
+} // namespace
