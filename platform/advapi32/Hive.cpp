@@ -244,8 +244,7 @@ LONG Hive::OpenDatabase(std::string* failure)
             Statement check(db_, "PRAGMA quick_check");
             if (!check.Step() || check.Text(0) != "ok") {
                 *failure = "integrity check failed";
-                CloseDatabase();
-                return ERROR_REGISTRY_CORRUPT;
+                return ERROR_REGISTRY_CORRUPT;  // left open: the caller moves the files first
             }
         }
         Execute(db_, "BEGIN IMMEDIATE");
@@ -258,8 +257,10 @@ LONG Hive::OpenDatabase(std::string* failure)
         }
     } catch (const SqlError& error) {
         *failure = sqlite3_errstr(error.code);
-        CloseDatabase();
-        return Win32FromSqlite(error.code, true);
+        LONG result = Win32FromSqlite(error.code, true);
+        if (result != ERROR_REGISTRY_CORRUPT)
+            CloseDatabase();
+        return result;
     }
     return ERROR_SUCCESS;
 }
@@ -305,8 +306,14 @@ LONG Hive::EnsureOpen()
         return result;
     fprintf(stderr, "registry: the hive %s cannot be read as a database (%s)\n",
             FilePath().c_str(), failure.c_str());
+    // The files move while the damaged database is still open, so that closing it can
+    // neither check-point into nor remove the log that belongs to it.
     SetAside();
-    return OpenDatabase(&failure);
+    CloseDatabase();
+    result = OpenDatabase(&failure);
+    if (result == ERROR_REGISTRY_CORRUPT)
+        CloseDatabase();  // a fresh file that fails too: give up for this call
+    return result;
 }
 
 template <typename Body> LONG Hive::Transact(bool changes, Body body)
