@@ -235,15 +235,21 @@ TEST(HiveStorageTest, DamagedHiveIsReportedAndSetAsideNotDeleted)
               ERROR_SUCCESS);
     RegCloseKey(key);
     std::string aside, asideLog;
+    auto endsWith = [](const std::string& name, const char* suffix) {
+        return name.size() >= strlen(suffix) &&
+               name.compare(name.size() - strlen(suffix), std::string::npos, suffix) == 0;
+    };
     for (const std::string& name : FilesIn(RegistryFolder())) {
-        if (name.find("user.db.damaged-") == 0 && name.find("-wal") == std::string::npos)
-            aside = name;
-        if (name.find("user.db.damaged-") == 0 && name.find("-wal") != std::string::npos)
+        if (name.find("user.db.damaged-") != 0)
+            continue;
+        if (endsWith(name, "-wal"))
             asideLog = name;
+        else if (!endsWith(name, "-shm"))
+            aside = name;
     }
     ASSERT_FALSE(aside.empty());
     std::vector<BYTE> kept = testing_support::ReadWholeFile(RegistryFolder() + "/" + aside);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), garbage);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == garbage) << "the damaged bytes are kept";
     EXPECT_FALSE(asideLog.empty()) << "the stale log went with the damaged file; " \
                                    << testing::PrintToString(FilesIn(RegistryFolder()));
 }
