@@ -5,9 +5,9 @@
 #   scripts/deps.sh test   that, plus what the tests, fuzzers and benchmarks need
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ pkg-config dosfstools)
+run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               genisoimage xorriso fdisk ntfs-3g locales)
+               genisoimage xorriso fdisk ntfs-3g locales sqlite3)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

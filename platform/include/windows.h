@@ -7,3 +7,6 @@
 #include "winbase.h"
 #include "winioctl.h"
 #include "winuser.h"
+
+// The registry (advapi32).
+#include "winreg.h"

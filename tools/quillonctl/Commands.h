@@ -14,3 +14,5 @@ int RunAnalyze(int argc, char** argv);
 
 // Prints "usage: quillonctl LINE" on standard error and returns kExitUsage.
 int Usage(const char* line);
+
+int RunReg(int argc, char** argv);

@@ -15,6 +15,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"analyze", RunAnalyze, "analyze [--read-only] [--partition N] IMAGE"},
+    {"reg", RunReg, "reg query|add|delete|export KEY [/v NAME] [/t TYPE] [/d DATA] [FILE]"},
 };
 
 int PrintHelp(FILE* out)

@@ -1,0 +1,311 @@
+// The Reg* calls: argument checks, access rights and buffer-size semantics as Windows
+// has them, over the hives' storage.
+#include "advapi32/RegistryKeys.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made on first use.
+LONG ClassesRoot(KeyId* id)
+{
+    return Hive::Machine().Resolve(kHiveRootKey, {"Software", "Classes"}, true, id, nullptr);
+}
+
+LONG PredefinedKey(HKEY key, KeyObject* result)
+{
+    if (key == HKEY_CURRENT_USER) {
+        *result = KeyObject(&Hive::User(), kHiveRootKey, KEY_ALL_ACCESS);
+        return ERROR_SUCCESS;
+    }
+    if (key == HKEY_LOCAL_MACHINE) {
+        *result = KeyObject(&Hive::Machine(), kHiveRootKey, KEY_ALL_ACCESS);
+        return ERROR_SUCCESS;
+    }
+    if (key == HKEY_CLASSES_ROOT) {
+        KeyId id;
+        LONG status = ClassesRoot(&id);
+        if (status == ERROR_SUCCESS)
+            *result = KeyObject(&Hive::Machine(), id, KEY_ALL_ACCESS);
+        return status;
+    }
+    return ERROR_INVALID_HANDLE;
+}
+
+bool IsPredefined(HKEY key)
+{
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ||
+           key == HKEY_USERS;
+}
+
+// Splits a sub-key path at its backslashes. A leading backslash is refused as Windows
+// refuses it; empty components (doubled or trailing backslashes) are skipped.
+LONG SplitPath(LPCSTR subKey, std::vector<std::string>* path)
+{
+    path->clear();
+    if (!subKey || !*subKey)
+        return ERROR_SUCCESS;
+    if (subKey[0] == '\\')
+        return ERROR_BAD_PATHNAME;
+    std::string component;
+    for (const char* c = subKey;; ++c) {
+        if (*c == '\\' || *c == '\0') {
+            if (!component.empty())
+                path->push_back(component);
+            component.clear();
+            if (*c == '\0')
+                break;
+        } else {
+            component += *c;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG OpenOrCreate(HKEY parent, LPCSTR subKey, REGSAM desired, bool create, PHKEY result,
+                  LPDWORD disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    KeyObject base(nullptr, 0, 0);
+    LONG status = LookupKey(parent, &base);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::vector<std::string> path;
+    status = SplitPath(subKey, &path);
+    if (status != ERROR_SUCCESS)
+        return status;
+    KeyId id;
+    bool created = false;
+    status = base.hive->Resolve(base.id, path, create, &id, &created);
+    if (status != ERROR_SUCCESS)
+        return status;
+    auto object = std::make_shared<KeyObject>(base.hive, id, MapKeyAccess(desired));
+    *result = static_cast<HKEY>(InsertHandle(object));
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LONG LookupWithAccess(HKEY key, REGSAM needed, KeyObject* result)
+{
+    LONG status = LookupKey(key, result);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return (result->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Copies a name into a caller's buffer of *count characters (terminator included);
+// on success *count is the length without the terminator.
+LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD count)
+{
+    if (!buffer || !count)
+        return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *count)
+        return ERROR_MORE_DATA;
+    memcpy(buffer, name.c_str(), name.size() + 1);
+    *count = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+// The data half of RegQueryValueEx and RegEnumValue: a null buffer asks for the size,
+// a short one gets ERROR_MORE_DATA and the needed size.
+LONG CopyData(const StoredValue& value, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    if (type)
+        *type = value.type;
+    DWORD needed = static_cast<DWORD>(value.data.size());
+    if (!size)
+        return ERROR_SUCCESS;
+    if (!data) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (needed > *size) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed)
+        memcpy(data, value.data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG LookupKey(HKEY key, KeyObject* result)
+{
+    if (IsPredefined(key))
+        return PredefinedKey(key, result);
+    auto object = LookupHandleAs<KeyObject>(key);
+    if (!object)
+        return ERROR_INVALID_HANDLE;
+    *result = *object;
+    return ERROR_SUCCESS;
+}
+
+REGSAM MapKeyAccess(REGSAM desired)
+{
+    REGSAM access = desired & ~(KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+    if (access & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        access |= KEY_ALL_ACCESS;
+    if (access & GENERIC_READ)
+        access |= KEY_READ;
+    if (access & GENERIC_WRITE)
+        access |= KEY_WRITE;
+    if (access & GENERIC_EXECUTE)
+        access |= KEY_EXECUTE;
+    return access & ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
+                      MAXIMUM_ALLOWED);
+}
+
+} // namespace platform
+
+using platform::KeyObject;
+using platform::StoredValue;
+
+LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions,
+                            REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
+                            LPDWORD lpdwDisposition)
+{
+    if (dwOptions & (REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK)) {
+        // Volatile keys and links are not kept by this registry.
+        if (phkResult)
+            *phkResult = nullptr;
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    return platform::OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
+}
+
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
+                          PHKEY phkResult)
+{
+    return platform::OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
+}
+
+LONG WINAPI RegCloseKey(HKEY hKey)
+{
+    if (platform::IsPredefined(hKey))
+        return ERROR_SUCCESS;
+    if (!platform::LookupHandleAs<KeyObject>(hKey))
+        return ERROR_INVALID_HANDLE;
+    return platform::RemoveHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
+                           const BYTE* lpData, DWORD cbData)
+{
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!lpData && cbData)
+        return ERROR_NOACCESS;
+    return key.hive->SetValue(key.id, lpValueName ? lpValueName : "", dwType, lpData, cbData);
+}
+
+LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                             LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (lpReserved || (lpData && !lpcbData))
+        return ERROR_INVALID_PARAMETER;
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    StoredValue value;
+    status = key.hive->QueryValue(key.id, lpValueName ? lpValueName : "", &value);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return platform::CopyData(value, lpType, lpData, lpcbData);
+}
+
+LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
+{
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
+}
+
+LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
+{
+    if (!lpSubKey)
+        return ERROR_INVALID_PARAMETER;
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupKey(hKey, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::vector<std::string> path;
+    status = platform::SplitPath(lpSubKey, &path);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (path.empty() && platform::IsPredefined(hKey))
+        return ERROR_ACCESS_DENIED;
+    return key.hive->DeleteKey(key.id, path);
+}
+
+LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
+                          LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
+                          PFILETIME lpftLastWriteTime)
+{
+    if (lpReserved || !lpName || !lpcchName || (lpClass && !lpcchClass))
+        return ERROR_INVALID_PARAMETER;
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_ENUMERATE_SUB_KEYS, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::string name;
+    status = key.hive->EnumKey(key.id, dwIndex, &name);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = platform::CopyName(name, lpName, lpcchName);
+    if (status != ERROR_SUCCESS)
+        return status;
+    // Keys carry no class and no write time here.
+    if (lpClass) {
+        if (*lpcchClass == 0)
+            return ERROR_MORE_DATA;
+        lpClass[0] = '\0';
+        *lpcchClass = 0;
+    }
+    if (lpftLastWriteTime)
+        *lpftLastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
+                          LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (lpReserved || !lpValueName || !lpcchValueName || (lpData && !lpcbData))
+        return ERROR_INVALID_PARAMETER;
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    StoredValue value;
+    status = key.hive->EnumValue(key.id, dwIndex, &value);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = platform::CopyName(value.name, lpValueName, lpcchValueName);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return platform::CopyData(value, lpType, lpData, lpcbData);
+}
+
+LONG WINAPI RegFlushKey(HKEY hKey)
+{
+    // Every change is committed when its call returns; flushing only checks the key.
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupKey(hKey, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return key.hive->CheckKey(key.id);
+}

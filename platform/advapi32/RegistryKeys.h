@@ -1,0 +1,27 @@
+// The key objects behind HKEY values: an open key is a hive, a key in it and the access
+// granted at open. Predefined root keys resolve to their hive's keys here too.
+#pragma once
+
+#include "advapi32/Hive.h"
+#include "kernel32/HandleTable.h"
+
+#include <windows.h>
+
+namespace platform {
+
+class KeyObject : public KernelObject {
+public:
+    KeyObject(Hive* hive, KeyId id, REGSAM access) : hive(hive), id(id), access(access) {}
+
+    Hive* hive;
+    KeyId id;
+    REGSAM access;  // specific key rights (generic rights already mapped)
+};
+
+// The key behind an HKEY (predefined or opened); ERROR_INVALID_HANDLE when there is none.
+LONG LookupKey(HKEY key, KeyObject* result);
+
+// Maps generic and maximum-allowed rights to key rights; drops the WOW64 view bits.
+REGSAM MapKeyAccess(REGSAM desired);
+
+} // namespace platform
