@@ -264,6 +264,12 @@ int Query(const KeyName& name, const Options& options)
     if (options.hasValue) {
         Value value;
         result = QueryValue(key, options.value, &value);
+        // Shown with the name as stored, as the listing of all values shows it.
+        std::vector<Value> all;
+        if (result == ERROR_SUCCESS && EnumValues(key, &all) == ERROR_SUCCESS)
+            for (const Value& stored : all)
+                if (strcasecmp(stored.name.c_str(), options.value.c_str()) == 0)
+                    value.name = stored.name;
         values.push_back(value);
     } else {
         result = EnumValues(key, &values);

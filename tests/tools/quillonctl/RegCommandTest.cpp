@@ -70,7 +70,7 @@ TEST(RegCommandTest, QueryShowsStoredValuesAndSubKeys)
                        "    LastMounts    REG_MULTI_SZ    F:\\0p\\01\n"
                        "\n"
                        "HKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\\Mount Image File\n");
-    ProcessResult one = Reg({"query", kSettings, "/v", "XbtnQuit"});
+    ProcessResult one = Reg({"query", kSettings, "/v", "xbtnquit"});
     ASSERT_EQ(one.status, 0);
     EXPECT_EQ(one.out, "\nHKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\n"
                        "    XbtnQuit    REG_DWORD    0x0\n");
