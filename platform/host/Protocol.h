@@ -27,6 +27,19 @@ enum class MessageType : uint16_t {
     ServiceControl = 10,
 };
 
+// Operations carried in a ServiceControl message (after the operation, the handle the
+// operation works on); its replies lead with a Win32 error instead of a status.
+enum class ServiceOp : uint32_t {
+    OpenManager = 1,
+    Create = 2,
+    Open = 3,
+    Start = 4,
+    Control = 5,
+    Query = 6,
+    Delete = 7,
+    Close = 8,
+};
+
 #pragma pack(push, 1)
 struct MessageHeader {
     uint32_t magic;

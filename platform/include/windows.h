@@ -10,3 +10,4 @@
 
 // The registry (advapi32).
 #include "winreg.h"
+#include "winsvc.h"

@@ -98,6 +98,11 @@ const SystemMessage kMessages[] = {
                              "corrupted.\r\n"},
     {ERROR_KEY_DELETED,
      "Illegal operation attempted on a registry key that has been marked for deletion.\r\n"},
+    {ERROR_INVALID_LEVEL, "The system call level is not correct.\r\n"},
+    {ERROR_INVALID_SERVICE_CONTROL, "The requested control is not valid for this service.\r\n"},
+    {ERROR_DUPLICATE_SERVICE_NAME,
+     "The name is already in use as either a service name or a service display name.\r\n"},
+    {RPC_S_SERVER_UNAVAILABLE, "The RPC server is unavailable.\r\n"},
     {ERROR_SERVICE_REQUEST_TIMEOUT, "The service did not respond to the start or control "
                                     "request in a timely fashion.\r\n"},
     {ERROR_SERVICE_ALREADY_RUNNING, "An instance of the service is already running.\r\n"},

@@ -5,6 +5,7 @@
 #include "host/HostClient.h"
 #include "host/HostServer.h"
 #include "ntdll/Prefix.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ protected:
         if (hostPid_ > 0)
             WaitFor([&] { return !ProcessAlive(hostPid_); }, 5000);
     }
+    testing_support::PrivateRuntime runtime_;
     pid_t hostPid_ = -1;
 };
 

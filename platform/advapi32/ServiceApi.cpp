@@ -1,0 +1,180 @@
+// The service control manager's client calls: each one is a request to the session's
+// service control manager in the host; an SC_HANDLE is the host's handle number.
+#include "host/HostClient.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+using host::PayloadReader;
+using host::PayloadWriter;
+using host::ServiceOp;
+
+uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+// Sends an operation; false with the last error set when it failed. reader is left after
+// the leading error code.
+bool Ask(PayloadWriter& request, std::vector<uint8_t>* reply, PayloadReader* reader)
+{
+    NTSTATUS transport = host::Transact(host::MessageType::ServiceControl, request, reply);
+    if (!NT_SUCCESS(transport)) {
+        SetLastError(transport == STATUS_CONNECTION_REFUSED ? RPC_S_SERVER_UNAVAILABLE
+                                                            : RtlNtStatusToDosError(transport));
+        return false;
+    }
+    *reader = PayloadReader(*reply);
+    DWORD error = static_cast<DWORD>(reader->I32());
+    if (!reader->Ok(false))
+        error = ERROR_INVALID_DATA;
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+SC_HANDLE AskForHandle(PayloadWriter& request)
+{
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    if (!Ask(request, &reply, &reader))
+        return nullptr;
+    uint64_t handle = reader.U64();
+    if (!reader.Ok() || handle == 0) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    return reinterpret_cast<SC_HANDLE>(static_cast<uintptr_t>(handle));
+}
+
+PayloadWriter Operation(ServiceOp op, SC_HANDLE handle)
+{
+    PayloadWriter request;
+    request.U32(static_cast<uint32_t>(op)).U64(HandleValue(handle));
+    return request;
+}
+
+bool ReadStatusFields(PayloadReader& reader, DWORD* fields, int count)
+{
+    for (int i = 0; i < count; ++i)
+        fields[i] = reader.U32();
+    return reader.Ok();
+}
+
+} // namespace
+
+SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess)
+{
+    if (lpMachineName && *lpMachineName) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);  // only the local machine is reachable
+        return nullptr;
+    }
+    if (lpDatabaseName && *lpDatabaseName && lstrcmpiA(lpDatabaseName, "ServicesActive") != 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    PayloadWriter request = Operation(ServiceOp::OpenManager, nullptr);
+    request.U32(dwDesiredAccess);
+    return AskForHandle(request);
+}
+
+SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
+                                DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
+                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR, LPDWORD lpdwTagId,
+                                LPCSTR, LPCSTR, LPCSTR)
+{
+    if (!lpServiceName || !lpBinaryPathName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (lpdwTagId) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // tags belong to load order groups, not given
+        return nullptr;
+    }
+    PayloadWriter request = Operation(ServiceOp::Create, hSCManager);
+    request.String(lpServiceName).String(lpDisplayName ? lpDisplayName : "").U32(dwDesiredAccess)
+        .U32(dwServiceType).U32(dwStartType).U32(dwErrorControl).String(lpBinaryPathName);
+    return AskForHandle(request);
+}
+
+SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD dwDesiredAccess)
+{
+    if (!lpServiceName) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return nullptr;
+    }
+    PayloadWriter request = Operation(ServiceOp::Open, hSCManager);
+    request.String(lpServiceName).U32(dwDesiredAccess);
+    return AskForHandle(request);
+}
+
+BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*)
+{
+    PayloadWriter request = Operation(ServiceOp::Start, hService);
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+}
+
+BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus)
+{
+    PayloadWriter request = Operation(ServiceOp::Control, hService);
+    request.U32(dwControl);
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    bool ok = Ask(request, &reply, &reader);
+    DWORD error = GetLastError();
+    // The status comes back also when the service was not active.
+    if (lpServiceStatus && reply.size() >= 4 + 7 * 4) {
+        PayloadReader fields(reply.data() + 4, reply.size() - 4);
+        ReadStatusFields(fields, &lpServiceStatus->dwServiceType, 7);
+    }
+    SetLastError(error);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WINAPI QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, LPBYTE lpBuffer,
+                                 DWORD cbBufSize, LPDWORD pcbBytesNeeded)
+{
+    if (InfoLevel != SC_STATUS_PROCESS_INFO) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    if (pcbBytesNeeded)
+        *pcbBytesNeeded = sizeof(SERVICE_STATUS_PROCESS);
+    if (cbBufSize < sizeof(SERVICE_STATUS_PROCESS) || !lpBuffer) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    PayloadWriter request = Operation(ServiceOp::Query, hService);
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    if (!Ask(request, &reply, &reader))
+        return FALSE;
+    SERVICE_STATUS_PROCESS status{};
+    if (!ReadStatusFields(reader, &status.dwServiceType, 9)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    memcpy(lpBuffer, &status, sizeof(status));
+    return TRUE;
+}
+
+BOOL WINAPI DeleteService(SC_HANDLE hService)
+{
+    PayloadWriter request = Operation(ServiceOp::Delete, hService);
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+}
+
+BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject)
+{
+    PayloadWriter request = Operation(ServiceOp::Close, hSCObject);
+    std::vector<uint8_t> reply;
+    PayloadReader reader(nullptr, 0);
+    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+}
