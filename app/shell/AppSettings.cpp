@@ -2,6 +2,8 @@
 // through RegistryKey.
 #include "app/shell/AppSettings.h"
 
+#include "app/mount/DriverService.h"
+
 #include "app/ui/DialogSettings.h"
 #include "app/ui/RegistryKey.h"
 
@@ -35,6 +37,7 @@ AppSettings::AppSettings()
       AlphaBlending(kDefaultAlphaBlending), XbtnQuit(kDefaultXbtnQuit),
       TooltipDelay(static_cast<int>(kDefaultTooltipDelay))
 {
+    DetectSystem(&IsNT, &IsWow64, &MajorVersion, &MinorVersion);
 }
 
 std::string AppSettings::ProgramPath()
