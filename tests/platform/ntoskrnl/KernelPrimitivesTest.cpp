@@ -106,7 +106,8 @@ TEST(SystemThreadTest, QueueConsumerEndsWhenTold)
     PVOID thread;
     ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
               STATUS_SUCCESS);
-    EXPECT_EQ(ObReferenceObjectByHandle(handle, 0, *IoFileObjectType, KernelMode, &thread, nullptr),
+    PVOID wrongType;
+    EXPECT_EQ(ObReferenceObjectByHandle(handle, 0, *IoFileObjectType, KernelMode, &wrongType, nullptr),
               STATUS_OBJECT_TYPE_MISMATCH);
     ZwClose(handle);
     std::vector<Item> items(200);

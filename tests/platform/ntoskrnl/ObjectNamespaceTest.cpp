@@ -56,8 +56,10 @@ TEST(ObjectNamespaceTest, DevicesAndLinks)
     RtlInitUnicodeString(&linkName, u"\\??\\T:");
     PDEVICE_OBJECT device;
     ASSERT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &device), STATUS_SUCCESS);
-    EXPECT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &device),
+    PDEVICE_OBJECT duplicate;
+    EXPECT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &duplicate),
               STATUS_OBJECT_NAME_COLLISION);
+    EXPECT_EQ(duplicate, nullptr);
     EXPECT_EQ(driver.DeviceObject, device);
     ASSERT_EQ(IoCreateSymbolicLink(&linkName, &deviceName), STATUS_SUCCESS);
     void* found = platform::kernel::LookupName(u"\\??\\t:");
