@@ -95,3 +95,8 @@ typedef NTSTATUS* PNTSTATUS;
 // The Win32 error code that Windows reports for a status (ERROR_MR_MID_NOT_FOUND for a
 // status it has no code for).
 ULONG WINAPI RtlNtStatusToDosError(NTSTATUS Status);
+
+// ---- kernel stand-in: driver loading and I/O completion ----
+#define STATUS_INVALID_PARAMETER_2 ((NTSTATUS)0xC00000F0L)
+#define STATUS_MORE_PROCESSING_REQUIRED ((NTSTATUS)0xC0000016L)
+#define STATUS_DRIVER_ENTRYPOINT_NOT_FOUND ((NTSTATUS)0xC0000263L)

@@ -44,3 +44,5 @@ typedef struct _FILE_ZERO_DATA_INFORMATION {
     LARGE_INTEGER FileOffset;
     LARGE_INTEGER BeyondFinalZero;
 } FILE_ZERO_DATA_INFORMATION, *PFILE_ZERO_DATA_INFORMATION;
+// ---- storage stack device types ----
+#define FILE_DEVICE_CONTROLLER 0x00000004

@@ -1,0 +1,45 @@
+// The per-device record of the qtd driver (the extension of each of its disk device
+// objects) and the helpers its modules share. Dispatch routines run in the senders'
+// threads and only check and queue; the device's worker alone touches the attach
+// fields and the image file.
+#pragma once
+
+#include <ntddk.h>
+
+#include "common/QtdControl.h"
+
+#define QTD_POOL_TAG ((ULONG)('D' | ('d' << 8) | ('k' << 16) | (' ' << 24)))
+
+struct DiskDeviceExtension {
+    UNICODE_STRING DeviceName;  // nonpaged pool copy of the device's own name
+    ULONG DeviceNumber;         // 0 to 4 within the device's kind
+    USHORT DriveKind;           // attach fields: worker only
+    UCHAR PartitionType;
+    LONGLONG ImageOffset;
+    BOOLEAN ImageAttached;      // written by the worker (release), read by dispatch (acquire)
+    HANDLE ImageHandle;
+    ANSI_STRING ImagePath;      // nonpaged pool copy of FileName, no terminator
+    LONGLONG DiskLength;
+    BOOLEAN ReadOnly;
+    PSECURITY_CLIENT_CONTEXT ClientContext;  // last attach sender's context: worker only
+
+    LIST_ENTRY RequestQueue;  // guarded by RequestQueueLock
+    KSPIN_LOCK RequestQueueLock;
+    KEVENT RequestEvent;      // synchronization event that wakes the worker
+    PVOID WorkerThread;       // referenced thread object
+    BOOLEAN StopWorker;       // set by unload once no request can be queued any more
+};
+
+inline DiskDeviceExtension* ExtensionOf(PDEVICE_OBJECT device)
+{
+    return static_cast<DiskDeviceExtension*>(device->DeviceExtension);
+}
+
+// Completes a request at once, without priority boost, and returns its status.
+inline NTSTATUS CompleteRequestNow(PIRP irp, NTSTATUS status)
+{
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}

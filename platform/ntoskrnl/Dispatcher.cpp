@@ -1,0 +1,176 @@
+// Spin locks, interlocked lists, events and waits. Spin locks are atomic flags spun on;
+// dispatcher objects share one lock and one condition, which every signal broadcasts,
+// so a waiter re-examines its object after each wake-up.
+#include "ntoskrnl/Dispatcher.h"
+
+#include "ntoskrnl/ObjectManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sched.h>
+
+namespace platform::kernel {
+namespace {
+
+std::mutex gDispatcherLock;
+std::condition_variable gDispatcherSignal;
+thread_local KIRQL tCurrentIrql = PASSIVE_LEVEL;
+
+bool SatisfyLocked(DISPATCHER_HEADER* header)
+{
+    if (header->SignalState <= 0)
+        return false;
+    if (header->Type == EventSynchronizationObject)
+        header->SignalState = 0;
+    return true;
+}
+
+} // namespace
+
+void SignalObject(DISPATCHER_HEADER* header)
+{
+    std::lock_guard<std::mutex> guard(gDispatcherLock);
+    header->SignalState = 1;
+    gDispatcherSignal.notify_all();
+}
+
+NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
+{
+    std::unique_lock<std::mutex> lock(gDispatcherLock);
+    if (!timeout) {
+        gDispatcherSignal.wait(lock, [&] { return SatisfyLocked(header); });
+        return STATUS_SUCCESS;
+    }
+    // Negative: relative, in 100-nanosecond units; positive: absolute system time,
+    // taken here as relative to now.
+    LONGLONG ticks = timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
+    if (gDispatcherSignal.wait_until(lock, deadline, [&] { return SatisfyLocked(header); }))
+        return STATUS_SUCCESS;
+    return STATUS_TIMEOUT;
+}
+
+} // namespace platform::kernel
+
+using namespace platform::kernel;
+
+extern "C" {
+
+void NTAPI KeInitializeSpinLock(PKSPIN_LOCK SpinLock) { *SpinLock = 0; }
+
+void NTAPI KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql)
+{
+    *OldIrql = tCurrentIrql;
+    std::atomic_ref<KSPIN_LOCK> lock(*SpinLock);
+    KSPIN_LOCK expected = 0;
+    while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        sched_yield();
+    }
+    tCurrentIrql = DISPATCH_LEVEL;
+}
+
+void NTAPI KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql)
+{
+    std::atomic_ref<KSPIN_LOCK>(*SpinLock).store(0, std::memory_order_release);
+    tCurrentIrql = NewIrql;
+}
+
+KIRQL NTAPI KeGetCurrentIrql() { return tCurrentIrql; }
+
+PLIST_ENTRY NTAPI ExInterlockedInsertTailList(PLIST_ENTRY ListHead, PLIST_ENTRY ListEntry,
+                                              PKSPIN_LOCK Lock)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(Lock, &irql);
+    PLIST_ENTRY previous = IsListEmpty(ListHead) ? nullptr : ListHead->Blink;
+    InsertTailList(ListHead, ListEntry);
+    KeReleaseSpinLock(Lock, irql);
+    return previous;
+}
+
+PLIST_ENTRY NTAPI ExInterlockedInsertHeadList(PLIST_ENTRY ListHead, PLIST_ENTRY ListEntry,
+                                              PKSPIN_LOCK Lock)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(Lock, &irql);
+    PLIST_ENTRY previous = IsListEmpty(ListHead) ? nullptr : ListHead->Flink;
+    ListEntry->Flink = ListHead->Flink;
+    ListEntry->Blink = ListHead;
+    ListHead->Flink->Blink = ListEntry;
+    ListHead->Flink = ListEntry;
+    KeReleaseSpinLock(Lock, irql);
+    return previous;
+}
+
+PLIST_ENTRY NTAPI ExInterlockedRemoveHeadList(PLIST_ENTRY ListHead, PKSPIN_LOCK Lock)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(Lock, &irql);
+    PLIST_ENTRY entry = IsListEmpty(ListHead) ? nullptr : RemoveHeadList(ListHead);
+    KeReleaseSpinLock(Lock, irql);
+    return entry;
+}
+
+void NTAPI KeInitializeEvent(PRKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
+{
+    std::lock_guard<std::mutex> guard(gDispatcherLock);
+    Event->Header.Type = Type == SynchronizationEvent ? EventSynchronizationObject
+                                                      : EventNotificationObject;
+    Event->Header.SignalState = State ? 1 : 0;
+    InitializeListHead(&Event->Header.WaitListHead);
+}
+
+LONG NTAPI KeSetEvent(PRKEVENT Event, KPRIORITY Increment, BOOLEAN Wait)
+{
+    (void)Increment;
+    (void)Wait;
+    std::lock_guard<std::mutex> guard(gDispatcherLock);
+    LONG previous = Event->Header.SignalState;
+    Event->Header.SignalState = 1;
+    gDispatcherSignal.notify_all();
+    return previous;
+}
+
+void NTAPI KeClearEvent(PRKEVENT Event)
+{
+    std::lock_guard<std::mutex> guard(gDispatcherLock);
+    Event->Header.SignalState = 0;
+}
+
+LONG NTAPI KeReadStateEvent(PRKEVENT Event)
+{
+    std::lock_guard<std::mutex> guard(gDispatcherLock);
+    return Event->Header.SignalState;
+}
+
+NTSTATUS NTAPI KeWaitForSingleObject(PVOID Object, KWAIT_REASON WaitReason,
+                                     KPROCESSOR_MODE WaitMode, BOOLEAN Alertable,
+                                     PLARGE_INTEGER Timeout)
+{
+    (void)WaitReason;
+    (void)WaitMode;
+    (void)Alertable;
+    return WaitForObject(static_cast<DISPATCHER_HEADER*>(Object), Timeout);
+}
+
+NTSTATUS NTAPI ZwWaitForSingleObject(HANDLE Handle, BOOLEAN Alertable, PLARGE_INTEGER Timeout)
+{
+    (void)Alertable;
+    void* body;
+    NTSTATUS status = ReferenceByHandle(Handle, nullptr, &body);
+    if (!NT_SUCCESS(status))
+        return status;
+    ObjectKind kind = HeaderOf(body)->kind;
+    if (kind != ObjectKind::Thread) {
+        DereferenceObject(body);
+        return STATUS_OBJECT_TYPE_MISMATCH;
+    }
+    status = WaitForObject(static_cast<DISPATCHER_HEADER*>(body), Timeout);
+    DereferenceObject(body);
+    return status;
+}
+
+} // extern "C"

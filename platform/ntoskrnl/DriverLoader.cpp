@@ -1,0 +1,143 @@
+// Driver loading with the dynamic loader: the object is opened with every symbol bound
+// at once, so a driver calling something this kernel lacks fails to load instead of
+// failing later.
+#include "ntoskrnl/DriverLoader.h"
+
+#include "ntdll/Trace.h"
+#include "ntoskrnl/IoManager.h"
+#include "ntoskrnl/ObjectManager.h"
+#include "ntoskrnl/ObjectNamespace.h"
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::kernel {
+namespace {
+
+struct LoadedDriver {
+    void* module;
+    std::u16string* registryPath;
+};
+
+void DestroyDriverObject(void* body)
+{
+    auto* driver = static_cast<PDRIVER_OBJECT>(body);
+    delete[] driver->DriverName.Buffer;
+    delete static_cast<LoadedDriver*>(driver->DriverSection);
+}
+
+NTSTATUS MissingFileStatus(const std::string& path)
+{
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    struct stat info;
+    if (folder.empty() || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        return STATUS_OBJECT_NAME_NOT_FOUND;
+    return STATUS_OBJECT_PATH_NOT_FOUND;
+}
+
+bool HasElfMagic(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char magic[4] = {};
+    bool elf = read(fd, magic, 4) == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+    close(fd);
+    return elf;
+}
+
+std::u16string DriverNameFor(const std::string& path)
+{
+    std::string base = path.substr(path.find_last_of('/') + 1);
+    base = base.substr(0, base.find('.'));
+    return u"\\Driver\\" + FromUtf8(base);
+}
+
+void SetCountedString(UNICODE_STRING* target, const std::u16string& text)
+{
+    target->Buffer = new WCHAR[text.size() + 1];
+    memcpy(target->Buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    target->Length = static_cast<USHORT>(text.size() * sizeof(WCHAR));
+    target->MaximumLength = static_cast<USHORT>((text.size() + 1) * sizeof(WCHAR));
+}
+
+} // namespace
+
+NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryPath,
+                    PDRIVER_OBJECT* loaded)
+{
+    *loaded = nullptr;
+    struct stat info;
+    if (stat(unixPath.c_str(), &info) != 0)
+        return errno == ENOENT ? MissingFileStatus(unixPath) : STATUS_ACCESS_DENIED;
+    if (!S_ISREG(info.st_mode) || !HasElfMagic(unixPath))
+        return STATUS_INVALID_IMAGE_FORMAT;
+    void* module = dlopen(unixPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        PLATFORM_TRACE(Driver, "load %s: %s", unixPath.c_str(), dlerror());
+        return STATUS_INVALID_IMAGE_FORMAT;
+    }
+    auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(dlsym(module, "DriverEntry"));
+    if (!entry) {
+        dlclose(module);
+        return STATUS_DRIVER_ENTRYPOINT_NOT_FOUND;
+    }
+    auto* driver = static_cast<PDRIVER_OBJECT>(
+        CreateObject(ObjectKind::Driver, DriverType, sizeof(DRIVER_OBJECT), DestroyDriverObject));
+    if (!driver) {
+        dlclose(module);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    driver->Type = IO_TYPE_DRIVER;
+    driver->Size = sizeof(DRIVER_OBJECT);
+    driver->DriverInit = entry;
+    driver->DriverSection = new LoadedDriver{module, new std::u16string(registryPath)};
+    SetCountedString(&driver->DriverName, DriverNameFor(unixPath));
+    for (PDRIVER_DISPATCH& dispatch : driver->MajorFunction)
+        dispatch = InvalidDeviceRequest;
+
+    UNICODE_STRING registry;
+    SetCountedString(&registry, registryPath);
+    NTSTATUS status = entry(driver, &registry);
+    delete[] registry.Buffer;
+    PLATFORM_TRACE(Driver, "DriverEntry of %s -> %#x", unixPath.c_str(),
+                   static_cast<unsigned>(status));
+    if (!NT_SUCCESS(status)) {
+        // A driver that failed keeps nothing; devices it left behind would point into
+        // the unloaded file, so the file then stays mapped.
+        if (!driver->DeviceObject)
+            dlclose(module);
+        delete static_cast<LoadedDriver*>(driver->DriverSection)->registryPath;
+        if (!driver->DeviceObject)
+            DereferenceObject(driver);
+        return status;
+    }
+    for (PDEVICE_OBJECT device = driver->DeviceObject; device; device = device->NextDevice)
+        device->Flags &= ~DO_DEVICE_INITIALIZING;
+    *loaded = driver;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS UnloadDriver(PDRIVER_OBJECT driver)
+{
+    if (!driver->DriverUnload)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    BeginDriverUnload(driver);
+    WaitForDriverDevicesClosed(driver);
+    driver->DriverUnload(driver);
+    auto* loaded = static_cast<LoadedDriver*>(driver->DriverSection);
+    if (driver->DeviceObject) {
+        PLATFORM_TRACE(Driver, "unload left devices behind; the driver file stays mapped");
+    } else {
+        dlclose(loaded->module);
+    }
+    delete loaded->registryPath;
+    loaded->registryPath = nullptr;
+    DereferenceObject(driver);
+    return STATUS_SUCCESS;
+}
+
+} // namespace platform::kernel
