@@ -2,6 +2,9 @@
 #include "host/DosDeviceService.h"
 #include "host/HostServer.h"
 #include "host/IoService.h"
+#include "host/KernelBridge.h"
+#include "host/RawVolume.h"
+#include "host/ServiceManager.h"
 #include "ntdll/Prefix.h"
 
 #include <cstdio>
@@ -17,7 +20,16 @@ int main()
     host::DosDeviceTable dosDevices;
     host::RegisterDosDeviceService(server, dosDevices);
     host::IoService io(dosDevices);
+    io.SetOpener(host::RawVolumeOpener(host::KernelDeviceOpener()));
     io.Register(server);
-    server.OnClientGone([&io](pid_t pid) { io.CloseProcessHandles(pid); });
+    host::KernelDriverHost drivers;
+    host::ServiceManager services(drivers);
+    services.Register(server);
+    server.OnClientGone([&io, &services](pid_t pid) {
+        io.CloseProcessHandles(pid);
+        services.CloseProcessHandles(pid);
+    });
+    // The host is the running kernel: it stays while a driver is loaded.
+    server.SetKeepAlive([&services] { return services.AnyDriverLoaded(); });
     return server.Run(runtime);
 }

@@ -1,0 +1,189 @@
+// Mounting for real: the driver service installed and started in the session host, an
+// image mounted under a drive letter, read and written through the drive, unmounted
+// and the service removed, all through the program's own operations.
+#include "app/mount/DriverService.h"
+#include "app/mount/MountManager.h"
+#include "host/HostClient.h"
+#include "ntdll/DosPath.h"
+#include "tests/support/TestSupport.h"
+
+#include <ntdddisk.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+class RecordingPrompt : public IUserPrompt {
+public:
+    int MessageBox(const char* text, UINT) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+class NoChooser : public IPartitionChooser {
+public:
+    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
+};
+
+// A sector-aligned buffer for the unbuffered drive handles.
+struct SectorBuffer {
+    explicit SectorBuffer(size_t size) : size(size)
+    {
+        if (posix_memalign(&data, 4096, size) != 0)
+            abort();
+        memset(data, 0, size);
+    }
+    ~SectorBuffer() { free(data); }
+    uint8_t* Bytes() { return static_cast<uint8_t*>(data); }
+    void* data = nullptr;
+    size_t size;
+};
+
+// The Windows form of a Unix path (the driver opens object-manager names).
+std::string Windows(const std::string& unixPath)
+{
+    std::string dos;
+    platform::UnixPathToDos(unixPath, &dos);
+    return dos;
+}
+
+HANDLE OpenDrive(const char* drive)
+{
+    std::string path = std::string("\\\\.\\") + drive;
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+}
+
+class MountEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(INSTALL_OK, service_.InstallDriver(TRUE)) << Shown();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(REMOVE_OK, service_.RemoveDriver()) << Shown();
+    }
+    std::string Shown() const
+    {
+        std::string all;
+        for (const std::string& text : prompt_.shown)
+            all += text + "\n";
+        return all;
+    }
+    // A 2 MiB image with a pattern: byte i holds (i / 512) % 251.
+    std::string PatternImage(const char* name, uint64_t size = 2 << 20)
+    {
+        std::string path = temp_.File(name);
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>((i / 512) % 251);
+        testing_support::WriteTestFile(path, bytes);
+        return path;
+    }
+
+    testing_support::PrivateRuntime runtime_;
+    testing_support::TempDir temp_;
+    ErrorMessage error_;
+    RecordingPrompt prompt_;
+    NoChooser chooser_;
+    DriverService service_{error_, prompt_};
+    MountManager manager_{error_, prompt_, chooser_};
+    MountRecord record_;
+};
+
+TEST_F(MountEndToEnd, MountReadWriteUnmount)
+{
+    std::string image = PatternImage("disk.img");
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    char target[128];
+    ASSERT_NE(0u, QueryDosDeviceA("E:", target, sizeof(target)));
+    EXPECT_STREQ("\\Device\\Tessaly\\Fixed0", target);
+
+    HANDLE drive = OpenDrive("E:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, drive) << GetLastError();
+    GET_LENGTH_INFORMATION length{};
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(drive, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                                sizeof(length), &returned, nullptr))
+        << GetLastError();
+    EXPECT_EQ(static_cast<LONGLONG>(2 << 20), length.Length.QuadPart);
+
+    SectorBuffer buffer(4096);
+    SetFilePointer(drive, 8192, nullptr, FILE_BEGIN);
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(drive, buffer.data, 4096, &done, nullptr)) << GetLastError();
+    EXPECT_EQ(4096u, done);
+    EXPECT_EQ(16, buffer.Bytes()[0]);
+    EXPECT_EQ(23, buffer.Bytes()[4095]);
+
+    memset(buffer.data, 0xAB, 1024);
+    SetFilePointer(drive, 512 * 3, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(WriteFile(drive, buffer.data, 1024, &done, nullptr)) << GetLastError();
+    CloseHandle(drive);
+
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("E:")) << Shown();
+    EXPECT_EQ(0u, QueryDosDeviceA("E:", target, sizeof(target)));
+    std::vector<uint8_t> after = testing_support::ReadWholeFile(image);
+    EXPECT_EQ(2u << 20, after.size());
+    EXPECT_EQ(2, after[512 * 3 - 1]);
+    EXPECT_EQ(0xAB, after[512 * 3]);
+    EXPECT_EQ(0xAB, after[512 * 5 - 1]);
+    EXPECT_EQ(5, after[512 * 5]);
+}
+
+TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
+{
+    std::string image = PatternImage("parted.img", 4 << 20);
+    {
+        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+        const unsigned char entry[16] = {0, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x10, 0, 0};
+        file.seekp(446);
+        file.write(reinterpret_cast<const char*>(entry), 16);
+        std::string zeros(48, '\0');
+        file.write(zeros.data(), 48);
+        file.write("\x55\xaa", 2);
+    }
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("F:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    EXPECT_EQ(2048 * 512, record_.ImageOffset);
+    HANDLE drive = OpenDrive("F:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, drive);
+    SectorBuffer buffer(512);
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(drive, buffer.data, 512, &done, nullptr));
+    EXPECT_EQ((2048) % 251, buffer.Bytes()[0]) << "the disk's first sector is the partition's";
+    memset(buffer.data, 0xCD, 512);
+    SetFilePointer(drive, 512, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(WriteFile(drive, buffer.data, 512, &done, nullptr));
+    CloseHandle(drive);
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("F:")) << Shown();
+    std::vector<uint8_t> after = testing_support::ReadWholeFile(image);
+    EXPECT_EQ(0xCD, after[2049 * 512]);
+    EXPECT_EQ(0xCD, after[2050 * 512 - 1]);
+    EXPECT_EQ(2050 % 251, after[2050 * 512]);
+}
+
+TEST_F(MountEndToEnd, UnmountFailsWhileAnotherHandleIsOpen)
+{
+    std::string image = PatternImage("busy.img");
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    HANDLE holder = OpenDrive("G:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    prompt_.shown.clear();
+    EXPECT_EQ(UNMOUNT_LOCK_FAILED, manager_.UnmountDrive("G:"));
+    ASSERT_EQ(1u, prompt_.shown.size());
+    EXPECT_EQ("Failed to lock G:.\n\nAccess is denied. (error: 0x00000005)", prompt_.shown[0]);
+    char target[128];
+    EXPECT_NE(0u, QueryDosDeviceA("G:", target, sizeof(target))) << "the drive stays mounted";
+    CloseHandle(holder);
+    EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("G:")) << Shown();
+}
+
+} // namespace
