@@ -16,3 +16,9 @@ int RunAnalyze(int argc, char** argv);
 int Usage(const char* line);
 
 int RunReg(int argc, char** argv);
+
+int RunMount(int argc, char** argv);
+int RunUnmount(int argc, char** argv);
+int RunList(int argc, char** argv);
+int RunRead(int argc, char** argv);
+int RunStop(int argc, char** argv);

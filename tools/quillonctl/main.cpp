@@ -16,6 +16,11 @@ struct Command {
 const Command kCommands[] = {
     {"analyze", RunAnalyze, "analyze [--read-only] [--partition N] IMAGE"},
     {"reg", RunReg, "reg query|add|delete|export KEY [/v NAME] [/t TYPE] [/d DATA] [FILE]"},
+    {"mount", RunMount, "mount [--read-only] [--partition N] DRIVE IMAGE"},
+    {"unmount", RunUnmount, "unmount DRIVE"},
+    {"list", RunList, "list"},
+    {"read", RunRead, "read DRIVE [OFFSET [LENGTH]]"},
+    {"stop", RunStop, "stop"},
 };
 
 int PrintHelp(FILE* out)
