@@ -186,4 +186,83 @@ TEST_F(MountEndToEnd, UnmountFailsWhileAnotherHandleIsOpen)
     EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("G:")) << Shown();
 }
 
+std::string Target(const char* drive)
+{
+    char target[128];
+    return QueryDosDeviceA(drive, target, sizeof(target)) ? target : "";
+}
+
+TEST_F(MountEndToEnd, DevicesAreNumberedPerKindAndReused)
+{
+    std::string floppy = temp_.File("floppy.img");
+    testing_support::MakeZeroFile(floppy, 1474560);
+    std::string disk = PatternImage("disk.img");
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("J:", Windows(floppy).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("K:", Windows(disk).c_str(), &record_, FALSE));
+    EXPECT_EQ("\\Device\\Tessaly\\Floppy0", Target("J:"));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed0", Target("K:")) << "each kind counts from 0";
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", Windows(PatternImage("d1.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("L:", Windows(PatternImage("d2.img")).c_str(), &record_, FALSE));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("E:"));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed2", Target("L:"));
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("E:"));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("M:", Windows(PatternImage("d3.img")).c_str(), &record_, FALSE));
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("M:")) << "the freed device is taken again";
+    for (const char* drive : {"J:", "K:", "L:", "M:"})
+        EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive(drive)) << Shown();
+}
+
+TEST_F(MountEndToEnd, TheSixthImageOfAKindFindsNoDevice)
+{
+    const char* drives[] = {"N:", "O:", "P:", "Q:", "R:"};
+    for (const char* drive : drives) {
+        std::string floppy = temp_.File(std::string(1, drive[0]) + ".img");
+        testing_support::MakeZeroFile(floppy, 1474560);
+        ASSERT_EQ(MOUNT_OK, manager_.MountImage(drive, Windows(floppy).c_str(), &record_, FALSE)) << Shown();
+    }
+    std::string sixth = temp_.File("sixth.img");
+    testing_support::MakeZeroFile(sixth, 1474560);
+    prompt_.shown.clear();
+    EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("S:", Windows(sixth).c_str(), &record_, FALSE));
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
+              "Please unmount an existing drive of this type to continue.",
+              prompt_.shown.back());
+    EXPECT_EQ("", Target("S:")) << "the chosen letter is not left defined";
+    for (const char* drive : drives)
+        EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive(drive)) << Shown();
+}
+
+TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
+{
+    // Three CD images, so the third drive points at CdDvd2.
+    std::vector<std::string> isos;
+    for (int i = 0; i < 3; ++i) {
+        std::string iso = temp_.File("disc" + std::to_string(i) + ".iso");
+        std::vector<uint8_t> bytes(64 * 2048, 0);
+        memcpy(&bytes[32769], "CD001", 5);
+        bytes[32848] = 64;     // volume space size: 64 blocks
+        bytes[32896 + 1] = 8;  // logical block size: 2048
+        testing_support::WriteTestFile(iso, bytes);
+        isos.push_back(iso);
+    }
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("T:", Windows(isos[0]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("U:", Windows(isos[1]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("V:", Windows(isos[2]).c_str(), &record_, FALSE));
+    ASSERT_EQ("\\Device\\Tessaly\\CdDvd2", Target("V:"));
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("T:"));
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("U:"));
+
+    // The next start of the program finds V: still there and releases it.
+    MountManager nextRun(error_, prompt_, chooser_);
+    prompt_.shown.clear();
+    nextRun.UnmountLeftoverDrives();
+    EXPECT_TRUE(prompt_.shown.empty()) << Shown();
+    EXPECT_EQ("", Target("V:"));
+    ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", Windows(isos[2]).c_str(), &record_, FALSE));
+    EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", Target("W:"));
+    EXPECT_EQ(1, record_.ReadOnly);
+    EXPECT_EQ(UNMOUNT_OK, nextRun.UnmountDrive("W:"));
+}
+
 } // namespace
