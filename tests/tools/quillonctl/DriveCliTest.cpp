@@ -143,6 +143,16 @@ TEST_F(DriveCli, AnotherProcessHoldingTheDriveBlocksUnmount)
     EXPECT_EQ(0, result.status) << result.err;
 }
 
+TEST_F(DriveCli, PathsWithSpacesAndNonAsciiCharacters)
+{
+    std::string disk = Image("ein Abbild \xC3\xA4\xE6\x98\xA0\xE5\x83\x8F.img", 1 << 20);
+    ProcessResult result = Ctl({"mount", "K:", disk});
+    ASSERT_EQ(0, result.status) << result.err;
+    std::vector<uint8_t> bytes = testing_support::ReadWholeFile(disk);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4096), Ctl({"read", "K:", "0", "4096"}).out);
+    EXPECT_EQ(0, Ctl({"unmount", "K:"}).status);
+}
+
 TEST_F(DriveCli, BadArgumentsAndTakenLetters)
 {
     std::string disk = Image("disk.img", 1 << 20);
