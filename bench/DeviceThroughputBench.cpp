@@ -115,10 +115,13 @@ struct Session {
     }
 };
 
+Session* g_session = nullptr;
+
 Session& TheSession()
 {
-    static Session session;
-    return session;
+    if (!g_session)
+        g_session = new Session();
+    return *g_session;
 }
 
 void* AlignedBuffer(size_t size)
@@ -181,4 +184,15 @@ BENCHMARK_TEMPLATE(Transfer, true, true)->Name("Write/drive")->Apply(Sizes);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The session ends before the process's thread-local connection goes, so the drive
+// is unmounted and the service removed while the host still knows this client.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_session;
+    return 0;
+}

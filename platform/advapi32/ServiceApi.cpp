@@ -16,7 +16,7 @@ uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(hand
 
 // Sends an operation; false with the last error set when it failed. reader is left after
 // the leading error code.
-bool Ask(PayloadWriter& request, std::vector<uint8_t>* reply, PayloadReader* reader)
+bool Ask(PayloadWriter& request, host::Buffer* reply, PayloadReader* reader)
 {
     NTSTATUS transport = host::Transact(host::MessageType::ServiceControl, request, reply);
     if (!NT_SUCCESS(transport)) {
@@ -38,7 +38,7 @@ bool Ask(PayloadWriter& request, std::vector<uint8_t>* reply, PayloadReader* rea
 
 SC_HANDLE AskForHandle(PayloadWriter& request)
 {
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     if (!Ask(request, &reply, &reader))
         return nullptr;
@@ -114,7 +114,7 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
 BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*)
 {
     PayloadWriter request = Operation(ServiceOp::Start, hService);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     return Ask(request, &reply, &reader) ? TRUE : FALSE;
 }
@@ -123,7 +123,7 @@ BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS
 {
     PayloadWriter request = Operation(ServiceOp::Control, hService);
     request.U32(dwControl);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     bool ok = Ask(request, &reply, &reader);
     DWORD error = GetLastError();
@@ -150,7 +150,7 @@ BOOL WINAPI QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, L
         return FALSE;
     }
     PayloadWriter request = Operation(ServiceOp::Query, hService);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     if (!Ask(request, &reply, &reader))
         return FALSE;
@@ -166,7 +166,7 @@ BOOL WINAPI QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, L
 BOOL WINAPI DeleteService(SC_HANDLE hService)
 {
     PayloadWriter request = Operation(ServiceOp::Delete, hService);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     return Ask(request, &reply, &reader) ? TRUE : FALSE;
 }
@@ -174,7 +174,7 @@ BOOL WINAPI DeleteService(SC_HANDLE hService)
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject)
 {
     PayloadWriter request = Operation(ServiceOp::Close, hSCObject);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     PayloadReader reader(nullptr, 0);
     return Ask(request, &reply, &reader) ? TRUE : FALSE;
 }

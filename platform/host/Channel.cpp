@@ -33,16 +33,18 @@ Channel::~Channel()
         close(fd_);
 }
 
-bool Channel::Send(uint16_t type, uint32_t requestId, const std::vector<uint8_t>& payload)
+bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, const void* tail,
+                   size_t tailLength)
 {
     MessageHeader header{kMagic, kProtocolVersion, type, requestId,
-                         static_cast<uint32_t>(payload.size())};
-    iovec parts[2] = {{&header, sizeof(header)},
-                      {const_cast<uint8_t*>(payload.data()), payload.size()}};
+                         static_cast<uint32_t>(payload.size() + tailLength)};
+    iovec parts[3] = {{&header, sizeof(header)},
+                      {const_cast<uint8_t*>(payload.data()), payload.size()},
+                      {const_cast<void*>(tail), tailLength}};
     msghdr msg{};
     msg.msg_iov = parts;
-    msg.msg_iovlen = payload.empty() ? 1 : 2;
-    size_t remaining = sizeof(header) + payload.size();
+    msg.msg_iovlen = tailLength ? 3 : 2;
+    size_t remaining = sizeof(header) + payload.size() + tailLength;
     while (remaining > 0) {
         ssize_t sent = sendmsg(fd_, &msg, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)

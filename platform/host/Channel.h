@@ -15,7 +15,10 @@ public:
 
     enum class Result { Ok, Closed, Malformed };
 
-    bool Send(uint16_t type, uint32_t requestId, const std::vector<uint8_t>& payload);
+    // Sends the payload followed by tail (the bytes of the payload's last field, sent
+    // from where they lie instead of copied into it).
+    bool Send(uint16_t type, uint32_t requestId, const Buffer& payload, const void* tail = nullptr,
+              size_t tailLength = 0);
     // Reads one message: Closed when the peer went away (also mid-message),
     // Malformed when the header is not one we accept.
     Result Receive(Message* message);

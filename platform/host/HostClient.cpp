@@ -146,8 +146,14 @@ std::string HostSocketPath()
 
 void DisconnectFromHost() { t_connection.channel.reset(); }
 
-NTSTATUS Transact(MessageType type, const PayloadWriter& request, std::vector<uint8_t>* reply,
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
                   StartPolicy policy)
+{
+    return TransactWithTail(type, request, nullptr, 0, reply, policy);
+}
+
+NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
+                          uint32_t tailLength, Buffer* reply, StartPolicy policy)
 {
     Channel* channel = ThreadChannel(policy);
     if (!channel)
@@ -155,7 +161,7 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, std::vector<ui
     uint16_t wireType = static_cast<uint16_t>(type);
     uint32_t requestId = g_nextRequestId++;
     Message answer;
-    if (!channel->Send(wireType, requestId, request.Data()) ||
+    if (!channel->Send(wireType, requestId, request.Data(), tail, tailLength) ||
         channel->Receive(&answer) != Channel::Result::Ok || answer.requestId != requestId ||
         answer.type != (wireType | kReplyFlag)) {
         DisconnectFromHost();

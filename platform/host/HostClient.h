@@ -15,8 +15,13 @@ enum class StartPolicy { StartHost, OnlyIfRunning };
 // (the operation's own status leads the reply payload); otherwise a transport failure:
 // STATUS_CONNECTION_REFUSED when no host runs or one cannot be started,
 // STATUS_PORT_DISCONNECTED when the host went away during the exchange.
-NTSTATUS Transact(MessageType type, const PayloadWriter& request, std::vector<uint8_t>* reply,
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
                   StartPolicy policy = StartPolicy::StartHost);
+
+// The same, with the request's last field's bytes sent from where they lie (the caller
+// wrote that field's length).
+NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
+                          uint32_t tailLength, Buffer* reply, StartPolicy policy);
 
 // The socket of the runtime folder's host.
 std::string HostSocketPath();

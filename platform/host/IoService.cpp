@@ -124,11 +124,17 @@ void IoService::Read(const PeerIdentity& peer, PayloadReader& request, PayloadWr
         reply.I32(STATUS_INVALID_HANDLE).U64(0).Bytes(nullptr, 0);
         return;
     }
-    std::vector<uint8_t> buffer(length);
+    // The read lands in the reply itself: status, length and bytes are set after it.
+    size_t statusAt = reply.Size();
+    reply.I32(STATUS_SUCCESS).U64(0);
+    size_t dataAt = reply.ReserveBytes(length);
     ULONG_PTR information = 0;
-    NTSTATUS status = object->Read(buffer.data(), length, static_cast<LONGLONG>(offset), &information);
+    NTSTATUS status = object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
     information = std::min<ULONG_PTR>(information, length);
-    reply.I32(status).U64(information).Bytes(buffer.data(), static_cast<uint32_t>(information));
+    reply.PatchU32(statusAt, static_cast<uint32_t>(status));
+    reply.PatchU64(statusAt + 4, information);
+    reply.PatchU32(dataAt - 4, static_cast<uint32_t>(information));
+    reply.Truncate(dataAt + information);
 }
 
 void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)

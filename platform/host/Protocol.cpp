@@ -39,6 +39,26 @@ PayloadWriter& PayloadWriter::Bytes(const void* data, uint32_t length)
     return *this;
 }
 
+size_t PayloadWriter::ReserveBytes(uint32_t length)
+{
+    U32(length);
+    size_t start = data_.size();
+    data_.resize(start + length);
+    return start;
+}
+
+void PayloadWriter::PatchU32(size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        data_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PayloadWriter::PatchU64(size_t offset, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        data_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 PayloadWriter& PayloadWriter::String(const std::string& value)
 {
     return Bytes(value.data(), static_cast<uint32_t>(value.size()));

@@ -4,10 +4,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// Leaves the bytes of a resized buffer as they are: transfer buffers are filled at once
+// by a read or a receive, so clearing them first is wasted work.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <typename U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Buffer = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 constexpr uint32_t kMagic = 0x484E4C51;  // "QLNH"
 constexpr uint16_t kProtocolVersion = 1;
@@ -54,7 +72,7 @@ static_assert(sizeof(MessageHeader) == 16);
 struct Message {
     uint16_t type = 0;
     uint32_t requestId = 0;
-    std::vector<uint8_t> payload;
+    Buffer payload;
 };
 
 // True when the header is one this side can accept (magic, version, size limit).
@@ -70,11 +88,20 @@ public:
     // A 32-bit length, then the bytes.
     PayloadWriter& Bytes(const void* data, uint32_t length);
     PayloadWriter& String(const std::string& value);
-    const std::vector<uint8_t>& Data() const { return data_; }
-    std::vector<uint8_t>& Data() { return data_; }
+    // A byte field of the given length whose bytes the caller fills in place; returns
+    // the offset of its first byte.
+    size_t ReserveBytes(uint32_t length);
+    // Rewrites a 32-bit or 64-bit field already written at offset.
+    void PatchU32(size_t offset, uint32_t value);
+    void PatchU64(size_t offset, uint64_t value);
+    size_t Size() const { return data_.size(); }
+    uint8_t* At(size_t offset) { return data_.data() + offset; }
+    void Truncate(size_t size) { data_.resize(size); }
+    const Buffer& Data() const { return data_; }
+    Buffer& Data() { return data_; }
 
 private:
-    std::vector<uint8_t> data_;
+    Buffer data_;
 };
 
 // Reads fields back; every read fails (and the reader stays failed) when the payload is
@@ -83,6 +110,7 @@ class PayloadReader {
 public:
     PayloadReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
     explicit PayloadReader(const std::vector<uint8_t>& data) : PayloadReader(data.data(), data.size()) {}
+    explicit PayloadReader(const Buffer& data) : PayloadReader(data.data(), data.size()) {}
 
     uint8_t U8();
     uint32_t U32();

@@ -61,7 +61,7 @@ DeviceObject::~DeviceObject()
 {
     host::PayloadWriter request;
     request.U64(hostHandle_);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     host::Transact(host::MessageType::Close, request, &reply, host::StartPolicy::OnlyIfRunning);
 }
 
@@ -72,7 +72,7 @@ NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG
         ULONG chunk = std::min(length - *transferred, kLargestTransfer);
         host::PayloadWriter request;
         request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
-        std::vector<uint8_t> reply;
+        host::Buffer reply;
         NTSTATUS status = host::Transact(host::MessageType::Read, request, &reply,
                                          host::StartPolicy::OnlyIfRunning);
         if (!NT_SUCCESS(status))
@@ -102,11 +102,11 @@ NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset
     do {
         ULONG chunk = std::min(length - *transferred, kLargestTransfer);
         host::PayloadWriter request;
-        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred));
-        request.Bytes(static_cast<const char*>(buffer) + *transferred, chunk);
-        std::vector<uint8_t> reply;
-        NTSTATUS status = host::Transact(host::MessageType::Write, request, &reply,
-                                         host::StartPolicy::OnlyIfRunning);
+        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
+        host::Buffer reply;
+        NTSTATUS status = host::TransactWithTail(host::MessageType::Write, request,
+                                                 static_cast<const char*>(buffer) + *transferred,
+                                                 chunk, &reply, host::StartPolicy::OnlyIfRunning);
         if (!NT_SUCCESS(status))
             return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
         host::PayloadReader reader(reply);
@@ -131,7 +131,7 @@ NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength,
     *returned = 0;
     host::PayloadWriter request;
     request.U64(hostHandle_).U32(code).Bytes(in, in ? inLength : 0).U32(outLength);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     NTSTATUS status = host::Transact(host::MessageType::DeviceControl, request, &reply,
                                      host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
@@ -156,7 +156,7 @@ HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD 
     host::PayloadWriter request;
     request.String(deviceName).U32(desiredAccess).U32(shareMode).U32(creationDisposition)
         .U32(flagsAndAttributes);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     NTSTATUS status = host::Transact(host::MessageType::Open, request, &reply);
     if (NT_SUCCESS(status)) {
         host::PayloadReader reader(reply);

@@ -23,7 +23,7 @@ bool IsDriveName(const std::string& name)
 // Sends a request; false with the last error set when the exchange or the operation
 // failed. reader is positioned after the status.
 bool AskHost(host::MessageType type, const host::PayloadWriter& request,
-             std::vector<uint8_t>* reply, host::StartPolicy policy = host::StartPolicy::StartHost)
+             host::Buffer* reply, host::StartPolicy policy = host::StartPolicy::StartHost)
 {
     NTSTATUS status = host::Transact(type, request, reply, policy);
     if (!NT_SUCCESS(status)) {
@@ -40,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> HostLinks(const std::string& na
     std::vector<std::pair<std::string, std::string>> links;
     host::PayloadWriter request;
     request.String(name);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     *status = host::Transact(host::MessageType::QueryDosDevice, request, &reply,
                              host::StartPolicy::OnlyIfRunning);
     if (*status == STATUS_CONNECTION_REFUSED) {
@@ -92,7 +92,7 @@ BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTarget
     }
     host::PayloadWriter request;
     request.U32(dwFlags).String(lpDeviceName).String(lpTargetPath ? lpTargetPath : "");
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     if (!AskHost(host::MessageType::DefineDosDevice, request, &reply))
         return FALSE;
     host::PayloadReader reader(reply);
@@ -147,7 +147,7 @@ DWORD WINAPI GetLogicalDrives(void)
 {
     DWORD mask = platform::MappedDriveLetters();
     host::PayloadWriter request;
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     NTSTATUS status = host::Transact(host::MessageType::LogicalDrives, request, &reply,
                                      host::StartPolicy::OnlyIfRunning);
     if (NT_SUCCESS(status)) {

@@ -31,7 +31,7 @@ pid_t Hello(NTSTATUS* transport = nullptr)
 {
     PayloadWriter request;
     request.U32(host::kProtocolVersion);
-    std::vector<uint8_t> reply;
+    host::Buffer reply;
     NTSTATUS status = host::Transact(MessageType::Hello, request, &reply);
     if (transport)
         *transport = status;
@@ -226,7 +226,7 @@ TEST_F(HostLifetime, ACallInFlightFailsWhenTheHostDies)
     }
     ASSERT_TRUE(WaitFor([] { int fd = RawConnect(); close(fd); return fd >= 0; }, 5000));
     auto call = std::async(std::launch::async, [] {
-        std::vector<uint8_t> reply;
+        host::Buffer reply;
         NTSTATUS status = host::Transact(MessageType::ServiceControl, PayloadWriter(), &reply,
                                          host::StartPolicy::OnlyIfRunning);
         host::DisconnectFromHost();

@@ -30,7 +30,7 @@ TEST(Protocol, EveryTruncationFails)
 {
     PayloadWriter writer;
     writer.U32(1).U64(2).String("name").U8(3);
-    const std::vector<uint8_t>& full = writer.Data();
+    const host::Buffer& full = writer.Data();
     for (size_t cut = 0; cut < full.size(); ++cut) {
         PayloadReader reader(full.data(), cut);
         reader.U32();
