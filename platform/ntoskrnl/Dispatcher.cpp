@@ -14,8 +14,9 @@
 namespace platform::kernel {
 namespace {
 
-std::mutex gDispatcherLock;
-std::condition_variable gDispatcherSignal;
+// Never destroyed: system threads may still wait on them while the process exits.
+std::mutex& gDispatcherLock = *new std::mutex();
+std::condition_variable& gDispatcherSignal = *new std::condition_variable();
 thread_local KIRQL tCurrentIrql = PASSIVE_LEVEL;
 
 bool SatisfyLocked(DISPATCHER_HEADER* header)

@@ -32,8 +32,9 @@ struct IrpTracking {
 
 constexpr size_t kTrackingSpace = (sizeof(IrpTracking) + 15) & ~size_t(15);
 
-std::mutex gIoLock;                 // guards device lists, open counts and driver flags
-std::condition_variable gDeviceClosed;  // signalled under gIoLock when an open ends
+// Never destroyed, so a thread still inside the I/O manager at exit finds them intact.
+std::mutex& gIoLock = *new std::mutex();  // guards device lists, open counts and driver flags
+std::condition_variable& gDeviceClosed = *new std::condition_variable();  // an open ended
 
 IrpTracking* TrackingOf(PIRP irp)
 {
