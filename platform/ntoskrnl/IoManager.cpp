@@ -313,8 +313,10 @@ NTSTATUS NTAPI IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         IoBugCheck("NO_MORE_IRP_STACK_LOCATIONS", Irp);
     PIO_STACK_LOCATION stack = --Irp->Tail.Overlay.CurrentStackLocation;
     stack->DeviceObject = DeviceObject;
-    PDRIVER_DISPATCH dispatch = DeviceObject->DriverObject->MajorFunction[stack->MajorFunction];
-    return dispatch(DeviceObject, Irp);
+    PDRIVER_DISPATCH dispatch = stack->MajorFunction <= IRP_MJ_MAXIMUM_FUNCTION
+                                    ? DeviceObject->DriverObject->MajorFunction[stack->MajorFunction]
+                                    : nullptr;
+    return (dispatch ? dispatch : InvalidDeviceRequest)(DeviceObject, Irp);
 }
 
 void NTAPI IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost)
