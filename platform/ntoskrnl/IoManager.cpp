@@ -4,6 +4,7 @@
 // the process, as it stops the system on Windows.
 #include "ntoskrnl/IoManager.h"
 
+#include "ntdll/Trace.h"
 #include "ntoskrnl/FaultInjection.h"
 #include "ntoskrnl/KernelThread.h"
 #include "ntoskrnl/ObjectManager.h"
@@ -313,6 +314,8 @@ NTSTATUS NTAPI IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         IoBugCheck("NO_MORE_IRP_STACK_LOCATIONS", Irp);
     PIO_STACK_LOCATION stack = --Irp->Tail.Overlay.CurrentStackLocation;
     stack->DeviceObject = DeviceObject;
+    PLATFORM_TRACE(Io, "IRP %p major %u to device %p", static_cast<void*>(Irp), stack->MajorFunction,
+                   static_cast<void*>(DeviceObject));
     PDRIVER_DISPATCH dispatch = stack->MajorFunction <= IRP_MJ_MAXIMUM_FUNCTION
                                     ? DeviceObject->DriverObject->MajorFunction[stack->MajorFunction]
                                     : nullptr;
@@ -327,6 +330,9 @@ void NTAPI IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost)
     if (Irp->IoStatus.Status == STATUS_PENDING)
         IoBugCheck("request completed with STATUS_PENDING", Irp);
     tracking->boost.store(PriorityBoost);
+    PLATFORM_TRACE(Io, "IRP %p completed: status %#x information %zu boost %d", static_cast<void*>(Irp),
+                   static_cast<unsigned>(Irp->IoStatus.Status),
+                   static_cast<size_t>(Irp->IoStatus.Information), PriorityBoost);
     while (Irp->CurrentLocation <= Irp->StackCount) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
         Irp->PendingReturned = (stack->Control & SL_PENDING_RETURNED) != 0;
