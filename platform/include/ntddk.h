@@ -120,6 +120,15 @@ inline void InsertTailList(PLIST_ENTRY ListHead, PLIST_ENTRY Entry)
     ListHead->Blink = Entry;
 }
 
+inline BOOLEAN RemoveEntryList(PLIST_ENTRY Entry)
+{
+    PLIST_ENTRY previous = Entry->Blink;
+    PLIST_ENTRY next = Entry->Flink;
+    previous->Flink = next;
+    next->Blink = previous;
+    return previous == next;
+}
+
 inline PLIST_ENTRY RemoveHeadList(PLIST_ENTRY ListHead)
 {
     PLIST_ENTRY entry = ListHead->Flink;

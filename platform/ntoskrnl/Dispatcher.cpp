@@ -1,6 +1,7 @@
-// Spin locks, interlocked lists, events and waits. Spin locks are atomic flags spun on;
-// dispatcher objects share one lock and one condition, which every signal broadcasts,
-// so a waiter re-examines its object after each wake-up.
+// Spin locks, interlocked lists, events and waits. Spin locks are atomic flags spun on.
+// Dispatcher objects share one lock; a waiter links a wait block with its own condition
+// into the object's wait list, and a signal wakes only the waiters of that object, which
+// re-examine it.
 #include "ntoskrnl/Dispatcher.h"
 
 #include "ntoskrnl/ObjectManager.h"
@@ -14,10 +15,23 @@
 namespace platform::kernel {
 namespace {
 
-std::mutex gDispatcherLock;
-std::condition_variable gDispatcherSignal;
+// Never destroyed: system threads may still wait on them while the process exits.
+std::mutex& gDispatcherLock = *new std::mutex();
 thread_local KIRQL tCurrentIrql = PASSIVE_LEVEL;
 
+struct WaitBlock {
+    LIST_ENTRY link;  // in the object's WaitListHead, guarded by gDispatcherLock
+    std::condition_variable wake;
+};
+
+// Called with gDispatcherLock held.
+void SignalLocked(DISPATCHER_HEADER* header)
+{
+    header->SignalState = 1;
+    for (PLIST_ENTRY entry = header->WaitListHead.Flink; entry != &header->WaitListHead;
+         entry = entry->Flink)
+        CONTAINING_RECORD(entry, WaitBlock, link)->wake.notify_one();
+}
 bool SatisfyLocked(DISPATCHER_HEADER* header)
 {
     if (header->SignalState <= 0)
@@ -32,24 +46,31 @@ bool SatisfyLocked(DISPATCHER_HEADER* header)
 void SignalObject(DISPATCHER_HEADER* header)
 {
     std::lock_guard<std::mutex> guard(gDispatcherLock);
-    header->SignalState = 1;
-    gDispatcherSignal.notify_all();
+    SignalLocked(header);
 }
 
 NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
 {
     std::unique_lock<std::mutex> lock(gDispatcherLock);
+    if (SatisfyLocked(header))
+        return STATUS_SUCCESS;
+    if (timeout && timeout->QuadPart == 0)
+        return STATUS_TIMEOUT;
+    WaitBlock block;
+    InsertTailList(&header->WaitListHead, &block.link);
+    bool satisfied;
     if (!timeout) {
-        gDispatcherSignal.wait(lock, [&] { return SatisfyLocked(header); });
-        return STATUS_SUCCESS;
+        block.wake.wait(lock, [&] { return SatisfyLocked(header); });
+        satisfied = true;
+    } else {
+        // Negative: relative, in 100-nanosecond units; positive: absolute system time,
+        // taken here as relative to now.
+        LONGLONG ticks = timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
+        satisfied = block.wake.wait_until(lock, deadline, [&] { return SatisfyLocked(header); });
     }
-    // Negative: relative, in 100-nanosecond units; positive: absolute system time,
-    // taken here as relative to now.
-    LONGLONG ticks = timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
-    if (gDispatcherSignal.wait_until(lock, deadline, [&] { return SatisfyLocked(header); }))
-        return STATUS_SUCCESS;
-    return STATUS_TIMEOUT;
+    RemoveEntryList(&block.link);
+    return satisfied ? STATUS_SUCCESS : STATUS_TIMEOUT;
 }
 
 } // namespace platform::kernel
@@ -129,8 +150,7 @@ LONG NTAPI KeSetEvent(PRKEVENT Event, KPRIORITY Increment, BOOLEAN Wait)
     (void)Wait;
     std::lock_guard<std::mutex> guard(gDispatcherLock);
     LONG previous = Event->Header.SignalState;
-    Event->Header.SignalState = 1;
-    gDispatcherSignal.notify_all();
+    SignalLocked(&Event->Header);
     return previous;
 }
 

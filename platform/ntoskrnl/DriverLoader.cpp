@@ -9,6 +9,7 @@
 #include "ntoskrnl/ObjectNamespace.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,8 +78,11 @@ NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryP
         return STATUS_INVALID_IMAGE_FORMAT;
     void* module = dlopen(unixPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        PLATFORM_TRACE(Driver, "load %s: %s", unixPath.c_str(), dlerror());
-        return STATUS_INVALID_IMAGE_FORMAT;
+        // A driver importing a routine this kernel lacks fails as Windows fails it.
+        const char* error = dlerror();
+        PLATFORM_TRACE(Driver, "load %s: %s", unixPath.c_str(), error);
+        return error && strstr(error, "undefined symbol") ? STATUS_PROCEDURE_NOT_FOUND
+                                                          : STATUS_INVALID_IMAGE_FORMAT;
     }
     auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(dlsym(module, "DriverEntry"));
     if (!entry) {

@@ -4,6 +4,7 @@
 // the process, as it stops the system on Windows.
 #include "ntoskrnl/IoManager.h"
 
+#include "ntdll/Trace.h"
 #include "ntoskrnl/FaultInjection.h"
 #include "ntoskrnl/KernelThread.h"
 #include "ntoskrnl/ObjectManager.h"
@@ -32,8 +33,9 @@ struct IrpTracking {
 
 constexpr size_t kTrackingSpace = (sizeof(IrpTracking) + 15) & ~size_t(15);
 
-std::mutex gIoLock;                 // guards device lists, open counts and driver flags
-std::condition_variable gDeviceClosed;  // signalled under gIoLock when an open ends
+// Never destroyed, so a thread still inside the I/O manager at exit finds them intact.
+std::mutex& gIoLock = *new std::mutex();  // guards device lists, open counts and driver flags
+std::condition_variable& gDeviceClosed = *new std::condition_variable();  // an open ended
 
 IrpTracking* TrackingOf(PIRP irp)
 {
@@ -312,8 +314,12 @@ NTSTATUS NTAPI IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         IoBugCheck("NO_MORE_IRP_STACK_LOCATIONS", Irp);
     PIO_STACK_LOCATION stack = --Irp->Tail.Overlay.CurrentStackLocation;
     stack->DeviceObject = DeviceObject;
-    PDRIVER_DISPATCH dispatch = DeviceObject->DriverObject->MajorFunction[stack->MajorFunction];
-    return dispatch(DeviceObject, Irp);
+    PLATFORM_TRACE(Io, "IRP %p major %u to device %p", static_cast<void*>(Irp), stack->MajorFunction,
+                   static_cast<void*>(DeviceObject));
+    PDRIVER_DISPATCH dispatch = stack->MajorFunction <= IRP_MJ_MAXIMUM_FUNCTION
+                                    ? DeviceObject->DriverObject->MajorFunction[stack->MajorFunction]
+                                    : nullptr;
+    return (dispatch ? dispatch : InvalidDeviceRequest)(DeviceObject, Irp);
 }
 
 void NTAPI IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost)
@@ -324,6 +330,9 @@ void NTAPI IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost)
     if (Irp->IoStatus.Status == STATUS_PENDING)
         IoBugCheck("request completed with STATUS_PENDING", Irp);
     tracking->boost.store(PriorityBoost);
+    PLATFORM_TRACE(Io, "IRP %p completed: status %#x information %zu boost %d", static_cast<void*>(Irp),
+                   static_cast<unsigned>(Irp->IoStatus.Status),
+                   static_cast<size_t>(Irp->IoStatus.Information), PriorityBoost);
     while (Irp->CurrentLocation <= Irp->StackCount) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
         Irp->PendingReturned = (stack->Control & SL_PENDING_RETURNED) != 0;

@@ -97,7 +97,7 @@ NTSTATUS NTAPI ZwCreateFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
         return STATUS_INVALID_PARAMETER;
     std::string name = ToUtf8(ToU16(ObjectAttributes->ObjectName));
     TranslatedPath path;
-    NTSTATUS status = TranslateNtPath(name.c_str(), &path);
+    NTSTATUS status = name.empty() ? STATUS_OBJECT_NAME_INVALID : TranslateNtPath(name.c_str(), &path);
     if (NT_SUCCESS(status) && path.kind != PathKind::File)
         status = NameExists(FromUtf8(path.deviceName)) ? STATUS_NOT_SUPPORTED
                                                         : STATUS_OBJECT_PATH_NOT_FOUND;

@@ -174,6 +174,9 @@ TEST_F(AttachTest, OpenFailuresGiveTheOpenStatus)
     memset(&bad, 0, sizeof(bad));
     strcpy(bad.FileName, "\\??\\Q:\\no-such-drive.img");
     EXPECT_EQ(open.Mount(bad).status, STATUS_OBJECT_PATH_NOT_FOUND);
+    memset(bad.FileName, 0, sizeof(bad.FileName));
+    EXPECT_EQ(open.Mount(bad).status, STATUS_OBJECT_NAME_INVALID) << "an empty name";
+    ExpectEmpty(open);
     EXPECT_EQ(open.Mount(MakeRecord(image_, kDiskSize, ::Fixed)).status, STATUS_SUCCESS)
         << "a failed attach leaves the device ready for the next";
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);

@@ -27,6 +27,7 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
         {"text file", dir.File("text.sys"), STATUS_INVALID_IMAGE_FORMAT},
         {"broken object", dir.File("fake.sys"), STATUS_INVALID_IMAGE_FORMAT},
         {"no DriverEntry", NO_ENTRY_DRIVER, STATUS_DRIVER_ENTRYPOINT_NOT_FOUND},
+        {"import the kernel lacks", MISSING_IMPORT_DRIVER, STATUS_PROCEDURE_NOT_FOUND},
         {"failing DriverEntry", FAILING_DRIVER, STATUS_DEVICE_DOES_NOT_EXIST},
     };
     for (const auto& entry : cases) {

@@ -64,6 +64,30 @@ TEST(EventTest, SynchronizationEventWakesOneWaitAndResets)
     EXPECT_EQ(KeReadStateEvent(&notification), 1);
 }
 
+TEST(EventTest, SignalWakesOnlyTheWaitersOfItsEvent)
+{
+    KEVENT first, second;
+    KeInitializeEvent(&first, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&second, SynchronizationEvent, FALSE);
+    std::atomic<int> woken{0};
+    std::thread waiter([&] {
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -50LL * 10000000;  // 5 s
+        EXPECT_EQ(KeWaitForSingleObject(&first, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
+        ++woken;
+    });
+    LARGE_INTEGER shortWait;
+    shortWait.QuadPart = -10LL * 10000;  // 10 ms
+    KeSetEvent(&second, IO_NO_INCREMENT, FALSE);
+    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait), STATUS_SUCCESS);
+    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait), STATUS_TIMEOUT);
+    EXPECT_EQ(woken.load(), 0);
+    KeSetEvent(&first, IO_NO_INCREMENT, FALSE);
+    waiter.join();
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(KeReadStateEvent(&first), 0) << "the wait reset the event";
+}
+
 struct WorkerState {
     KEVENT go;
     LIST_ENTRY queue;
