@@ -14,3 +14,5 @@ int RunAnalyze(int argc, char** argv);
 
 // Prints "usage: quillonctl LINE" on standard error and returns kExitUsage.
 int Usage(const char* line);
+int RunCreate(int argc, char** argv);
+int RunShrink(int argc, char** argv);

@@ -15,6 +15,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"analyze", RunAnalyze, "analyze [--read-only] [--partition N] IMAGE"},
+    {"create", RunCreate, "create [--allocate] [--yes] PATH NUMBER UNIT"},
+    {"shrink", RunShrink, "shrink PATH"},
 };
 
 int PrintHelp(FILE* out)
