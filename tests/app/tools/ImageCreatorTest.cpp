@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 namespace {
 
 using testing_support::ExFatVolume;
-using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
 
@@ -52,10 +52,30 @@ std::string WinPath(const std::string& unixPath)
     return dos;
 }
 
+// The first bytes of a file, without reading a large image whole.
+std::string Head(const std::string& path, size_t length)
+{
+    std::string bytes(length, '\0');
+    FILE* file = fopen(path.c_str(), "rb");
+    size_t got = file ? fread(&bytes[0], 1, length, file) : 0;
+    if (file)
+        fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
 std::string Contents(const std::string& path)
 {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
 }
 
 TEST(MediaDescriptor, FloppyWindowsAreStrictOnBothSides)
@@ -192,7 +212,7 @@ TEST_F(CreateImageTest, MakesASparseImageOfTheSizeWithItsBootSector)
         ASSERT_EQ(0, stat(path.c_str(), &info));
         EXPECT_EQ(c.size, info.st_size);
         EXPECT_LT(Allocated(path), 1ULL << 20);
-        std::string head = Contents(path).substr(0, 512);
+        std::string head = Head(path, 512);
         if (c.size >= 512) {
             BYTE expected[BOOT_SECTOR_SIZE];
             BuildBootSector(c.size, expected);
@@ -217,7 +237,7 @@ TEST_F(CreateImageTest, AllocateAllReservesTheSpace)
     BOOL allocateAll = TRUE;
     ASSERT_EQ(CREATE_OK, Create(path, "64", "MB", &allocateAll, prompt));
     EXPECT_GE(Allocated(path), 64ULL << 20);
-    EXPECT_EQ(0xF8, static_cast<BYTE>(Contents(path)[0x15]));
+    EXPECT_EQ(0xF8, static_cast<BYTE>(Head(path, 512)[0x15]));
 }
 
 TEST_F(CreateImageTest, ExistingFileIsReplacedOnlyOnYes)
@@ -237,7 +257,7 @@ TEST_F(CreateImageTest, ExistingFileIsReplacedOnlyOnYes)
         RecordingPrompt prompt({IDYES});
         BOOL allocateAll = FALSE;
         EXPECT_EQ(CREATE_OK, Create(path, "1", "MB", &allocateAll, prompt));
-        EXPECT_EQ(1048576u, Contents(path).size());
+        EXPECT_EQ(1048576u, Head(path, 2 << 20).size());
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <random>
@@ -22,7 +24,6 @@ namespace {
 
 using testing_support::ExFatVolume;
 using testing_support::HaveProgram;
-using testing_support::ReadWholeFile;
 using testing_support::Shell;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
@@ -44,8 +45,16 @@ std::string WinPath(const std::string& unixPath)
 
 std::string Contents(const std::string& path)
 {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
 }
 
 void ExpectSameBytes(const std::string& expected, const std::string& actual)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -44,8 +46,16 @@ HANDLE OpenFile(const std::string& path, DWORD access = GENERIC_READ | GENERIC_W
 
 std::string Contents(const std::string& path)
 {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
 }
 
 // Compares without printing megabytes of bytes on a failure.
