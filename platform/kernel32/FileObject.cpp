@@ -129,7 +129,13 @@ NTSTATUS FileObject::ZeroRange(LONGLONG start, LONGLONG end)
         return STATUS_SUCCESS;
     int fd = file_->Descriptor();
     if (IsSparse() && FileSystemKindOf(fd).keepsHoles) {
-        if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, end - start) == 0)
+        // A range that reaches the end of the file covers all the data of the file's
+        // last block: the punch goes on to the block's end, so that block is freed too.
+        LONGLONG punchEnd = end;
+        struct stat info;
+        if (end == size && fstat(fd, &info) == 0 && info.st_blksize > 0)
+            punchEnd = (end + info.st_blksize - 1) / info.st_blksize * info.st_blksize;
+        if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, punchEnd - start) == 0)
             return STATUS_SUCCESS;
         if (!Unsupported(errno))
             return NtStatusFromErrno(errno);

@@ -65,6 +65,21 @@ void ExpectSameBytes(const std::string& expected, const std::string& actual)
         << "first difference at offset " << (mismatch.first - expected.begin());
 }
 
+// The file's data regions as the file system reports them (SEEK_DATA / SEEK_HOLE).
+std::vector<std::pair<off_t, off_t>> DataRegions(const std::string& path)
+{
+    std::vector<std::pair<off_t, off_t>> regions;
+    int fd = open(path.c_str(), O_RDONLY);
+    off_t end = lseek(fd, 0, SEEK_END);
+    for (off_t at = lseek(fd, 0, SEEK_DATA); at >= 0 && at < end;) {
+        off_t hole = lseek(fd, at, SEEK_HOLE);
+        regions.emplace_back(at, hole);
+        at = lseek(fd, hole, SEEK_DATA);
+    }
+    close(fd);
+    return regions;
+}
+
 // Data with zero runs of many lengths (around 511/512, block-sized, across the 1 MiB
 // block edges) and a zero tail.
 std::string MixedImage(size_t size)
@@ -112,8 +127,11 @@ TEST_F(ShrinkTest, KeepsTheContentsAndFreesWhatDigHolesFrees)
     ULONGLONG after = Allocated(path);
     EXPECT_LT(after, before);
     if (HaveProgram("fallocate")) {
+        // The same blocks are freed; the counts may differ by the file system's own
+        // extent-tree blocks, which depend on when it allocated the data.
         ASSERT_TRUE(Shell("fallocate --dig-holes '" + copy + "'"));
-        EXPECT_EQ(Allocated(copy), after);
+        EXPECT_EQ(DataRegions(copy), DataRegions(path));
+        EXPECT_NEAR(static_cast<double>(Allocated(copy)), static_cast<double>(after), 8192.0);
     }
     ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("The number of bytes the image file occupies on disk was successfully shrunk from " +

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +69,16 @@ void ExpectSameBytes(const std::string& expected, const std::string& actual)
         << "first difference at offset " << (mismatch.first - expected.begin());
 }
 
+// Makes the file system allocate the file's blocks now (not at a later write-back).
+bool FlushFileBuffersForTest(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    return synced;
+}
+
 BOOL Control(HANDLE file, DWORD code, void* in = nullptr, DWORD inLength = 0)
 {
     DWORD returned = 0xDEAD;
@@ -107,6 +119,21 @@ TEST(SparseFile, ZeroedRangeOfASparseFileFreesItsBlocks)
     ExpectSameBytes(contents, Contents(path));
     EXPECT_LE(Allocated(path), 4 * kMiB + 8192);
     EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_SPARSE_FILE);
+}
+
+TEST(SparseFile, RangeToTheEndFreesTheLastPartialBlock)
+{
+    TempDir temp;
+    std::string path = temp.File("tail.img");
+    WriteTestFile(path, Pattern(4096) + std::string(4096 + 100, '\0'));
+    HANDLE file = OpenFile(path);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(FlushFileBuffersForTest(path));
+    ASSERT_TRUE(Control(file, FSCTL_SET_SPARSE));
+    ASSERT_TRUE(ZeroData(file, 4096, 8192 + 100));
+    CloseHandle(file);
+    EXPECT_EQ(4096u, Allocated(path));
+    ExpectSameBytes(Pattern(4096) + std::string(4096 + 100, '\0'), Contents(path));
 }
 
 TEST(SparseFile, ZeroedRangeOfAFileNotSparseKeepsItsSpace)
