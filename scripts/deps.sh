@@ -7,7 +7,8 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               genisoimage xorriso fdisk ntfs-3g locales sqlite3)
+               genisoimage xorriso fdisk ntfs-3g locales sqlite3
+               exfat-fuse exfatprogs)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

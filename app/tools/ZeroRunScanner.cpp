@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZERO_SCAN_SSE2 1
+#endif
+
 static_assert(std::endian::native == std::endian::little, "byte positions assume little-endian words");
 
 namespace {
@@ -30,18 +35,28 @@ inline SIZE_T FirstNonZeroByteOf(uint64_t word)
     return static_cast<SIZE_T>(std::countr_zero(word)) / 8;
 }
 
+// True when the 64 bytes at p are all zero.
+inline bool IsZeroStride(const BYTE* p)
+{
+#ifdef ZERO_SCAN_SSE2
+    const __m128i* v = reinterpret_cast<const __m128i*>(p);
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                               _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return (LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24) |
+            LoadWord(p + 32) | LoadWord(p + 40) | LoadWord(p + 48) | LoadWord(p + 56)) == 0;
+#endif
+}
+
 // The position of the first non-zero byte in [from, length), or length.
 SIZE_T FindNonZero(const BYTE* block, SIZE_T from, SIZE_T length)
 {
     SIZE_T i = from;
-    while (i + kStride <= length) {
-        const BYTE* p = block + i;
-        uint64_t any = LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24) |
-                       LoadWord(p + 32) | LoadWord(p + 40) | LoadWord(p + 48) | LoadWord(p + 56);
-        if (any)
-            break;
+    while (i + 2 * kStride <= length && IsZeroStride(block + i) && IsZeroStride(block + i + kStride))
+        i += 2 * kStride;
+    while (i + kStride <= length && IsZeroStride(block + i))
         i += kStride;
-    }
     while (i + kWord <= length) {
         uint64_t word = LoadWord(block + i);
         if (word)
@@ -55,10 +70,10 @@ SIZE_T FindNonZero(const BYTE* block, SIZE_T from, SIZE_T length)
 
 bool IsZeroChunk(const BYTE* p)
 {
-    uint64_t any = 0;
-    for (SIZE_T i = 0; i < kChunk; i += kWord)
-        any |= LoadWord(p + i);
-    return any == 0;
+    for (SIZE_T i = 0; i < kChunk; i += kStride)
+        if (!IsZeroStride(p + i))
+            return false;
+    return true;
 }
 
 // The start of the first all-zero chunk at or after from, or length.

@@ -20,7 +20,9 @@ namespace {
 
 constexpr ULONG kZeroChunk = 64 * 1024;
 
-bool Unsupported(int error) { return error == EOPNOTSUPP || error == ENOSYS; }
+// fallocate failures that mean the file system lacks the call (FUSE drivers without it
+// answer EPERM).
+bool Unsupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EPERM; }
 
 NTSTATUS WriteZeros(int fd, LONGLONG start, LONGLONG end)
 {
@@ -60,11 +62,13 @@ NTSTATUS FileObject::SetSize(LONGLONG size)
     if (!NT_SUCCESS(status))
         return status;
     if (size > current && !IsSparse()) {
-        // Reserving the space also moves the end of the file.
+        // Reserving the space also moves the end of the file; without fallocate the
+        // space is reserved by writing the zeros.
         if (fallocate(file_->Descriptor(), 0, current, size - current) == 0)
             return STATUS_SUCCESS;
         if (!Unsupported(errno))
             return NtStatusFromErrno(errno);
+        return WriteZeros(file_->Descriptor(), current, size);
     }
     return file_->SetSize(size);
 }
@@ -125,7 +129,13 @@ NTSTATUS FileObject::ZeroRange(LONGLONG start, LONGLONG end)
         return STATUS_SUCCESS;
     int fd = file_->Descriptor();
     if (IsSparse() && FileSystemKindOf(fd).keepsHoles) {
-        if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, end - start) == 0)
+        // A range that reaches the end of the file covers all the data of the file's
+        // last block: the punch goes on to the block's end, so that block is freed too.
+        LONGLONG punchEnd = end;
+        struct stat info;
+        if (end == size && fstat(fd, &info) == 0 && info.st_blksize > 0)
+            punchEnd = (end + info.st_blksize - 1) / info.st_blksize * info.st_blksize;
+        if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, punchEnd - start) == 0)
             return STATUS_SUCCESS;
         if (!Unsupported(errno))
             return NtStatusFromErrno(errno);

@@ -22,3 +22,5 @@ int RunUnmount(int argc, char** argv);
 int RunList(int argc, char** argv);
 int RunRead(int argc, char** argv);
 int RunStop(int argc, char** argv);
+int RunCreate(int argc, char** argv);
+int RunShrink(int argc, char** argv);

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"list", RunList, "list"},
     {"read", RunRead, "read DRIVE [OFFSET [LENGTH]]"},
     {"stop", RunStop, "stop"},
+    {"create", RunCreate, "create [--allocate] [--yes] PATH NUMBER UNIT"},
+    {"shrink", RunShrink, "shrink PATH"},
 };
 
 int PrintHelp(FILE* out)

@@ -1,0 +1,455 @@
+// Creating blank images: the media descriptor at every window edge, the size text and
+// unit, the volume root of a path, and CreateImage on real volumes (ext4 or the
+// machine's root file system, a mapped share, a real exFAT volume without sparse
+// files) with its questions, its stops and the deletion of a half-made file.
+#include "app/tools/ImageCreator.h"
+#include "ntdll/DosPath.h"
+#include "ntdll/DriveMap.h"
+#include "tests/app/tools/RecordingPrompt.h"
+#include "tests/support/ExFatVolume.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::ExFatVolume;
+using testing_support::TempDir;
+using testing_support::WriteTestFile;
+
+constexpr LONGLONG kKiB = 1024;
+
+ULONGLONG Allocated(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<ULONGLONG>(info.st_blocks) * 512 : 0;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void MapDrive(const std::string& name, const std::string& folder)
+{
+    std::vector<platform::DriveMapping> map = platform::LoadDriveMap();
+    map.push_back({name, folder});
+    ASSERT_TRUE(platform::SaveDriveMap(map));
+}
+
+// The Windows form of a Unix path (Z:\tmp\...), as the dialog's path box holds it.
+std::string WinPath(const std::string& unixPath)
+{
+    std::string dos;
+    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos)) << unixPath;
+    return dos;
+}
+
+// The first bytes of a file, without reading a large image whole.
+std::string Head(const std::string& path, size_t length)
+{
+    std::string bytes(length, '\0');
+    FILE* file = fopen(path.c_str(), "rb");
+    size_t got = file ? fread(&bytes[0], 1, length, file) : 0;
+    if (file)
+        fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+TEST(MediaDescriptor, FloppyWindowsAreStrictOnBothSides)
+{
+    struct Case {
+        LONGLONG size;
+        BYTE descriptor;
+    } cases[] = {
+        {1440 * kKiB, 0xF0}, {1420 * kKiB, 0xF0}, {1454080, 0xF0}, {1430 * kKiB, 0xF0},
+        {1450 * kKiB, 0xF8}, {1484800, 0xF8},     {360 * kKiB, 0xFD}, {370 * kKiB, 0xF8},
+        {720 * kKiB, 0xF9},  {800 * kKiB, 0xF9},  {1200 * kKiB, 0xF9}, {1680 * kKiB, 0xF0},
+        {1024 * kKiB, 0xF8}, {0, 0xF8},           {-1, 0xF8},          {4LL << 30, 0xF8},
+        {(4LL << 30) + 1440 * kKiB, 0xF8},        {LLONG_MAX, 0xF8},   {LLONG_MIN, 0xF8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.descriptor, MediaDescriptorForSize(c.size)) << "size " << c.size;
+
+    // Each window: its bounds carry the fixed-disk byte, one byte inside them the floppy's.
+    struct Window {
+        LONGLONG above, below;
+        BYTE descriptor;
+    } windows[] = {
+        {358400, 378880, 0xFD},   {727040, 747520, 0xF9},   {808960, 829440, 0xF9},
+        {1218560, 1239040, 0xF9}, {1443840, 1484800, 0xF0}, {1710080, 1730560, 0xF0},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(testing::Message() << "window " << w.above << ".." << w.below);
+        EXPECT_EQ(0xF8, MediaDescriptorForSize(w.above));
+        EXPECT_EQ(w.descriptor, MediaDescriptorForSize(w.above + 1));
+        EXPECT_EQ(w.descriptor, MediaDescriptorForSize(w.below - 1));
+        EXPECT_EQ(0xF8, MediaDescriptorForSize(w.below));
+    }
+}
+
+TEST(BootSector, CarriesOnlyTheMediaDescriptor)
+{
+    BYTE sector[BOOT_SECTOR_SIZE];
+    memset(sector, 0xCC, sizeof(sector));
+    BuildBootSector(720 * kKiB, sector);
+    for (int i = 0; i < BOOT_SECTOR_SIZE; ++i)
+        EXPECT_EQ(i == 0x15 ? 0xF9 : 0, sector[i]) << "offset " << i;
+}
+
+TEST(ImageSize, ReadsTheNumberAndUnitAsTheDialogDoes)
+{
+    struct Case {
+        const char* number;
+        const char* unit;
+        LONGLONG size;
+    } cases[] = {
+        {"1", "GB", 1073741824},
+        {"1", "gb", 1073741824},
+        {"1440", "kB", 1440 * kKiB},
+        {"1440", "KB", 1440 * kKiB},
+        {"3", "mB", 3 * 1048576},
+        {"", "kB", 0},
+        {"0", "MB", 0},
+        {"abc", "kB", 0},
+        {"12abc", "kB", 12 * kKiB},
+        {"1.44", "MB", 1048576},
+        {"  \t 7", "kB", 7 * kKiB},
+        {"+5", "kB", 5 * kKiB},
+        {"-5", "kB", -5 * kKiB},
+        {"- 5", "kB", 0},
+        {"1 2", "kB", kKiB},
+        {"5", "TB", 0},
+        {"5", "", 0},
+        {"5", " kB", 0},
+        {"8589934591", "GB", 8589934591LL * 1073741824},
+        {"8589934592", "GB", LLONG_MAX},  // 2^63 bytes does not fit
+        {"99999999999999999999999", "kB", LLONG_MAX},
+        {"-99999999999999999999999", "kB", LLONG_MIN},
+        {"9223372036854775807", "kB", LLONG_MAX},
+        {"-9223372036854775808", "kB", LLONG_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.size, ImageSizeFromText(c.number, c.unit))
+            << "'" << c.number << "' '" << c.unit << "'";
+}
+
+TEST(VolumeRoot, FromTheFirstCharactersOrTheShare)
+{
+    struct Case {
+        const char* path;
+        const char* root;
+    } cases[] = {
+        {"C:\\images\\a.img", "C:\\"},
+        {"a.img", "a.i"},
+        {"ab", "ab"},
+        {"", ""},
+        {"\\\\server\\share\\a.img", "\\\\server\\share\\"},
+        {"\\\\server\\share\\dir\\a.img", "\\\\server\\share\\"},
+        {"\\\\server\\share", ""},
+        {"\\\\server", "\\"},
+        {"\\\\", "\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.root, VolumeRootOfPath(c.path)) << c.path;
+}
+
+class CreateImageTest : public testing::Test {
+protected:
+    int Create(const std::string& path, const char* number, const char* unit, BOOL* allocateAll,
+               RecordingPrompt& prompt)
+    {
+        ImageCreator creator(error_, prompt);
+        std::string windowsPath = !path.empty() && path[0] == '/' ? WinPath(path) : path;
+        return creator.CreateImage(windowsPath.c_str(), number, unit, allocateAll);
+    }
+
+    TempDir temp_;
+    ErrorMessage error_;
+};
+
+TEST_F(CreateImageTest, MakesASparseImageOfTheSizeWithItsBootSector)
+{
+    struct Case {
+        const char* number;
+        const char* unit;
+        LONGLONG size;
+    } cases[] = {
+        {"1", "GB", 1073741824}, {"1440", "kB", 1440 * kKiB}, {"360", "kB", 360 * kKiB},
+        {"1", "MB", 1048576},    {"", "kB", 0},               {"5", "TB", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " " << c.unit);
+        std::string path = temp_.File("image.img");
+        unlink(path.c_str());
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        ASSERT_EQ(CREATE_OK, Create(path, c.number, c.unit, &allocateAll, prompt));
+        EXPECT_TRUE(prompt.Shown().empty());
+        struct stat info;
+        ASSERT_EQ(0, stat(path.c_str(), &info));
+        EXPECT_EQ(c.size, info.st_size);
+        EXPECT_LT(Allocated(path), 1ULL << 20);
+        std::string head = Head(path, 512);
+        if (c.size >= 512) {
+            BYTE expected[BOOT_SECTOR_SIZE];
+            BuildBootSector(c.size, expected);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(expected), 512), head);
+        }
+    }
+}
+
+TEST_F(CreateImageTest, SuccessMessageIsShownByTheCaller)
+{
+    RecordingPrompt prompt;
+    ImageCreator(error_, prompt).ShowCreated();
+    ASSERT_EQ(1u, prompt.Shown().size());
+    EXPECT_EQ("Image file was successfully created.", prompt.Shown()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt.Shown()[0].type);
+}
+
+TEST_F(CreateImageTest, AllocateAllReservesTheSpace)
+{
+    std::string path = temp_.File("full.img");
+    RecordingPrompt prompt;
+    BOOL allocateAll = TRUE;
+    ASSERT_EQ(CREATE_OK, Create(path, "64", "MB", &allocateAll, prompt));
+    EXPECT_GE(Allocated(path), 64ULL << 20);
+    EXPECT_EQ(0xF8, static_cast<BYTE>(Head(path, 512)[0x15]));
+}
+
+TEST_F(CreateImageTest, ExistingFileIsReplacedOnlyOnYes)
+{
+    std::string path = temp_.File("old.img");
+    {
+        WriteTestFile(path, "old contents");
+        RecordingPrompt prompt({IDNO});
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_NOT_REPLACED, Create(path, "1", "MB", &allocateAll, prompt));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ(WinPath(path) + " already exists.\nDo you want to replace it?", prompt.Shown()[0].text);
+        EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), prompt.Shown()[0].type);
+        EXPECT_EQ("old contents", Contents(path));
+    }
+    {
+        RecordingPrompt prompt({IDYES});
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_OK, Create(path, "1", "MB", &allocateAll, prompt));
+        EXPECT_EQ(1048576u, Head(path, 2 << 20).size());
+    }
+}
+
+TEST_F(CreateImageTest, ReadOnlyFileStopsBeforeAnyQuestion)
+{
+    std::string path = temp_.File("ro.img");
+    WriteTestFile(path, "keep");
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    RecordingPrompt prompt;
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_READ_ONLY, Create(path, "1", "MB", &allocateAll, prompt));
+    ASSERT_EQ(1u, prompt.Shown().size());
+    EXPECT_EQ(WinPath(path) + " is read only.", prompt.Shown()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OK), prompt.Shown()[0].type);
+    EXPECT_EQ("keep", Contents(path));
+    EXPECT_FALSE(prompt.UnexpectedQuestion());
+}
+
+TEST_F(CreateImageTest, EmptyPathStopsSilently)
+{
+    RecordingPrompt prompt;
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_NO_PATH, Create("", "1", "MB", &allocateAll, prompt));
+    EXPECT_TRUE(prompt.Shown().empty());
+}
+
+// The root of a relative path is its first three characters, whatever they name.
+TEST_F(CreateImageTest, RelativePathTakesItsFirstThreeCharactersAsRoot)
+{
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof(previous)));
+    ASSERT_EQ(0, chdir(temp_.Path().c_str()));
+    {
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_FREE_SPACE_FAILED, Create("a.img", "1", "MB", &allocateAll, prompt));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ("Failed to get free disk space for a.i.\n\nThe system cannot find the path "
+                  "specified. (error: 0x00000003)",
+                  prompt.Shown()[0].text);
+    }
+    {
+        // A folder of that name has free space but is no root.
+        ASSERT_EQ(0, mkdir("a.i", 0755));
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_VOLUME_INFO_FAILED, Create("a.img", "1", "MB", &allocateAll, prompt));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ("Failed to get file system information for a.i.\n\nThe filename, directory "
+                  "name, or volume label syntax is incorrect. (error: 0x0000007B)",
+                  prompt.Shown()[0].text);
+    }
+    EXPECT_FALSE(Exists(temp_.File("a.img")));
+    ASSERT_EQ(0, chdir(previous));
+}
+
+TEST_F(CreateImageTest, NetworkPathTakesTheShareAsRoot)
+{
+    MapDrive("\\\\server\\share", temp_.Path());
+    {
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_OK, Create("\\\\server\\share\\a.img", "1", "MB", &allocateAll, prompt));
+        EXPECT_EQ(1048576u, Contents(temp_.File("a.img")).size());
+    }
+    {
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_FREE_SPACE_FAILED,
+                  Create("\\\\nosuch\\share\\a.img", "1", "MB", &allocateAll, prompt));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ("Failed to get free disk space for \\\\nosuch\\share\\.\n\nThe network path "
+                  "was not found. (error: 0x00000035)",
+                  prompt.Shown()[0].text);
+    }
+}
+
+TEST_F(CreateImageTest, FailuresNameTheCallAndLeaveNoFile)
+{
+    ASSERT_EQ(0, mkdir(temp_.File("folder").c_str(), 0755));
+    struct statfs fs;
+    ASSERT_EQ(0, statfs(temp_.Path().c_str(), &fs));
+    bool ext4 = fs.f_type == 0xEF53;  // where the largest file is far below 2^63 bytes
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* number;
+        int result;
+        std::string message;
+    } cases[] = {
+        {"a folder", temp_.File("folder"), "1", CREATE_OPEN_FAILED,
+         "Failed to create " + WinPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+        {"a missing folder", temp_.File("none/a.img"), "1", CREATE_OPEN_FAILED,
+         "Failed to create " + WinPath(temp_.File("none")) + "\\a.img" +
+             ".\n\nThe system cannot find the path specified. (error: 0x00000003)"},
+        {"a negative size", temp_.File("neg.img"), "-5", CREATE_SIZE_FAILED,
+         "Failed to set size for " + WinPath(temp_.File("neg.img")) +
+             ".\n\nAn attempt was made to move the file pointer before the beginning of the "
+             "file. (error: 0x00000083)"},
+        {"a size beyond any file", temp_.File("huge.img"), "99999999999999999999", CREATE_EOF_FAILED,
+         "Failed to set EOF for " + WinPath(temp_.File("huge.img")) +
+             ".\n\nThe file size exceeds the limit allowed and cannot be saved. (error: "
+             "0x000000DF)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.result == CREATE_EOF_FAILED && !ext4)
+            continue;
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(c.result, Create(c.path, c.number, "MB", &allocateAll, prompt));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ(c.message, prompt.Shown()[0].text);
+        EXPECT_EQ(c.message, error_.text);
+        if (c.result != CREATE_OPEN_FAILED) {
+            EXPECT_FALSE(Exists(c.path));
+        }
+    }
+}
+
+TEST_F(CreateImageTest, FailureAfterReplacingDeletesTheOldFileToo)
+{
+    std::string path = temp_.File("old.img");
+    WriteTestFile(path, "old contents");
+    RecordingPrompt prompt({IDYES});
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_SIZE_FAILED, Create(path, "-1", "kB", &allocateAll, prompt));
+    EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(CreateImageTest, NegativeFullyAllocatedSizeNeverFits)
+{
+    std::string path = temp_.File("neg.img");
+    RecordingPrompt prompt;
+    BOOL allocateAll = TRUE;
+    EXPECT_EQ(CREATE_NO_SPACE, Create(path, "-1", "kB", &allocateAll, prompt));
+    EXPECT_FALSE(Exists(path));
+}
+
+class NonSparseVolumeTest : public CreateImageTest {
+protected:
+    void SetUp() override
+    {
+        if (!volume_.Mounted())
+            GTEST_SKIP() << "no exFAT volume (needs root, exfatprogs, exfat-fuse, /dev/fuse)";
+        MapDrive("X:", volume_.MountPoint());
+    }
+
+    ExFatVolume volume_{temp_.Path()};
+    const std::string path_ = "X:\\a.img";
+    const std::string question_ =
+        "The file system on X:\\ requires all disk space for image file to be allocated "
+        "now.\nDo you want to continue?";
+};
+
+TEST_F(NonSparseVolumeTest, NoStopsWithoutAFile)
+{
+    RecordingPrompt prompt({IDNO});
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_NOT_ALLOCATED, Create(path_, "1", "MB", &allocateAll, prompt));
+    ASSERT_EQ(1u, prompt.Shown().size());
+    EXPECT_EQ(question_, prompt.Shown()[0].text);
+    EXPECT_FALSE(allocateAll);
+    EXPECT_FALSE(Exists(volume_.File("a.img")));
+}
+
+TEST_F(NonSparseVolumeTest, YesCreatesAFullyAllocatedFile)
+{
+    RecordingPrompt prompt({IDYES});
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_OK, Create(path_, "8", "MB", &allocateAll, prompt));
+    EXPECT_TRUE(allocateAll);
+    std::string contents = Contents(volume_.File("a.img"));
+    ASSERT_EQ(8u << 20, contents.size());
+    EXPECT_EQ(0xF8, static_cast<BYTE>(contents[0x15]));
+    EXPECT_GE(Allocated(volume_.File("a.img")), 8ULL << 20);
+}
+
+// The existing-file question comes first; a space check that fails after it leaves
+// the old file as it was.
+TEST_F(NonSparseVolumeTest, SpaceCheckRunsAfterYesAndKeepsTheOldFile)
+{
+    WriteTestFile(volume_.File("a.img"), "old contents");
+    RecordingPrompt prompt({IDYES, IDYES});
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_NO_SPACE, Create(path_, "1", "GB", &allocateAll, prompt));
+    std::vector<ShownMessage> shown = prompt.Shown();
+    ASSERT_EQ(3u, shown.size());
+    EXPECT_EQ(path_ + " already exists.\nDo you want to replace it?", shown[0].text);
+    EXPECT_EQ(question_, shown[1].text);
+    EXPECT_EQ("There is not enough free disk space to create X:\\a.img.", shown[2].text);
+    EXPECT_EQ("old contents", Contents(volume_.File("a.img")));
+}
+
+} // namespace

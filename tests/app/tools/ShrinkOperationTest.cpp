@@ -1,0 +1,289 @@
+// The shrink operation on real files: contents byte-identical, the space on disk after
+// it equal to what fallocate --dig-holes leaves on a copy, the result message, the
+// events it posts, its failures (missing path, a holder that shares nothing, a volume
+// without sparse files, a file that changes size meanwhile) and cancel.
+#include "app/tools/ShrinkOperation.h"
+#include "app/tools/SizeFormat.h"
+#include "ntdll/DosPath.h"
+#include "ntdll/DriveMap.h"
+#include "tests/app/tools/RecordingPrompt.h"
+#include "tests/support/ExFatVolume.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::ExFatVolume;
+using testing_support::HaveProgram;
+using testing_support::Shell;
+using testing_support::TempDir;
+using testing_support::WriteTestFile;
+
+constexpr size_t kMiB = 1048576;
+
+ULONGLONG Allocated(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<ULONGLONG>(info.st_blocks) * 512 : 0;
+}
+
+std::string WinPath(const std::string& unixPath)
+{
+    std::string dos;
+    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos)) << unixPath;
+    return dos;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+void ExpectSameBytes(const std::string& expected, const std::string& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin());
+    EXPECT_TRUE(mismatch.first == expected.end())
+        << "first difference at offset " << (mismatch.first - expected.begin());
+}
+
+// The file's data regions as the file system reports them (SEEK_DATA / SEEK_HOLE).
+std::vector<std::pair<off_t, off_t>> DataRegions(const std::string& path)
+{
+    std::vector<std::pair<off_t, off_t>> regions;
+    int fd = open(path.c_str(), O_RDONLY);
+    off_t end = lseek(fd, 0, SEEK_END);
+    for (off_t at = lseek(fd, 0, SEEK_DATA); at >= 0 && at < end;) {
+        off_t hole = lseek(fd, at, SEEK_HOLE);
+        regions.emplace_back(at, hole);
+        at = lseek(fd, hole, SEEK_DATA);
+    }
+    close(fd);
+    return regions;
+}
+
+// Data with zero runs of many lengths (around 511/512, block-sized, across the 1 MiB
+// block edges) and a zero tail.
+std::string MixedImage(size_t size)
+{
+    std::mt19937 random(7);
+    std::string bytes;
+    const size_t runs[] = {1, 511, 512, 513, 4096, 8192, 100000, kMiB, 3 * kMiB};
+    while (bytes.size() < size) {
+        size_t data = 1 + random() % 200000;
+        for (size_t i = 0; i < data && bytes.size() < size; ++i)
+            bytes.push_back(static_cast<char>(1 + random() % 255));
+        bytes.append(std::min(runs[random() % std::size(runs)], size - bytes.size()), '\0');
+    }
+    bytes.replace(size - 5000, 5000, 5000, '\0');
+    return bytes;
+}
+
+class ShrinkTest : public testing::Test {
+protected:
+    int Shrink(const std::string& path)
+    {
+        ShrinkOperation operation(error_, prompt_, meter_, sink_, cancel_);
+        return operation.Run(path.c_str());
+    }
+
+    TempDir temp_;
+    ErrorMessage error_;
+    RecordingPrompt prompt_;
+    ProgressMeter meter_;
+    RecordingSink sink_;
+    std::atomic<LONG> cancel_{0};
+};
+
+TEST_F(ShrinkTest, KeepsTheContentsAndFreesWhatDigHolesFrees)
+{
+    std::string path = temp_.File("mixed.img");
+    std::string copy = temp_.File("copy.img");
+    std::string original = MixedImage(24 * kMiB + 12345);
+    WriteTestFile(path, original);
+    WriteTestFile(copy, original);
+    ULONGLONG before = Allocated(path);
+
+    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    ExpectSameBytes(original, Contents(path));
+    ULONGLONG after = Allocated(path);
+    EXPECT_LT(after, before);
+    if (HaveProgram("fallocate")) {
+        // The same blocks are freed; the counts may differ by the file system's own
+        // extent-tree blocks, which depend on when it allocated the data.
+        ASSERT_TRUE(Shell("fallocate --dig-holes '" + copy + "'"));
+        EXPECT_EQ(DataRegions(copy), DataRegions(path));
+        EXPECT_NEAR(static_cast<double>(Allocated(copy)), static_cast<double>(after), 8192.0);
+    }
+    ASSERT_EQ(1u, prompt_.Shown().size());
+    EXPECT_EQ("The number of bytes the image file occupies on disk was successfully shrunk from " +
+                  FormatSize(before) + " to " + FormatSize(after) + ".",
+              prompt_.Shown()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt_.Shown()[0].type);
+
+    // STARTED, one ADVANCED per block and one for the end of the file, FINISHING.
+    std::vector<UINT> events = sink_.Events();
+    size_t blocks = (original.size() + kMiB - 1) / kMiB;
+    ASSERT_EQ(blocks + 3, events.size());
+    EXPECT_EQ(static_cast<UINT>(PROGRESS_STARTED), events.front());
+    EXPECT_EQ(static_cast<UINT>(PROGRESS_FINISHING), events.back());
+    EXPECT_EQ(blocks + 1, static_cast<size_t>(std::count(events.begin(), events.end(), PROGRESS_ADVANCED)));
+    EXPECT_EQ(original.size(), meter_.Processed());
+    EXPECT_EQ(original.size(), meter_.Total());
+}
+
+TEST_F(ShrinkTest, AllZeroFileBecomesOneHole)
+{
+    std::string path = temp_.File("zeros.img");
+    WriteTestFile(path, std::string(10 * kMiB, '\0'));
+    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    EXPECT_EQ(0u, Allocated(path));
+    ExpectSameBytes(std::string(10 * kMiB, '\0'), Contents(path));
+}
+
+TEST_F(ShrinkTest, EmptyFileShowsTheSameSizeBeforeAndAfter)
+{
+    std::string path = temp_.File("empty.img");
+    WriteTestFile(path, "");
+    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    ASSERT_EQ(1u, prompt_.Shown().size());
+    EXPECT_EQ("The number of bytes the image file occupies on disk was successfully shrunk from "
+              "0 B to 0 B.",
+              prompt_.Shown()[0].text);
+    std::vector<UINT> events = sink_.Events();
+    EXPECT_EQ((std::vector<UINT>{PROGRESS_STARTED, PROGRESS_ADVANCED, PROGRESS_FINISHING}), events);
+}
+
+TEST_F(ShrinkTest, FailuresNameTheStepAndPostNoFinishing)
+{
+    std::string held = temp_.File("held.img");
+    WriteTestFile(held, std::string(4096, 'x'));
+    HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    ASSERT_EQ(0, mkdir(temp_.File("folder").c_str(), 0755));
+    std::string readOnly = temp_.File("ro.img");
+    WriteTestFile(readOnly, "x");
+    ASSERT_EQ(0, chmod(readOnly.c_str(), 0444));
+    struct Case {
+        const char* name;
+        std::string path;
+        int result;
+        std::string message;
+    } cases[] = {
+        {"missing file", WinPath(temp_.File("missing.img")), SHRINK_SIZE_ON_DISK_FAILED,
+         "Failed to get size on disk for " + WinPath(temp_.File("missing.img")) +
+             ".\n\nThe system cannot find the file specified. (error: 0x00000002)"},
+        {"held without sharing", WinPath(held), SHRINK_OPEN_FAILED,
+         "Failed to open " + WinPath(held) +
+             ".\n\nThe process cannot access the file because it is being used by another "
+             "process. (error: 0x00000020)"},
+        {"a folder", WinPath(temp_.File("folder")), SHRINK_OPEN_FAILED,
+         "Failed to open " + WinPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+        {"read-only file", WinPath(readOnly), SHRINK_OPEN_FAILED,
+         "Failed to open " + WinPath(readOnly) + ".\n\nAccess is denied. (error: 0x00000005)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPrompt prompt;
+        RecordingSink sink;
+        ShrinkOperation operation(error_, prompt, meter_, sink, cancel_);
+        EXPECT_EQ(c.result, operation.Run(c.path.c_str()));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ(c.message, prompt.Shown()[0].text);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt.Shown()[0].type);
+        EXPECT_EQ((std::vector<UINT>{PROGRESS_STARTED}), sink.Events());
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(std::string(4096, 'x'), Contents(held));
+}
+
+TEST_F(ShrinkTest, CancelStopsAtABlockWithTheContentsIntact)
+{
+    std::string path = temp_.File("mixed.img");
+    std::string original = MixedImage(16 * kMiB);
+    WriteTestFile(path, original);
+    sink_.onEvent = [this](UINT event, int advanced) {
+        if (event == PROGRESS_ADVANCED && advanced == 3)
+            cancel_.store(1);
+    };
+    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    EXPECT_TRUE(prompt_.Shown().empty());
+    ExpectSameBytes(original, Contents(path));
+    std::vector<UINT> events = sink_.Events();
+    EXPECT_EQ(3, std::count(events.begin(), events.end(), PROGRESS_ADVANCED));
+    EXPECT_EQ(static_cast<UINT>(PROGRESS_FINISHING), events.back());
+    EXPECT_EQ(3 * kMiB, meter_.Processed());
+}
+
+// Another program (outside the platform's share modes) changes the file's length
+// during the scan: the shrink stops with a message and leaves the rest as it is.
+TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        bool grow;
+    } cases[] = {{"grows", true}, {"shrinks", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File(std::string(c.name) + ".img");
+        std::string original = std::string(3 * kMiB, 'x') + std::string(2 * kMiB, '\0');
+        WriteTestFile(path, original);
+        std::string expected = c.grow ? original + std::string(kMiB, 'y') : original.substr(0, 4 * kMiB);
+        RecordingPrompt prompt;
+        RecordingSink sink;
+        sink.onEvent = [&](UINT event, int advanced) {
+            if (event != PROGRESS_ADVANCED || advanced != 1)
+                return;
+            int fd = open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            if (c.grow)
+                ASSERT_EQ(static_cast<ssize_t>(kMiB), pwrite(fd, std::string(kMiB, 'y').data(), kMiB, 5 * kMiB));
+            else
+                ASSERT_EQ(0, ftruncate(fd, 4 * kMiB));
+            close(fd);
+        };
+        ShrinkOperation operation(error_, prompt, meter_, sink, cancel_);
+        EXPECT_EQ(SHRINK_SIZE_CHANGED, operation.Run(WinPath(path).c_str()));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ("The size of " + WinPath(path) + " changed while it was being shrunk.",
+                  prompt.Shown()[0].text);
+        ExpectSameBytes(expected, Contents(path));
+    }
+}
+
+TEST_F(ShrinkTest, VolumeWithoutSparseFilesRefusesTheMark)
+{
+    ExFatVolume volume(temp_.Path());
+    if (!volume.Mounted())
+        GTEST_SKIP() << "no exFAT volume (needs root, exfatprogs, exfat-fuse, /dev/fuse)";
+    std::vector<platform::DriveMapping> map = platform::LoadDriveMap();
+    map.push_back({"X:", volume.MountPoint()});
+    ASSERT_TRUE(platform::SaveDriveMap(map));
+    WriteTestFile(volume.File("a.img"), std::string(kMiB, '\0'));
+    EXPECT_EQ(SHRINK_SPARSE_FAILED, Shrink("X:\\a.img"));
+    ASSERT_EQ(1u, prompt_.Shown().size());
+    EXPECT_EQ("Failed to make X:\\a.img sparse.\n\nIncorrect function. (error: 0x00000001)",
+              prompt_.Shown()[0].text);
+    ExpectSameBytes(std::string(kMiB, '\0'), Contents(volume.File("a.img")));
+}
+
+} // namespace
