@@ -27,6 +27,13 @@ bool ReadFully(int fd, void* buffer, size_t length)
 
 } // namespace
 
+Channel::Channel(int fd) : fd_(fd)
+{
+    int size = 4 << 20;  // the largest a user may ask for by default
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+}
+
 Channel::~Channel()
 {
     if (fd_ >= 0)

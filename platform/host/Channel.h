@@ -8,7 +8,9 @@ namespace host {
 
 class Channel {
 public:
-    explicit Channel(int fd) : fd_(fd) {}
+    // Takes the connected socket and widens its buffers, so a large transfer crosses in
+    // one piece instead of many small wake-ups.
+    explicit Channel(int fd);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
