@@ -2,6 +2,7 @@
 #include "host/Channel.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -10,9 +11,21 @@
 namespace host {
 namespace {
 
+// Waits a moment for the peer's next bytes before sleeping in the kernel: a reply that
+// is on its way arrives sooner than a sleeping thread is woken on a virtual machine.
+void SpinForData(int fd)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(250);
+    char byte;
+    while (recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN &&
+           std::chrono::steady_clock::now() < until)
+        __builtin_ia32_pause();
+}
+
 bool ReadFully(int fd, void* buffer, size_t length)
 {
     char* at = static_cast<char*>(buffer);
+    SpinForData(fd);
     while (length > 0) {
         ssize_t got = recv(fd, at, length, 0);
         if (got < 0 && errno == EINTR)

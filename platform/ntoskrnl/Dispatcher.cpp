@@ -27,17 +27,17 @@ struct WaitBlock {
 // Called with gDispatcherLock held.
 void SignalLocked(DISPATCHER_HEADER* header)
 {
-    header->SignalState = 1;
+    __atomic_store_n(&header->SignalState, 1, __ATOMIC_RELEASE);
     for (PLIST_ENTRY entry = header->WaitListHead.Flink; entry != &header->WaitListHead;
          entry = entry->Flink)
         CONTAINING_RECORD(entry, WaitBlock, link)->wake.notify_one();
 }
 bool SatisfyLocked(DISPATCHER_HEADER* header)
 {
-    if (header->SignalState <= 0)
+    if (__atomic_load_n(&header->SignalState, __ATOMIC_RELAXED) <= 0)
         return false;
     if (header->Type == EventSynchronizationObject)
-        header->SignalState = 0;
+        __atomic_store_n(&header->SignalState, 0, __ATOMIC_RELAXED);
     return true;
 }
 
@@ -49,8 +49,23 @@ void SignalObject(DISPATCHER_HEADER* header)
     SignalLocked(header);
 }
 
+// A wait that is about to be satisfied (a request a worker completes within a few
+// microseconds) is caught by watching the signal state for a moment before sleeping:
+// waking a sleeping thread costs tens of microseconds on a virtual machine.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(250);
+
+void SpinForSignal(DISPATCHER_HEADER* header)
+{
+    auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    while (__atomic_load_n(&header->SignalState, __ATOMIC_ACQUIRE) <= 0 &&
+           std::chrono::steady_clock::now() < until)
+        __builtin_ia32_pause();
+}
+
 NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
 {
+    if (!timeout || timeout->QuadPart != 0)
+        SpinForSignal(header);
     std::unique_lock<std::mutex> lock(gDispatcherLock);
     if (SatisfyLocked(header))
         return STATUS_SUCCESS;
@@ -140,7 +155,7 @@ void NTAPI KeInitializeEvent(PRKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
     std::lock_guard<std::mutex> guard(gDispatcherLock);
     Event->Header.Type = Type == SynchronizationEvent ? EventSynchronizationObject
                                                       : EventNotificationObject;
-    Event->Header.SignalState = State ? 1 : 0;
+    __atomic_store_n(&Event->Header.SignalState, State ? 1 : 0, __ATOMIC_RELAXED);
     InitializeListHead(&Event->Header.WaitListHead);
 }
 
@@ -149,7 +164,7 @@ LONG NTAPI KeSetEvent(PRKEVENT Event, KPRIORITY Increment, BOOLEAN Wait)
     (void)Increment;
     (void)Wait;
     std::lock_guard<std::mutex> guard(gDispatcherLock);
-    LONG previous = Event->Header.SignalState;
+    LONG previous = __atomic_load_n(&Event->Header.SignalState, __ATOMIC_RELAXED);
     SignalLocked(&Event->Header);
     return previous;
 }
@@ -157,13 +172,13 @@ LONG NTAPI KeSetEvent(PRKEVENT Event, KPRIORITY Increment, BOOLEAN Wait)
 void NTAPI KeClearEvent(PRKEVENT Event)
 {
     std::lock_guard<std::mutex> guard(gDispatcherLock);
-    Event->Header.SignalState = 0;
+    __atomic_store_n(&Event->Header.SignalState, 0, __ATOMIC_RELAXED);
 }
 
 LONG NTAPI KeReadStateEvent(PRKEVENT Event)
 {
     std::lock_guard<std::mutex> guard(gDispatcherLock);
-    return Event->Header.SignalState;
+    return __atomic_load_n(&Event->Header.SignalState, __ATOMIC_RELAXED);
 }
 
 NTSTATUS NTAPI KeWaitForSingleObject(PVOID Object, KWAIT_REASON WaitReason,
