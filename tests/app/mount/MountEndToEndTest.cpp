@@ -13,7 +13,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +267,54 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
     EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", Target("W:"));
     EXPECT_EQ(1, record_.ReadOnly);
     EXPECT_EQ(UNMOUNT_OK, nextRun.UnmountDrive("W:"));
+}
+
+TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
+{
+    std::string image = PatternImage("shared.img", 8 << 20);
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    pid_t reader = fork();
+    if (reader == 0) {
+        alarm(30);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([t, &ready] {
+                HANDLE drive = OpenDrive("X:");
+                SectorBuffer buffer(65536);
+                if (t == 0 && write(ready[1], "r", 1) != 1)
+                    _exit(2);
+                for (uint64_t i = 0;; ++i) {
+                    LARGE_INTEGER at;
+                    at.QuadPart = static_cast<LONGLONG>((i * 65536 + t * 131072) % (8 << 20));
+                    DWORD done = 0;
+                    SetFilePointerEx(drive, at, nullptr, FILE_BEGIN);
+                    ReadFile(drive, buffer.data, 65536, &done, nullptr);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    usleep(200000);
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+
+    // The host closed the dead client's handles: the volume can be locked again.
+    int result = UNMOUNT_LOCK_FAILED;
+    for (int attempt = 0; attempt < 50 && result == UNMOUNT_LOCK_FAILED; ++attempt) {
+        prompt_.shown.clear();
+        result = manager_.UnmountDrive("X:");
+        if (result == UNMOUNT_LOCK_FAILED)
+            usleep(20000);
+    }
+    EXPECT_EQ(UNMOUNT_OK, result) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("X:")) << "the host and the device serve on";
 }
 
 } // namespace
