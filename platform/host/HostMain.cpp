@@ -8,9 +8,15 @@
 #include "ntdll/Prefix.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 int main()
 {
+    // Transfer buffers of a megabyte come and go with every request; kept in the heap
+    // instead of mapped and unmapped each time, their pages stay faulted in and the
+    // driver's unbuffered reads land in them without first zeroing fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     std::string runtime = platform::RuntimeDirectory();
     if (runtime.empty()) {
         fprintf(stderr, "quillon-host: no runtime folder\n");
