@@ -49,8 +49,78 @@ Channel::Channel(int fd) : fd_(fd)
 
 Channel::~Channel()
 {
+    if (receivedFd_ >= 0)
+        close(receivedFd_);
     if (fd_ >= 0)
         close(fd_);
+}
+
+int Channel::TakeReceivedDescriptor()
+{
+    int fd = receivedFd_;
+    receivedFd_ = -1;
+    return fd;
+}
+
+bool Channel::SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer& payload, int fd)
+{
+    MessageHeader header{kMagic, kProtocolVersion, type, requestId,
+                         static_cast<uint32_t>(payload.size())};
+    Buffer whole(sizeof(header) + payload.size());
+    memcpy(whole.data(), &header, sizeof(header));
+    if (!payload.empty())
+        memcpy(whole.data() + sizeof(header), payload.data(), payload.size());
+    iovec part{whole.data(), whole.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    cmsghdr* carried = CMSG_FIRSTHDR(&msg);
+    carried->cmsg_level = SOL_SOCKET;
+    carried->cmsg_type = SCM_RIGHTS;
+    carried->cmsg_len = CMSG_LEN(sizeof(int));
+    memcpy(CMSG_DATA(carried), &fd, sizeof(int));
+    ssize_t sent;
+    do {
+        sent = sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(whole.size());  // small: goes out in one piece
+}
+
+// Reads a header, keeping a descriptor that arrives with its first bytes.
+bool Channel::ReceiveHeader(MessageHeader* header)
+{
+    SpinForData(fd_);
+    char* at = reinterpret_cast<char*>(header);
+    size_t length = sizeof(*header);
+    while (length > 0) {
+        iovec part{at, length};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr msg{};
+        msg.msg_iov = &part;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+        ssize_t got = recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        for (cmsghdr* carried = CMSG_FIRSTHDR(&msg); carried; carried = CMSG_NXTHDR(&msg, carried)) {
+            if (carried->cmsg_level == SOL_SOCKET && carried->cmsg_type == SCM_RIGHTS) {
+                int fd;
+                memcpy(&fd, CMSG_DATA(carried), sizeof(int));
+                if (receivedFd_ >= 0)
+                    close(receivedFd_);
+                receivedFd_ = fd;
+            }
+        }
+        at += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, const void* tail,
@@ -92,7 +162,7 @@ bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, con
 Channel::Result Channel::Receive(Message* message)
 {
     MessageHeader header;
-    if (!ReadFully(fd_, &header, sizeof(header)))
+    if (!ReceiveHeader(&header))
         return Result::Closed;
     if (!ValidHeader(header))
         return Result::Malformed;

@@ -24,11 +24,18 @@ public:
     // Reads one message: Closed when the peer went away (also mid-message),
     // Malformed when the header is not one we accept.
     Result Receive(Message* message);
+    // Sends a message that carries a file descriptor along.
+    bool SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer& payload, int fd);
+    // The descriptor that came with the last message received, or -1; the caller owns it.
+    int TakeReceivedDescriptor();
 
     int Fd() const { return fd_; }
 
 private:
+    bool ReceiveHeader(MessageHeader* header);
+
     int fd_;
+    int receivedFd_ = -1;
 };
 
 } // namespace host

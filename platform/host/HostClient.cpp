@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,6 +30,22 @@ constexpr int kStartWaitMilliseconds = 10000;
 struct Connection {
     pid_t owner = 0;  // a forked child must not talk on its parent's connection
     std::unique_ptr<Channel> channel;
+    uint8_t* area = nullptr;  // shared transfer area attached to this connection
+    bool areaRefused = false;
+
+    void Reset()
+    {
+        if (area)
+            munmap(area, kTransferAreaSize);
+        area = nullptr;
+        areaRefused = false;
+        channel.reset();
+    }
+    ~Connection()
+    {
+        if (area)
+            munmap(area, kTransferAreaSize);
+    }
 };
 
 thread_local Connection t_connection;
@@ -125,7 +142,7 @@ int ConnectOrStart(StartPolicy policy)
 Channel* ThreadChannel(StartPolicy policy)
 {
     if (t_connection.channel && t_connection.owner != getpid())
-        t_connection.channel.reset();  // inherited through fork: the parent's connection
+        t_connection.Reset();  // inherited through fork: the parent's connection
     if (!t_connection.channel) {
         int fd = ConnectOrStart(policy);
         if (fd < 0)
@@ -144,7 +161,51 @@ std::string HostSocketPath()
     return runtime.empty() ? std::string() : runtime + "/host.sock";
 }
 
-void DisconnectFromHost() { t_connection.channel.reset(); }
+void DisconnectFromHost() { t_connection.Reset(); }
+
+uint8_t* TransferArea()
+{
+    if (t_connection.area || t_connection.areaRefused)
+        return t_connection.area;
+    const char* transport = getenv("QUILLON_TRANSPORT");
+    Channel* channel = ThreadChannel(StartPolicy::OnlyIfRunning);
+    if (!channel || (transport && strcmp(transport, "socket") == 0)) {
+        t_connection.areaRefused = channel != nullptr;
+        return nullptr;
+    }
+    t_connection.areaRefused = true;
+    int fd = memfd_create("quillon-transfer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return nullptr;
+    void* area = MAP_FAILED;
+    if (ftruncate(fd, kTransferAreaSize) == 0 &&
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+        area = mmap(nullptr, kTransferAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (area == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    PayloadWriter request;
+    request.U32(kTransferAreaSize);
+    uint16_t type = static_cast<uint16_t>(MessageType::AttachTransferArea);
+    uint32_t requestId = g_nextRequestId++;
+    Message answer;
+    bool sent = channel->SendWithDescriptor(type, requestId, request.Data(), fd);
+    close(fd);
+    if (!sent || channel->Receive(&answer) != Channel::Result::Ok || answer.requestId != requestId) {
+        munmap(area, kTransferAreaSize);
+        DisconnectFromHost();
+        return nullptr;
+    }
+    PayloadReader reader(answer.payload);
+    if (!NT_SUCCESS(reader.I32())) {
+        munmap(area, kTransferAreaSize);
+        return nullptr;
+    }
+    t_connection.area = static_cast<uint8_t*>(area);
+    t_connection.areaRefused = false;
+    return t_connection.area;
+}
 
 NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
                   StartPolicy policy)

@@ -23,6 +23,11 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Buffer* reply, StartPolicy policy);
 
+// This thread's shared transfer area with the host (kTransferAreaSize bytes, attached on
+// first use), or nullptr when there is none: no host, or QUILLON_TRANSPORT=socket, which
+// sends every transfer's bytes through the socket instead.
+uint8_t* TransferArea();
+
 // The socket of the runtime folder's host.
 std::string HostSocketPath();
 

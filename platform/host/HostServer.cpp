@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,6 +90,33 @@ void HostServer::Dispatch(const PeerIdentity& peer, const Message& request, Payl
     }
 }
 
+NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer)
+{
+    uint32_t size = request.U32();
+    if (fd < 0 || !request.Ok() || size == 0 || size > kTransferAreaSize || peer->transfer) {
+        if (fd >= 0)
+            close(fd);
+        return STATUS_INVALID_PARAMETER;
+    }
+    // The client must not be able to shrink the file under the mapping (that would
+    // fault the host), so only a file sealed against shrinking of at least the size
+    // is taken.
+    struct stat info;
+    int seals = fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || !(seals & F_SEAL_SHRINK) || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size < static_cast<off_t>(size)) {
+        close(fd);
+        return STATUS_ACCESS_DENIED;
+    }
+    void* area = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (area == MAP_FAILED)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    peer->transfer = static_cast<uint8_t*>(area);
+    peer->transferSize = size;
+    return STATUS_SUCCESS;
+}
+
 void HostServer::Serve(int fd, PeerIdentity peer)
 {
     Channel channel(fd);
@@ -103,10 +131,20 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         if (result != Channel::Result::Ok)
             break;
         PayloadWriter reply;
-        Dispatch(peer, request, reply);
+        int descriptor = channel.TakeReceivedDescriptor();
+        if (request.type == static_cast<uint16_t>(MessageType::AttachTransferArea)) {
+            PayloadReader reader(request.payload);
+            reply.I32(AttachTransferArea(descriptor, reader, &peer));
+        } else {
+            if (descriptor >= 0)
+                close(descriptor);  // no other request carries one
+            Dispatch(peer, request, reply);
+        }
         if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
             break;
     }
+    if (peer.transfer)
+        munmap(peer.transfer, peer.transferSize);
     ConnectionEnded(peer.pid);
 }
 

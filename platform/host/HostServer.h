@@ -5,6 +5,8 @@
 
 #include "host/Protocol.h"
 
+#include <ntstatus.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,10 +15,14 @@
 
 namespace host {
 
+// Who sent a request (from the socket's peer credentials) and the connection's shared
+// transfer area, when the client attached one.
 struct PeerIdentity {
     pid_t pid;
     uid_t uid;
     gid_t gid;
+    uint8_t* transfer = nullptr;
+    uint32_t transferSize = 0;
 };
 
 // A handler reads its request's fields and writes the reply, which starts with an
@@ -40,6 +46,8 @@ public:
 
 private:
     void Serve(int fd, PeerIdentity peer);
+    // Maps a client's sealed shared-memory file as the connection's transfer area.
+    static NTSTATUS AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer);
     void Dispatch(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
     void ConnectionEnded(pid_t pid);
 

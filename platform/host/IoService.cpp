@@ -31,6 +31,8 @@ void IoService::Register(HostServer& server)
     server.Register(MessageType::Read, std::bind(&IoService::Read, this, _1, _2, _3));
     server.Register(MessageType::Write, std::bind(&IoService::Write, this, _1, _2, _3));
     server.Register(MessageType::DeviceControl, std::bind(&IoService::Control, this, _1, _2, _3));
+    server.Register(MessageType::ReadShared, std::bind(&IoService::ReadShared, this, _1, _2, _3));
+    server.Register(MessageType::WriteShared, std::bind(&IoService::WriteShared, this, _1, _2, _3));
 }
 
 std::shared_ptr<OpenObject> IoService::Lookup(pid_t pid, uint64_t handle)
@@ -155,6 +157,47 @@ void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadW
     }
     ULONG_PTR information = 0;
     NTSTATUS status = object->Write(data, length, static_cast<LONGLONG>(offset), &information);
+    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
+}
+
+// Transfers through the connection's shared area: the bytes never cross the socket.
+void IoService::ReadShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    uint64_t offset = request.U64();
+    uint32_t length = request.U32();
+    if (!request.Ok() || !peer.transfer || length > peer.transferSize ||
+        offset > static_cast<uint64_t>(INT64_MAX)) {
+        reply.I32(STATUS_INVALID_PARAMETER).U64(0);
+        return;
+    }
+    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
+    if (!object) {
+        reply.I32(STATUS_INVALID_HANDLE).U64(0);
+        return;
+    }
+    ULONG_PTR information = 0;
+    NTSTATUS status = object->Read(peer.transfer, length, static_cast<LONGLONG>(offset), &information);
+    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
+}
+
+void IoService::WriteShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+{
+    uint64_t handle = request.U64();
+    uint64_t offset = request.U64();
+    uint32_t length = request.U32();
+    if (!request.Ok() || !peer.transfer || length > peer.transferSize ||
+        offset > static_cast<uint64_t>(INT64_MAX)) {
+        reply.I32(STATUS_INVALID_PARAMETER).U64(0);
+        return;
+    }
+    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
+    if (!object) {
+        reply.I32(STATUS_INVALID_HANDLE).U64(0);
+        return;
+    }
+    ULONG_PTR information = 0;
+    NTSTATUS status = object->Write(peer.transfer, length, static_cast<LONGLONG>(offset), &information);
     reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
 }
 

@@ -43,7 +43,15 @@ enum class MessageType : uint16_t {
     Write = 8,
     DeviceControl = 9,
     ServiceControl = 10,
+    // Large transfers: the client hands the host a sealed shared-memory file once per
+    // connection (passed with the message), then reads and writes through it.
+    AttachTransferArea = 11,
+    ReadShared = 12,
+    WriteShared = 13,
 };
+
+constexpr uint32_t kTransferAreaSize = 16u << 20;
+constexpr uint32_t kSharedTransferThreshold = 64u << 10;  // smaller ones travel inline
 
 // Operations carried in a ServiceControl message (after the operation, the handle the
 // operation works on); its replies lead with a Win32 error instead of a status.

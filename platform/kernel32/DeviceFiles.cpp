@@ -65,11 +65,58 @@ DeviceObject::~DeviceObject()
     host::Transact(host::MessageType::Close, request, &reply, host::StartPolicy::OnlyIfRunning);
 }
 
+// One large transfer through the connection's shared area; false when there is no area
+// (the caller then carries the bytes in the messages).
+static bool SharedTransfer(host::MessageType type, uint64_t handle, void* buffer, ULONG length,
+                    LONGLONG offset, ULONG* done, NTSTATUS* status)
+{
+    if (length < host::kSharedTransferThreshold)
+        return false;
+    uint8_t* area = host::TransferArea();
+    if (!area)
+        return false;
+    if (type == host::MessageType::WriteShared)
+        memcpy(area, buffer, length);
+    host::PayloadWriter request;
+    request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
+    host::Buffer reply;
+    *status = host::Transact(type, request, &reply, host::StartPolicy::OnlyIfRunning);
+    *done = 0;
+    if (!NT_SUCCESS(*status)) {
+        if (*status == STATUS_CONNECTION_REFUSED)
+            *status = STATUS_PORT_DISCONNECTED;
+        return true;
+    }
+    host::PayloadReader reader(reply);
+    TakeStatus(&reader, status);
+    uint64_t information = reader.U64();
+    if (!reader.Ok() || information > length) {
+        *status = STATUS_INVALID_PARAMETER;
+        return true;
+    }
+    if (type == host::MessageType::ReadShared && information)
+        memcpy(buffer, area, static_cast<size_t>(information));
+    *done = static_cast<ULONG>(information);
+    return true;
+}
+
 NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG* transferred)
 {
     *transferred = 0;
     while (*transferred < length) {
         ULONG chunk = std::min(length - *transferred, kLargestTransfer);
+        ULONG done = 0;
+        NTSTATUS shared;
+        if (SharedTransfer(host::MessageType::ReadShared, hostHandle_,
+                           static_cast<char*>(buffer) + *transferred, chunk, offset + *transferred,
+                           &done, &shared)) {
+            *transferred += done;
+            if (!NT_SUCCESS(shared))
+                return shared;
+            if (done < chunk)
+                break;
+            continue;
+        }
         host::PayloadWriter request;
         request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
         host::Buffer reply;
@@ -101,6 +148,18 @@ NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset
     *transferred = 0;
     do {
         ULONG chunk = std::min(length - *transferred, kLargestTransfer);
+        ULONG done = 0;
+        NTSTATUS shared;
+        if (SharedTransfer(host::MessageType::WriteShared, hostHandle_,
+                           const_cast<char*>(static_cast<const char*>(buffer)) + *transferred, chunk,
+                           offset + *transferred, &done, &shared)) {
+            *transferred += done;
+            if (!NT_SUCCESS(shared))
+                return shared;
+            if (done < chunk)
+                break;
+            continue;
+        }
         host::PayloadWriter request;
         request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
         host::Buffer reply;

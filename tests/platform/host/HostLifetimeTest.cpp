@@ -13,6 +13,8 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -273,6 +275,53 @@ TEST_F(HostLifetime, PeersOfAnotherUserAreRefused)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "the other user's request was answered";
     EXPECT_EQ(hostPid_, Hello()) << "and the host serves its own user on";
+}
+
+// A transfer area is taken only sealed against shrinking (a client shrinking it under
+// the host's mapping would fault the host), once per connection, and transfers through
+// it stay within it.
+TEST_F(HostLifetime, TransferAreasMustBeSealedAndStayInBounds)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    auto attach = [](host::Channel& channel, bool seal, uint32_t size) {
+        int fd = memfd_create("test-area", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (ftruncate(fd, size) != 0)
+            return STATUS_UNSUCCESSFUL;
+        if (seal)
+            fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
+        PayloadWriter request;
+        request.U32(size);
+        bool sent = channel.SendWithDescriptor(static_cast<uint16_t>(MessageType::AttachTransferArea),
+                                               1, request.Data(), fd);
+        close(fd);
+        host::Message reply;
+        if (!sent || channel.Receive(&reply) != host::Channel::Result::Ok)
+            return STATUS_PORT_DISCONNECTED;
+        return static_cast<NTSTATUS>(PayloadReader(reply.payload).I32());
+    };
+    auto readShared = [](host::Channel& channel, uint32_t length) {
+        PayloadWriter request;
+        request.U64(4).U64(0).U32(length);
+        host::Message reply;
+        if (!channel.Send(static_cast<uint16_t>(MessageType::ReadShared), 2, request.Data()) ||
+            channel.Receive(&reply) != host::Channel::Result::Ok)
+            return STATUS_PORT_DISCONNECTED;
+        return static_cast<NTSTATUS>(PayloadReader(reply.payload).I32());
+    };
+
+    host::Channel unsealed(RawConnect());
+    EXPECT_EQ(STATUS_ACCESS_DENIED, attach(unsealed, false, 1 << 20));
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, readShared(unsealed, 4096)) << "no area attached";
+
+    host::Channel sealed(RawConnect());
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, attach(sealed, true, host::kTransferAreaSize + 4096))
+        << "larger than any transfer";
+    EXPECT_EQ(STATUS_SUCCESS, attach(sealed, true, 1 << 20));
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, attach(sealed, true, 1 << 20)) << "one area per connection";
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, readShared(sealed, (1 << 20) + 512)) << "beyond the area";
+    EXPECT_EQ(STATUS_INVALID_HANDLE, readShared(sealed, 4096)) << "within it, but no such handle";
+    EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
 }
 
 } // namespace
