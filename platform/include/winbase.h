@@ -96,3 +96,6 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 int WINAPI lstrlenA(LPCSTR lpString);
+
+// ---- Arithmetic helpers used by the window system ----
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
