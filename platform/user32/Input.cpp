@@ -94,6 +94,52 @@ void ActivateOnClick(HWND hwnd)
         SetActiveWindow(top);
 }
 
+// The window under a screen point as the mouse finds it: the topmost visible window
+// whose WM_NCHITTEST answer is not HTTRANSPARENT, searching children before their parent
+// and going on below a transparent sibling.
+HWND HitTestIn(const std::vector<HWND>& candidates, POINT screen, LRESULT* hit)
+{
+    for (HWND hwnd : candidates) {
+        std::vector<HWND> children;
+        bool inside = false, inClient = false;
+        {
+            std::lock_guard lock(UserLock());
+            Window* w = LookupWindow(hwnd);
+            if (w == nullptr || !(w->style & WS_VISIBLE))
+                continue;
+            RECT r = WindowRectOnScreen(w);
+            inside = PtInRect(&r, screen);
+            POINT origin = ClientOriginOnScreen(w);
+            RECT client{origin.x, origin.y, origin.x + w->client.right - w->client.left,
+                        origin.y + w->client.bottom - w->client.top};
+            inClient = PtInRect(&client, screen);
+            if (inClient)
+                children = w->children;
+        }
+        if (!inside)
+            continue;
+        if (inClient && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE))
+            if (HWND child = HitTestIn(children, screen, hit))
+                return child;
+        LRESULT code = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (code == HTTRANSPARENT)
+            continue;
+        *hit = code;
+        return hwnd;
+    }
+    return nullptr;
+}
+
+HWND HitTestAt(POINT screen, LRESULT* hit)
+{
+    std::vector<HWND> tops;
+    {
+        std::lock_guard lock(UserLock());
+        tops = TopLevelWindows();
+    }
+    return HitTestIn(tops, screen, hit);
+}
+
 }  // namespace
 
 bool TranslateRawInput(const RawInput& input, MSG* msg)
@@ -126,15 +172,16 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
             g_keys[vk] = down ? 0x80 : 0;
         }
         captured = g_capture != nullptr;
-        target = captured ? g_capture : WindowFromPoint(input.point);
+        target = captured ? g_capture : nullptr;
     }
+    LRESULT hit = HTCLIENT;
+    if (!captured)
+        target = HitTestAt(input.point, &hit);
     if (target == nullptr)
         return false;
-    LRESULT hit = HTCLIENT;
     if (!captured) {
-        hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.point.x, input.point.y));
-        // Disabled windows and transparent hits pass the mouse to the parent.
-        while (target != nullptr && (hit == HTTRANSPARENT || !IsWindowEnabled(target))) {
+        // Disabled windows pass the mouse to their parent.
+        while (target != nullptr && !IsWindowEnabled(target)) {
             HWND parent = GetParent(target);
             if (parent == nullptr || !(GetWindowLongA(target, GWL_STYLE) & WS_CHILD)) {
                 if (!IsWindowEnabled(target) && input.kind == WM_LBUTTONDOWN)

@@ -6,6 +6,7 @@
 #include "gdi32/SurfaceDC.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -436,6 +437,8 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
     return SharedSystemIcon(id, false);
 }
 
+HICON LoadResourceIconForApi(HINSTANCE instance, LPCSTR name, int cx, int cy);
+
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
     if (hInstance == nullptr && IS_INTRESOURCE(lpIconName)) {
@@ -443,8 +446,9 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
         if (id >= 32512 && id <= 32517)
             return SharedSystemIcon(id, true);
     }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    // The program's icons at the standard size; a null instance also reaches them, since
+    // the program is the only module with resources.
+    return LoadResourceIconForApi(hInstance, lpIconName, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)

@@ -19,7 +19,37 @@ ATOM g_nextAtom = 0xC100;  // guarded by UserLock()
 
 void RegisterSystemClasses()
 {
-    // The standard control classes and the dialog class register here once they exist.
+    static bool done = false;  // guarded by UserLock()
+    if (done)
+        return;
+    done = true;
+    struct System {
+        const char* name;
+        WNDPROC proc;
+        int extra;
+        ATOM atom;
+        UINT style;
+        LPCSTR cursor;
+    };
+    const System systems[] = {
+        {"Button", ButtonProc, sizeof(LONG_PTR), 0x0080, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"Edit", EditProc, sizeof(LONG_PTR), 0x0081, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
+        {"Static", StaticProc, sizeof(LONG_PTR), 0x0082, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"#32770", DialogClassProc, DLGWINDOWEXTRA, 0x8002, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW},
+    };
+    for (const System& s : systems) {
+        auto c = std::make_unique<WindowClass>();
+        c->name = s.name;
+        c->atom = s.atom;
+        c->proc = s.proc;
+        c->windowExtra = s.extra;
+        c->style = s.style;
+        c->system = true;
+        c->cursor = LoadCursorA(nullptr, s.cursor);
+        if (s.proc == DialogClassProc)
+            c->background = (HBRUSH)(COLOR_BTNFACE + 1);
+        Classes().push_back(std::move(c));
+    }
 }
 
 }  // namespace

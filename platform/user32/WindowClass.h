@@ -25,3 +25,8 @@ struct WindowClass {
 // Finds a class by name or atom (caller holds the user lock); registers the system
 // classes on first use.
 WindowClass* FindWindowClass(LPCSTR nameOrAtom);
+// The class procedures of the system classes.
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
