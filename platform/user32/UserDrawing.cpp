@@ -409,9 +409,9 @@ HBITMAP SystemPicture(int kind)
 HICON SharedSystemIcon(int id, bool icon)
 {
     static std::mutex lock;
-    static std::map<int, HICON> cache;  // guarded by lock
+    static auto* cache = new std::map<int, HICON>();  // guarded by lock; lives as long as the process
     std::lock_guard guard(lock);
-    HICON& slot = cache[id * 2 + (icon ? 1 : 0)];
+    HICON& slot = (*cache)[id * 2 + (icon ? 1 : 0)];
     if (slot == nullptr) {
         auto* object = new IconObject();
         object->color = SystemPicture(icon ? id : 32512 + 1000);
