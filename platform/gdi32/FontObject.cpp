@@ -18,14 +18,22 @@ struct ThreadContext {
     PangoContext* context = nullptr;
     ~ThreadContext()
     {
-        if (context != nullptr)
+        if (context != nullptr) {
+            std::lock_guard lock(TextLock());
             g_object_unref(context);
+        }
     }
 };
 
 bool FaceIs(const char* face, const char* name) { return strcasecmp(face, name) == 0; }
 
 }  // namespace
+
+std::recursive_mutex& TextLock()
+{
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
+}
 
 PangoContext* ThreadMeasuringContext()
 {
@@ -74,6 +82,7 @@ FontObject::~FontObject()
 
 const PangoFontDescription* FontObject::Description()
 {
+    std::lock_guard textLock(TextLock());
     std::lock_guard lock(realiseLock_);
     if (description_ == nullptr)
         Realise();
@@ -82,6 +91,7 @@ const PangoFontDescription* FontObject::Description()
 
 const TEXTMETRICA& FontObject::Metrics()
 {
+    std::lock_guard textLock(TextLock());
     std::lock_guard lock(realiseLock_);
     if (description_ == nullptr)
         Realise();

@@ -34,3 +34,5 @@ private:
 
 // A Pango context for measuring on the calling thread (no target surface needed).
 PangoContext* ThreadMeasuringContext();
+// Serialises all use of Pango and fontconfig: their caches are shared by every thread.
+std::recursive_mutex& TextLock();

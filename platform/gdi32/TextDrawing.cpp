@@ -176,6 +176,7 @@ int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR lpName)
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
 {
+    std::lock_guard textLock(TextLock());
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
     if (dc == nullptr || psizl == nullptr || c < 0 || (lpString == nullptr && c > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -190,6 +191,7 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
 {
+    std::lock_guard textLock(TextLock());
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
     if (dc == nullptr || c < 0 || (lpString == nullptr && c > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -221,6 +223,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
 
 int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format)
 {
+    std::lock_guard textLock(TextLock());
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
     if (dc == nullptr || lprc == nullptr || lpchText == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);

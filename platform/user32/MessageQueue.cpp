@@ -23,6 +23,16 @@ struct QueueHolder {
     {
         if (queue == nullptr)
             return;
+        // A thread's windows end with it, as on Windows.
+        std::vector<HWND> owned;
+        {
+            std::lock_guard lock(UserLock());
+            for (HWND top : TopLevelWindows())
+                if (Window* w = LookupWindow(top); w != nullptr && w->threadId == queue->threadId)
+                    owned.push_back(top);
+        }
+        for (HWND hwnd : owned)
+            DestroyWindow(hwnd);
         {
             std::lock_guard lock(g_queuesLock);
             Queues().erase(queue->threadId);
@@ -157,62 +167,89 @@ void MessageQueue::WaitForReply(SentMessage* sent)
     }
 }
 
+// The queue lock is never held while taking the user lock (window filters look at the
+// tree), since user code holds the user lock when it wakes a queue.
 bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
     DispatchSentMessages();
-    std::unique_lock lock(lock_);
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-        if (InRange(it->message, first, last) && MatchesWindow(it->hwnd, filter)) {
-            *msg = *it;
+    if (TakePosted(msg, filter, first, last, remove))
+        return true;
+    if (TakeInput(msg, filter, first, last, remove))
+        return true;
+    {
+        std::lock_guard lock(lock_);
+        if (quit_ && InRange(WM_QUIT, first, last)) {
+            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, Now(), {}};
             if (remove)
-                posted_.erase(it);
-            lastMessage = *msg;
+                quit_ = false;
             return true;
         }
     }
-    if (TakeInput(msg, filter, first, last, remove, lock))
+    if (InRange(WM_PAINT, first, last) && TakePaint(msg, filter))
         return true;
-    if (quit_ && InRange(WM_QUIT, first, last)) {
-        *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, Now(), {}};
-        if (remove)
-            quit_ = false;
-        return true;
-    }
-    if (InRange(WM_PAINT, first, last)) {
-        lock.unlock();
-        if (TakePaint(msg, filter))
-            return true;
-        lock.lock();
-    }
     if (InRange(WM_TIMER, first, last) && TakeTimer(msg, filter, remove))
         return true;
     return false;
 }
 
-bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove,
-                             std::unique_lock<std::mutex>& lock)
+bool MessageQueue::TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
-    while (!input_.empty()) {
-        RawInput input = input_.front();
+    std::vector<MSG> candidates;
+    {
+        std::lock_guard lock(lock_);
+        for (const MSG& m : posted_)
+            if (InRange(m.message, first, last))
+                candidates.push_back(m);
+    }
+    // Only this thread takes from its queue, so a candidate found here is still queued.
+    for (const MSG& candidate : candidates) {
+        if (!MatchesWindow(candidate.hwnd, filter))
+            continue;
+        std::lock_guard lock(lock_);
+        for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+            if (it->hwnd == candidate.hwnd && it->message == candidate.message && it->wParam == candidate.wParam &&
+                it->lParam == candidate.lParam && it->time == candidate.time) {
+                *msg = *it;
+                if (remove)
+                    posted_.erase(it);
+                lastMessage = *msg;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    for (;;) {
+        RawInput input;
+        {
+            std::lock_guard lock(lock_);
+            if (input_.empty())
+                return false;
+            input = input_.front();
+        }
         // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
-        lock.unlock();
         MSG translated{};
         bool made = TranslateRawInput(input, &translated);
-        lock.lock();
         if (!made) {
+            std::lock_guard lock(lock_);
             if (!input_.empty())
                 input_.pop_front();
             continue;
         }
         if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
             return false;  // input stays in order; a later unfiltered call takes it
-        if (remove && !input_.empty())
-            input_.pop_front();
+        if (remove) {
+            std::lock_guard lock(lock_);
+            if (!input_.empty())
+                input_.pop_front();
+        }
         *msg = translated;
         lastMessage = *msg;
         return true;
     }
-    return false;
 }
 
 bool MessageQueue::TakePaint(MSG* msg, HWND filter)
@@ -227,12 +264,24 @@ bool MessageQueue::TakePaint(MSG* msg, HWND filter)
 bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 {
     auto now = std::chrono::steady_clock::now();
-    for (Timer& timer : timers_) {
-        if (timer.due <= now && MatchesWindow(timer.hwnd, filter)) {
-            *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, Now(), {}};
-            if (remove)
-                timer.due = now + std::chrono::milliseconds(timer.elapse);
-            return true;
+    std::vector<Timer> due;
+    {
+        std::lock_guard lock(lock_);
+        for (const Timer& timer : timers_)
+            if (timer.due <= now)
+                due.push_back(timer);
+    }
+    for (const Timer& candidate : due) {
+        if (!MatchesWindow(candidate.hwnd, filter))
+            continue;
+        std::lock_guard lock(lock_);
+        for (Timer& timer : timers_) {
+            if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
+                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, Now(), {}};
+                if (remove)
+                    timer.due = now + std::chrono::milliseconds(timer.elapse);
+                return true;
+            }
         }
     }
     return false;

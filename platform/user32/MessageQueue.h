@@ -76,7 +76,8 @@ public:
     int sendDepth = 0;   // > 0 while running a message sent from another thread
 
 private:
-    bool TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove, std::unique_lock<std::mutex>& lock);
+    bool TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+    bool TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
     bool TakePaint(MSG* msg, HWND filter);
     bool TakeTimer(MSG* msg, HWND filter, bool remove);
 
