@@ -519,7 +519,9 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     cairo_surface_flush(source->Surface());
     // Copy through a snapshot so a blit within one surface reads the old pixels.
     POINT from = source->ToSurface(xSrc, ySrc);
-    cairo_surface_t* patch = CreateImageSurface(std::abs(wSrc), std::abs(hSrc), false);
+    // An ARGB source (icons) keeps its alpha and composes over the target.
+    bool alpha = cairo_image_surface_get_format(source->Surface()) == CAIRO_FORMAT_ARGB32;
+    cairo_surface_t* patch = CreateImageSurface(std::abs(wSrc), std::abs(hSrc), alpha);
     cairo_t* copy = cairo_create(patch);
     cairo_set_source_surface(copy, source->Surface(), -from.x, -from.y);
     cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);

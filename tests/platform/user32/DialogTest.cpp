@@ -352,9 +352,10 @@ TEST_F(Dialogs, ReflectedColourAndOwnerDrawReachThePixels)
 TEST_F(Dialogs, SnapshotShowsTheChineseCaptions)
 {
     Open();
-    std::string dir = testing_support::TempDir().Path();
+    // QUILLON_SNAPSHOT_DIR keeps the picture for a person to look at.
+    testing_support::TempDir dir;
     const char* keep = getenv("QUILLON_SNAPSHOT_DIR");
-    std::string png = std::string(keep != nullptr ? keep : "/tmp") + "/quillon-dialog.png";
+    std::string png = (keep != nullptr ? std::string(keep) : dir.Path()) + "/quillon-dialog.png";
     ASSERT_TRUE(headless::Snapshot(dialog, png.c_str()));
     std::vector<uint8_t> data = testing_support::ReadWholeFile(png);
     ASSERT_GT(data.size(), 1000u);
