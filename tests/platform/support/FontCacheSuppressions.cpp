@@ -1,6 +1,6 @@
-// LeakSanitizer suppressions for the GUI tests: fontconfig, Pango, HarfBuzz and GLib keep
-// their font caches for the life of the process by design, which LeakSanitizer would
-// otherwise report at exit. Our own allocations stay checked.
+// Sanitizer suppressions for the GUI tests, limited to the font libraries: fontconfig,
+// Pango, HarfBuzz and GLib keep their font caches for the life of the process by design,
+// which LeakSanitizer would otherwise report at exit. Our own code stays checked.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -9,4 +9,14 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libharfbuzz.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n";
+}
+
+// ThreadSanitizer cannot see the synchronisation inside the uninstrumented font libraries
+// (Pango starts its own fontconfig initialisation thread); our callers hold the text lock.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\n"
+           "race:libpango-1.0.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libglib-2.0.so\n";
 }
