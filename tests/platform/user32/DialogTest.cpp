@@ -41,6 +41,8 @@ enum : int {
     kDrawn = 1042,
     kDisabled = 1043,
     kInfo = 1044,
+    kIcon = 1045,
+    kNotes = 1046,
 };
 
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
@@ -56,7 +58,10 @@ Recorder* g_recorder = nullptr;
 INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_INITDIALOG: g_recorder->initDone = true; return TRUE;
+    case WM_INITDIALOG:
+        g_recorder->initDone = true;
+        SendDlgItemMessageA(dlg, kIcon, STM_SETICON, (WPARAM)LoadIconA(nullptr, IDI_INFORMATION), 0);
+        return TRUE;
     case WM_COMMAND:
         g_recorder->commands.push_back({LOWORD(wParam), HIWORD(wParam)});
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
@@ -96,6 +101,9 @@ TemplateBuilder MountLikeTemplate(DWORD extraStyle = 0)
         .Control(0x80, "", kDrawn, BS_OWNERDRAW, 200, 66, 20, 20)
         .Control(0x80, "Off", kDisabled, BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 230, 66, 30, 14)
         .Control(0x82, "C:\\Images\\A rather long folder name\\disk.img", kInfo, SS_PATHELLIPSIS, 70, 49, 160, 8)
+        .Control(0x82, "", kIcon, SS_ICON | SS_CENTERIMAGE, 272, 46, 20, 20)
+        .Control(0x81, "A read-only note that wraps over two lines of the box.", kNotes,
+                 ES_MULTILINE | ES_READONLY | WS_BORDER | WS_TABSTOP, 7, 96, 170, 22)
         .Control(0x80, kOk, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 182, 101, 50, 14)
         .Control(0x80, kCancel, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 241, 101, 50, 14);
     return t;
@@ -261,7 +269,7 @@ TEST_F(Dialogs, TabOrderFollowsTheTemplate)
     Open();
     // The first tab stop has the focus after WM_INITDIALOG returned TRUE.
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kPath));
-    const int order[] = {kBrowse, kNumber, kCheck, IDOK, IDCANCEL, kPath};  // kDisabled is skipped
+    const int order[] = {kBrowse, kNumber, kCheck, kNotes, IDOK, IDCANCEL, kPath};  // kDisabled is skipped
     for (int id : order) {
         headless::PressKey(VK_TAB);
         Pump();
@@ -347,6 +355,29 @@ TEST_F(Dialogs, ReflectedColourAndOwnerDrawReachThePixels)
     hdc = GetDC(drawn);
     EXPECT_EQ(GetPixel(hdc, 5, 5), RGB(0, 160, 0));
     ReleaseDC(drawn, hdc);
+}
+
+TEST_F(Dialogs, IconStaticAndReadOnlyNotes)
+{
+    Open();
+    HWND icon = GetDlgItem(dialog, kIcon);
+    EXPECT_NE((HICON)SendMessageA(icon, STM_GETICON, 0, 0), nullptr);
+    HDC hdc = GetDC(icon);
+    RECT r;
+    GetClientRect(icon, &r);
+    // SS_CENTERIMAGE centres the 32-pixel icon: its blue disc covers the middle.
+    COLORREF middle = GetPixel(hdc, r.right / 2 - 6, r.bottom / 2 - 6);
+    EXPECT_GT(GetBValue(middle), 150);
+    EXPECT_LT(GetRValue(middle), 100);
+    ReleaseDC(icon, hdc);
+
+    SetFocus(GetDlgItem(dialog, kNotes));
+    int beeps = headless::BeepCount();
+    headless::TypeText("x");
+    headless::PressKey(VK_BACK);
+    Pump();
+    EXPECT_EQ(TextOf(kNotes), "A read-only note that wraps over two lines of the box.");
+    EXPECT_EQ(headless::BeepCount(), beeps + 2);
 }
 
 TEST_F(Dialogs, SnapshotShowsTheChineseCaptions)

@@ -1,6 +1,8 @@
-// Sanitizer suppressions for the GUI tests, limited to the font libraries: fontconfig,
-// Pango, HarfBuzz and GLib keep their font caches for the life of the process by design,
-// which LeakSanitizer would otherwise report at exit. Our own code stays checked.
+// Sanitizer suppressions for programs that draw text, limited to the font libraries:
+// fontconfig, Pango, HarfBuzz and GLib keep their font caches for the life of the process
+// by design, which LeakSanitizer would otherwise report at exit. Our own code stays
+// checked. Linked as an object library (gdi32_sanitizer_suppressions) so that the
+// sanitizer runtime finds the hooks.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
