@@ -350,9 +350,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
         info.modal = modal;
     }
     SetWindowLongPtrA(dialog, DWLP_DLGPROC, (LONG_PTR)proc);
-    if (!t.menu.empty() || t.menuOrdinal != 0) {
-        // Menus are kept by the resource compiler; their bar comes with the menu support.
-    }
+    // A template's menu is loaded and drawn by the menu support, which is not here yet.
     for (const ItemTemplate& item : t.items) {
         const char* itemClass = item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
         if (itemClass == nullptr)
