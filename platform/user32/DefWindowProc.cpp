@@ -393,6 +393,9 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             SendMessageA(parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
         short hit = (short)LOWORD(lParam);
+        // A parent asked on behalf of a child leaves the child's client cursor alone.
+        if ((HWND)wParam != hWnd)
+            return FALSE;
         if (hit == HTCLIENT) {
             SetCursor((HCURSOR)GetClassLongPtrA(hWnd, GCLP_HCURSOR));
             return TRUE;

@@ -9,6 +9,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -389,6 +390,64 @@ TEST_F(Windows, TypingSendsKeyAndCharacterMessagesToTheFocus)
             keys.push_back(m);
     EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
     DestroyWindow(hwnd);
+}
+
+int g_timerCalls = 0;
+void CALLBACK CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+
+TEST_F(Windows, TimerProceduresRunFromDispatch)
+{
+    g_timerCalls = 0;
+    UINT_PTR id = SetTimer(nullptr, 0, 15, CountTimer);
+    ASSERT_NE(id, 0u);
+    MSG msg;
+    while (g_timerCalls < 2 && GetMessageA(&msg, nullptr, 0, 0))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(g_timerCalls, 2);
+    EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
+TEST_F(Windows, CursorFollowsTheHitTestAndTheClassCursor)
+{
+    HWND frame = MakeFrame();
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, frame, (HMENU)3, nullptr, nullptr);
+    RECT r;
+    GetWindowRect(edit, &r);
+    headless::MoveMouse(r.left + 5, r.top + 5);
+    headless::PumpMessages();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    GetWindowRect(frame, &r);
+    headless::MoveMouse(r.right - 1, r.top + 100);
+    headless::PumpMessages();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_SIZEWE));
+    headless::MoveMouse(r.left + 150, r.top + 150);
+    headless::PumpMessages();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    DestroyWindow(frame);
+}
+
+TEST_F(Windows, HiddenAndDisabledWindowsTakeNoInput)
+{
+    HWND frame = MakeFrame();
+    SetFocus(frame);
+    EXPECT_EQ(GetFocus(), frame);
+    ShowWindow(frame, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(frame));
+    EXPECT_NE(GetFocus(), frame);
+    ShowWindow(frame, SW_SHOW);
+    EnableWindow(frame, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(frame));
+    EXPECT_EQ(SetFocus(frame), nullptr);
+    std::vector<UINT> log;
+    g_log = &log;
+    RECT r;
+    GetWindowRect(frame, &r);
+    headless::Click(r.left + 150, r.top + 100);
+    headless::PumpMessages();
+    g_log = nullptr;
+    EXPECT_EQ(std::count(log.begin(), log.end(), (UINT)WM_LBUTTONDOWN), 0);
+    EnableWindow(frame, TRUE);
+    DestroyWindow(frame);
 }
 
 TEST_F(Windows, PropertiesAndRegisteredMessages)
