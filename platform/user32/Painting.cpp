@@ -95,8 +95,10 @@ void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
         if (!IntersectRect(&overlap, &r, &childRect))
             continue;
         OffsetRect(&overlap, -childRect.left - c->client.left, -childRect.top - c->client.top);
+        // The parent paints over the child in the shared surface, so the child repaints,
+        // and so do its own children unless it clips them.
         c->frameDirty = true;
-        InvalidateLocked(c, &overlap, erase, !(c->style & WS_CLIPCHILDREN) || true);
+        InvalidateLocked(c, &overlap, erase, !(c->style & WS_CLIPCHILDREN));
     }
 }
 
