@@ -392,6 +392,79 @@ TEST_F(Windows, TypingSendsKeyAndCharacterMessagesToTheFocus)
     DestroyWindow(hwnd);
 }
 
+WNDPROC g_gripPrevious = nullptr;
+
+// A subclass that answers HTBOTTOMRIGHT in a 16-pixel client corner, as a layout
+// resizer's size grip does.
+LRESULT CALLBACK GripSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCHITTEST) {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &p);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (p.x >= client.right - 16 && p.y >= client.bottom - 16 && p.x < client.right && p.y < client.bottom)
+            return HTBOTTOMRIGHT;
+    }
+    return CallWindowProcA(g_gripPrevious, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Windows, AddedSizingFrameAndClientGripResize)
+{
+    HWND hwnd = MakeFrame(WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    RECT before;
+    GetClientRect(hwnd, &before);
+    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_THICKFRAME);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT after;
+    GetClientRect(hwnd, &after);
+    int grow = GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXDLGFRAME);
+    EXPECT_EQ(after.right, before.right - 2 * grow);
+    g_gripPrevious = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)GripSubclass);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    POINT corner{after.right - 4, after.bottom - 4};
+    ClientToScreen(hwnd, &corner);
+    headless::MoveMouse(corner.x, corner.y);
+    headless::MouseButton(VK_LBUTTON, true);
+    headless::MoveMouse(corner.x + 40, corner.y + 30);
+    headless::MouseButton(VK_LBUTTON, false);
+    headless::PumpMessages();
+    RECT resized;
+    GetWindowRect(hwnd, &resized);
+    EXPECT_EQ(resized.right - resized.left, window.right - window.left + 40);
+    EXPECT_EQ(resized.bottom - resized.top, window.bottom - window.top + 30);
+    EXPECT_EQ(resized.left, window.left);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(Windows, PlacementKeepsTheNormalPositionWhileMinimised)
+{
+    HWND hwnd = MakeFrame();
+    RECT normal;
+    GetWindowRect(hwnd, &normal);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(hwnd, &placement));
+    EXPECT_EQ(placement.showCmd, (UINT)SW_SHOWMINIMIZED);
+    EXPECT_TRUE(EqualRect(&placement.rcNormalPosition, &normal));
+    ShowWindow(hwnd, SW_RESTORE);
+    placement.rcNormalPosition = RECT{200, 150, 520, 400};
+    placement.showCmd = SW_SHOWNORMAL;
+    ASSERT_TRUE(SetWindowPlacement(hwnd, &placement));
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_TRUE(EqualRect(&r, &placement.rcNormalPosition));
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_LT(work.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ANIMATIONINFO animation{sizeof animation, 1};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETANIMATION, sizeof animation, &animation, 0));
+    EXPECT_EQ(animation.iMinAnimate, 0);
+    DestroyWindow(hwnd);
+}
+
 int g_timerCalls = 0;
 void CALLBACK CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
 
