@@ -148,6 +148,8 @@ const SystemMessage kMessages[] = {
     {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
     {ERROR_CONTROL_ID_NOT_FOUND, "Control ID not found.\r\n"},
     {ERROR_NOT_CHILD_WINDOW, "The window is not a child window.\r\n"},
+    {ERROR_INVALID_THREAD_ID, "Invalid thread identifier.\r\n"},
+    {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations.\r\n"},
 };
 
 } // namespace
