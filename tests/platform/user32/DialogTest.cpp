@@ -459,6 +459,37 @@ void ClickMessageBoxButton(const char* caption, int id)
     }
 }
 
+TEST_F(Dialogs, AutoRadioButtonsCheckOneOfTheirGroup)
+{
+    TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 0, 160, 60, "radio");
+    t.Control(0x80, "KB", 11, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 5, 5, 40, 10)
+        .Control(0x80, "MB", 12, BS_AUTORADIOBUTTON, 5, 18, 40, 10)
+        .Control(0x80, "GB", 13, BS_AUTORADIOBUTTON, 5, 31, 40, 10)
+        .Control(0x80, "Other", 14, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 60, 5, 40, 10)
+        .Control(0x80, kOk, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 100, 40, 50, 14);
+    dialog = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, RecordingProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    CheckDlgButton(dialog, 14, BST_CHECKED);
+    ClickOn(12);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 12), (UINT)BST_CHECKED);
+    ClickOn(11);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 11), (UINT)BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 12), (UINT)BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 14), (UINT)BST_CHECKED);  // another group
+    // Arrow keys move within the group and check the button they reach.
+    SetFocus(GetDlgItem(dialog, 11));
+    headless::PressKey(VK_DOWN);
+    Pump();
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 12));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 12), (UINT)BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 11), (UINT)BST_UNCHECKED);
+    headless::PressKey(VK_UP);
+    headless::PressKey(VK_UP);
+    Pump();
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 13));  // wraps inside the group
+}
+
 TEST(MessageBoxes, ReturnThePressedButton)
 {
     struct Case {
