@@ -5,7 +5,8 @@
 #   scripts/deps.sh test   that, plus what the tests, fuzzers and benchmarks need
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev)
+run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcairo2-dev
+              libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3
                exfat-fuse exfatprogs)

@@ -167,3 +167,5 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
+// ---- Arithmetic helpers used by the window system ----
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);

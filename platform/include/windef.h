@@ -110,3 +110,42 @@ typedef union _ULARGE_INTEGER {
 #define HIBYTE(w) ((BYTE)((((DWORD_PTR)(w)) >> 8) & 0xff))
 
 #define MAX_PATH 260
+
+// ---- Window and drawing types (user32, gdi32) ----
+typedef struct HWND__* HWND;
+typedef struct HDC__* HDC;
+typedef void* HGDIOBJ;
+typedef struct HPEN__* HPEN;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HFONT__* HFONT;
+typedef struct HBITMAP__* HBITMAP;
+typedef struct HRGN__* HRGN;
+typedef struct HICON__* HICON;
+typedef HICON HCURSOR;
+typedef struct HMENU__* HMENU;
+typedef struct HRSRC__* HRSRC;
+typedef DWORD COLORREF;
+typedef WORD ATOM;
+
+typedef struct tagRECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT, *PRECT, *LPRECT;
+typedef const RECT* LPCRECT;
+
+typedef struct tagPOINT {
+    LONG x;
+    LONG y;
+} POINT, *PPOINT, *LPPOINT;
+
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
+
+typedef struct tagPOINTS {
+    SHORT x;
+    SHORT y;
+} POINTS;

@@ -138,6 +138,24 @@ const SystemMessage kMessages[] = {
     {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command.\r\n"},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system.\r\n"},
     {ERROR_DIR_NOT_ROOT, "The directory is not a subdirectory of the root directory.\r\n"},
+    // Window system
+    {ERROR_RESOURCE_DATA_NOT_FOUND, "The specified image file did not contain a resource section.\r\n"},
+    {ERROR_RESOURCE_TYPE_NOT_FOUND, "The specified resource type cannot be found in the image file.\r\n"},
+    {ERROR_RESOURCE_NAME_NOT_FOUND, "The specified resource name cannot be found in the image file.\r\n"},
+    {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle.\r\n"},
+    {ERROR_INVALID_CURSOR_HANDLE, "Invalid cursor handle.\r\n"},
+    {ERROR_INVALID_ICON_HANDLE, "Invalid icon handle.\r\n"},
+    {ERROR_INVALID_DWP_HANDLE, "Invalid handle to a multiple-window position structure.\r\n"},
+    {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window.\r\n"},
+    {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
+    {ERROR_WINDOW_OF_OTHER_THREAD, "Invalid window; it belongs to other thread.\r\n"},
+    {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
+    {ERROR_CLASS_DOES_NOT_EXIST, "Class does not exist.\r\n"},
+    {ERROR_INVALID_INDEX, "Invalid index.\r\n"},
+    {ERROR_CONTROL_ID_NOT_FOUND, "Control ID not found.\r\n"},
+    {ERROR_NOT_CHILD_WINDOW, "The window is not a child window.\r\n"},
+    {ERROR_INVALID_THREAD_ID, "Invalid thread identifier.\r\n"},
+    {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations.\r\n"},
 };
 
 } // namespace

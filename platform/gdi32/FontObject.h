@@ -1,0 +1,38 @@
+// A logical font (LOGFONT) realised as a Pango font description through the platform's
+// font mapping: "Tahoma", "MS Shell Dlg" and the other Windows user-interface faces map to
+// an installed sans font, with a CJK font behind it for the Chinese texts.
+#pragma once
+
+#include "GdiObject.h"
+
+#include <pango/pango.h>
+
+#include <mutex>
+
+class FontObject : public GdiObject {
+public:
+    static constexpr DWORD kType = OBJ_FONT;
+    explicit FontObject(const LOGFONTA& logFont);
+    ~FontObject() override;
+
+    const LOGFONTA& LogFont() const { return logFont_; }
+    // The Pango description at the realised pixel size.
+    const PangoFontDescription* Description();
+    const TEXTMETRICA& Metrics();
+
+    // The font family list a Windows face name maps to.
+    static std::string MapFaceName(const char* faceName, BYTE pitchAndFamily);
+
+private:
+    void Realise();  // called with realiseLock_ held
+
+    LOGFONTA logFont_;
+    std::mutex realiseLock_;
+    PangoFontDescription* description_ = nullptr;  // guarded by realiseLock_ until set
+    TEXTMETRICA metrics_{};                         // guarded by realiseLock_ until set
+};
+
+// A Pango context for measuring on the calling thread (no target surface needed).
+PangoContext* ThreadMeasuringContext();
+// Serialises all use of Pango and fontconfig: their caches are shared by every thread.
+std::recursive_mutex& TextLock();

@@ -1,0 +1,44 @@
+// Window device contexts: a table of which DC draws for which window.
+#include "SurfaceDC.h"
+
+#include "DeviceContext.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+std::mutex g_surfaceDcLock;
+std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
+}  // namespace
+
+HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible, HWND window)
+{
+    HDC hdc = (new DeviceContext(surface, origin, visible))->Handle();
+    std::lock_guard lock(g_surfaceDcLock);
+    g_windowOfDc[hdc] = window;
+    return hdc;
+}
+
+bool DeleteSurfaceDC(HDC hdc)
+{
+    {
+        std::lock_guard lock(g_surfaceDcLock);
+        if (g_windowOfDc.erase(hdc) == 0)
+            return false;
+    }
+    delete DeviceContext::FromHandle(hdc);
+    return true;
+}
+
+HWND SurfaceDCWindow(HDC hdc)
+{
+    std::lock_guard lock(g_surfaceDcLock);
+    auto found = g_windowOfDc.find(hdc);
+    return found == g_windowOfDc.end() ? nullptr : found->second;
+}
+
+cairo_surface_t* SurfaceOfDC(HDC hdc)
+{
+    DeviceContext* dc = DeviceContext::FromHandle(hdc);
+    return dc != nullptr ? dc->Surface() : nullptr;
+}

@@ -1,0 +1,26 @@
+// The headless display: an in-memory screen with a virtual mouse and keyboard. Input goes
+// into the message queue of the thread that owns the target window, exactly where real
+// input would arrive; a snapshot writes any window, as last painted, to a PNG file.
+#pragma once
+
+#include <windows.h>
+
+namespace headless {
+
+SIZE ScreenSize();
+void MoveMouse(int x, int y);             // screen coordinates
+void MouseButton(UINT vkButton, bool down);  // VK_LBUTTON or VK_RBUTTON
+void Click(int x, int y);                 // move, left down, left up
+void Key(UINT vk, bool down);
+void PressKey(UINT vk);                   // down and up
+// Types ASCII text as key strokes (with Shift where needed).
+void TypeText(const char* text);
+// Paints what is pending for the windows of the calling thread, then writes the window
+// (with its frame) to a PNG file.
+bool Snapshot(HWND hwnd, const char* pngPath);
+// Processes every message that is ready for the calling thread, without waiting.
+void PumpMessages();
+// Counts MessageBeep calls (ES_NUMBER refusals and message boxes beep).
+int BeepCount();
+
+}  // namespace headless

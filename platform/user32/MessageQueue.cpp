@@ -1,0 +1,370 @@
+// Per-thread message queues: posting, sending across threads, retrieval in Windows' order
+// (sent, posted, input, quit, paint, timers) and the blocking wait.
+#include "MessageQueue.h"
+
+#include "Window.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_queuesLock;
+std::unordered_map<DWORD, MessageQueue*>& Queues()
+{
+    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>();  // guarded by g_queuesLock
+    return *queues;
+}
+
+// Owns the calling thread's queue; on thread exit, answers what is still pending.
+struct QueueHolder {
+    std::unique_ptr<MessageQueue> queue;
+    ~QueueHolder()
+    {
+        if (queue == nullptr)
+            return;
+        // A thread's windows end with it, as on Windows.
+        std::vector<HWND> owned;
+        {
+            std::lock_guard lock(UserLock());
+            for (HWND top : TopLevelWindows())
+                if (Window* w = LookupWindow(top); w != nullptr && w->threadId == queue->threadId)
+                    owned.push_back(top);
+        }
+        for (HWND hwnd : owned)
+            DestroyWindow(hwnd);
+        {
+            std::lock_guard lock(g_queuesLock);
+            Queues().erase(queue->threadId);
+        }
+        queue->AbandonSent();
+    }
+};
+
+bool InRange(UINT message, UINT first, UINT last)
+{
+    if (first == 0 && last == 0)
+        return true;
+    return message >= first && message <= last;
+}
+
+// A message for filter's window or one of its descendants (or any, with no filter).
+bool MatchesWindow(HWND hwnd, HWND filter)
+{
+    if (filter == nullptr)
+        return true;
+    if (filter == reinterpret_cast<HWND>(-1))
+        return hwnd == nullptr;
+    std::lock_guard lock(UserLock());
+    for (Window* w = LookupWindow(hwnd); w != nullptr; w = w->parent ? LookupWindow(w->parent) : nullptr)
+        if (w->handle == filter)
+            return true;
+    return false;
+}
+
+DWORD Now()
+{
+    using namespace std::chrono;
+    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+MessageQueue* MessageQueue::Current()
+{
+    thread_local QueueHolder holder;
+    if (holder.queue == nullptr) {
+        holder.queue = std::make_unique<MessageQueue>(CurrentThreadId());
+        std::lock_guard lock(g_queuesLock);
+        Queues()[holder.queue->threadId] = holder.queue.get();
+    }
+    return holder.queue.get();
+}
+
+MessageQueue* MessageQueue::OfThread(DWORD threadId)
+{
+    std::lock_guard lock(g_queuesLock);
+    auto found = Queues().find(threadId);
+    return found == Queues().end() ? nullptr : found->second;
+}
+
+void MessageQueue::Post(const MSG& msg)
+{
+    std::lock_guard lock(lock_);
+    posted_.push_back(msg);
+    changed_.notify_all();
+}
+
+void MessageQueue::PostInput(const RawInput& input)
+{
+    std::lock_guard lock(lock_);
+    input_.push_back(input);
+    changed_.notify_all();
+}
+
+void MessageQueue::PostSent(SentMessage* sent)
+{
+    std::lock_guard lock(lock_);
+    sent_.push_back(sent);
+    changed_.notify_all();
+}
+
+void MessageQueue::Wake()
+{
+    std::lock_guard lock(lock_);
+    woken_ = true;
+    changed_.notify_all();
+}
+
+void MessageQueue::Complete(SentMessage* sent, LRESULT result)
+{
+    MessageQueue* sender = sent->sender;
+    std::lock_guard lock(sender->lock_);
+    sent->result = result;
+    sent->done = true;
+    sender->changed_.notify_all();
+}
+
+void MessageQueue::DispatchSentMessages()
+{
+    for (;;) {
+        SentMessage* sent;
+        {
+            std::lock_guard lock(lock_);
+            if (sent_.empty())
+                return;
+            sent = sent_.front();
+            sent_.pop_front();
+        }
+        ++sendDepth;
+        LRESULT result = SendMessageA(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        --sendDepth;
+        Complete(sent, result);
+    }
+}
+
+void MessageQueue::AbandonSent()
+{
+    std::deque<SentMessage*> pending;
+    {
+        std::lock_guard lock(lock_);
+        pending.swap(sent_);
+    }
+    for (SentMessage* sent : pending)
+        Complete(sent, 0);
+}
+
+void MessageQueue::WaitForReply(SentMessage* sent)
+{
+    for (;;) {
+        DispatchSentMessages();
+        std::unique_lock lock(lock_);
+        if (sent->done)
+            return;
+        changed_.wait(lock, [&] { return sent->done || !sent_.empty(); });
+        if (sent->done)
+            return;
+    }
+}
+
+// The queue lock is never held while taking the user lock (window filters look at the
+// tree), since user code holds the user lock when it wakes a queue.
+bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    DispatchSentMessages();
+    if (TakePosted(msg, filter, first, last, remove))
+        return true;
+    if (TakeInput(msg, filter, first, last, remove))
+        return true;
+    {
+        std::lock_guard lock(lock_);
+        if (quit_ && InRange(WM_QUIT, first, last)) {
+            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, Now(), {}};
+            if (remove)
+                quit_ = false;
+            return true;
+        }
+    }
+    if (InRange(WM_PAINT, first, last) && TakePaint(msg, filter))
+        return true;
+    if (InRange(WM_TIMER, first, last) && TakeTimer(msg, filter, remove))
+        return true;
+    return false;
+}
+
+bool MessageQueue::TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    std::vector<MSG> candidates;
+    {
+        std::lock_guard lock(lock_);
+        for (const MSG& m : posted_)
+            if (InRange(m.message, first, last))
+                candidates.push_back(m);
+    }
+    // Only this thread takes from its queue, so a candidate found here is still queued.
+    for (const MSG& candidate : candidates) {
+        if (!MatchesWindow(candidate.hwnd, filter))
+            continue;
+        std::lock_guard lock(lock_);
+        for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+            if (it->hwnd == candidate.hwnd && it->message == candidate.message && it->wParam == candidate.wParam &&
+                it->lParam == candidate.lParam && it->time == candidate.time) {
+                *msg = *it;
+                if (remove)
+                    posted_.erase(it);
+                lastMessage = *msg;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    for (;;) {
+        RawInput input;
+        {
+            std::lock_guard lock(lock_);
+            if (input_.empty())
+                return false;
+            input = input_.front();
+        }
+        // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
+        MSG translated{};
+        bool made = TranslateRawInput(input, &translated);
+        if (!made) {
+            std::lock_guard lock(lock_);
+            if (!input_.empty())
+                input_.pop_front();
+            continue;
+        }
+        if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
+            return false;  // input stays in order; a later unfiltered call takes it
+        if (remove) {
+            std::lock_guard lock(lock_);
+            if (!input_.empty())
+                input_.pop_front();
+        }
+        *msg = translated;
+        lastMessage = *msg;
+        return true;
+    }
+}
+
+bool MessageQueue::TakePaint(MSG* msg, HWND filter)
+{
+    HWND hwnd = FindWindowToPaint(threadId, filter);
+    if (hwnd == nullptr)
+        return false;
+    *msg = MSG{hwnd, WM_PAINT, 0, 0, Now(), {}};
+    return true;
+}
+
+bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
+{
+    auto now = std::chrono::steady_clock::now();
+    std::vector<Timer> due;
+    {
+        std::lock_guard lock(lock_);
+        for (const Timer& timer : timers_)
+            if (timer.due <= now)
+                due.push_back(timer);
+    }
+    for (const Timer& candidate : due) {
+        if (!MatchesWindow(candidate.hwnd, filter))
+            continue;
+        std::lock_guard lock(lock_);
+        for (Timer& timer : timers_) {
+            if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
+                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, Now(), {}};
+                if (remove)
+                    timer.due = now + std::chrono::milliseconds(timer.elapse);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void MessageQueue::Wait()
+{
+    std::unique_lock lock(lock_);
+    auto ready = [&] { return woken_ || quit_ || !sent_.empty() || !posted_.empty() || !input_.empty(); };
+    if (timers_.empty()) {
+        changed_.wait(lock, ready);
+    } else {
+        auto due = std::min_element(timers_.begin(), timers_.end(),
+                                    [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
+        changed_.wait_until(lock, due, ready);
+    }
+    woken_ = false;
+}
+
+UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    std::lock_guard lock(lock_);
+    if (elapse < 10)
+        elapse = 10;  // USER_TIMER_MINIMUM
+    if (hwnd == nullptr) {
+        static UINT_PTR nextId = 0x7F00;
+        id = ++nextId;
+    }
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(elapse);
+    for (Timer& timer : timers_) {
+        if (timer.hwnd == hwnd && timer.id == id) {
+            timer = Timer{hwnd, id, elapse, proc, due};
+            changed_.notify_all();
+            return hwnd == nullptr ? id : 1;
+        }
+    }
+    timers_.push_back(Timer{hwnd, id, elapse, proc, due});
+    changed_.notify_all();
+    return hwnd == nullptr ? id : 1;
+}
+
+bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
+{
+    std::lock_guard lock(lock_);
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == timers_.end())
+        return false;
+    timers_.erase(it);
+    // A WM_TIMER already queued for this timer is removed with it (it is generated on demand).
+    return true;
+}
+
+void MessageQueue::RemoveWindow(HWND hwnd)
+{
+    std::lock_guard lock(lock_);
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+                  posted_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                  timers_.end());
+}
+
+void MessageQueue::Quit(int code)
+{
+    std::lock_guard lock(lock_);
+    quit_ = true;
+    quitCode_ = code;
+    changed_.notify_all();
+}
+
+DWORD MessageQueue::Status()
+{
+    std::lock_guard lock(lock_);
+    DWORD status = 0;
+    if (!posted_.empty())
+        status |= QS_POSTMESSAGE;
+    if (!sent_.empty())
+        status |= QS_SENDMESSAGE;
+    for (const RawInput& input : input_)
+        status |= (input.kind == WM_MOUSEMOVE) ? QS_MOUSEMOVE : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
+    auto now = std::chrono::steady_clock::now();
+    for (const Timer& timer : timers_)
+        if (timer.due <= now)
+            status |= QS_TIMER;
+    return status;
+}

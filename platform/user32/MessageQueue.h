@@ -1,0 +1,99 @@
+// A thread's message queue: sent messages from other threads, posted messages, raw input
+// from the display, timers, the quit flag, and the wait that blocks until one of them
+// arrives (no polling).
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class MessageQueue;
+
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;         // guarded by the sender's queue lock
+    MessageQueue* sender;      // woken when done
+};
+
+struct RawInput {
+    UINT kind;     // WM_MOUSEMOVE, WM_LBUTTONDOWN... or WM_KEYDOWN/WM_KEYUP/WM_CHAR
+    POINT point;   // screen position of the mouse
+    WPARAM vk;     // key or character
+    DWORD time;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    std::chrono::steady_clock::time_point due;
+};
+
+class MessageQueue {
+public:
+    MessageQueue(DWORD threadId) : threadId(threadId) {}
+    // The calling thread's queue, made on first use.
+    static MessageQueue* Current();
+    // The queue of a thread that has one, or null.
+    static MessageQueue* OfThread(DWORD threadId);
+
+    void Post(const MSG& msg);
+    void PostInput(const RawInput& input);
+    void PostSent(SentMessage* sent);
+    void Wake();
+
+    // Takes one message into *msg (filtered by window and range); false when none.
+    bool Take(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+    // Runs the messages other threads have sent to this thread's windows.
+    void DispatchSentMessages();
+    // Answers every pending sent message with 0 (the thread is ending).
+    void AbandonSent();
+    // Blocks until something arrives or the next timer is due.
+    void Wait();
+    // Blocks until *sent is answered, running incoming sent messages meanwhile.
+    void WaitForReply(SentMessage* sent);
+    void Complete(SentMessage* sent, LRESULT result);
+
+    UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    void RemoveWindow(HWND hwnd);  // drops posted messages and timers of a destroyed window
+
+    void Quit(int code);
+    DWORD Status();
+
+    const DWORD threadId;
+    MSG lastMessage{};   // the message last retrieved (GetMessagePos/Time)
+    int sendDepth = 0;   // > 0 while running a message sent from another thread
+
+private:
+    bool TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+    bool TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+    bool TakePaint(MSG* msg, HWND filter);
+    bool TakeTimer(MSG* msg, HWND filter, bool remove);
+
+    std::mutex lock_;
+    std::condition_variable changed_;  // signalled on every arrival; guarded by lock_
+    std::deque<SentMessage*> sent_;    // guarded by lock_
+    std::deque<MSG> posted_;           // guarded by lock_
+    std::deque<RawInput> input_;       // guarded by lock_
+    std::vector<Timer> timers_;        // guarded by lock_
+    bool quit_ = false;                // guarded by lock_
+    int quitCode_ = 0;                 // guarded by lock_
+    bool woken_ = false;               // guarded by lock_
+};
+
+// Converts a raw input event into the window message it makes, at retrieval time (hit
+// test, capture, focus). False when no window takes it.
+bool TranslateRawInput(const RawInput& input, MSG* msg);
+// Finds a window of this thread that needs painting, parents before children.
+HWND FindWindowToPaint(DWORD threadId, HWND filter);

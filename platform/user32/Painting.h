@@ -1,0 +1,15 @@
+// Update regions and painting: invalidation, WM_PAINT selection, window and client DCs
+// over the top-level backing surface, and the per-window state kept outside the tree.
+#pragma once
+
+#include "Window.h"
+
+// Adds a client-coordinate rectangle (null: all) to a window's update region; windows
+// without WS_CLIPCHILDREN pass it on to their children. Caller holds the user lock.
+void InvalidateLocked(Window* window, const RECT* rect, bool erase, bool children);
+// Paints every pending window of the tree of hwnd now (UpdateWindow for a whole tree).
+void PaintTreeNow(HWND hwnd);
+// Clears focus, capture and activation that point at a window being destroyed.
+void ForgetWindowState(HWND hwnd);
+// A DC onto a window: client area (clientArea) or whole window.
+HDC MakeWindowDC(HWND hwnd, bool clientArea, const cairo_region_t* limit);

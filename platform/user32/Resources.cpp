@@ -1,0 +1,374 @@
+// The resource tables and the calls that read them: strings, icons, bitmaps, images and
+// menus. Icons and bitmaps are stored as Windows stores them (icon groups of DIB or PNG
+// images, DIBs without the file header) and decoded here.
+#include "Resources.h"
+
+#include "Menu.h"
+#include "Window.h"
+#include "gdi32/GdiObject.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+std::mutex g_tablesLock;
+std::vector<std::pair<const ResourceEntry*, size_t>> g_tables;  // guarded by g_tablesLock
+
+bool SameName(LPCSTR a, LPCSTR b)
+{
+    if (IS_INTRESOURCE(a) || IS_INTRESOURCE(b))
+        return a == b;
+    return strcasecmp(a, b) == 0;
+}
+
+// "#123" names the integer resource 123, as on Windows.
+LPCSTR Normalise(LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name) && name[0] == '#')
+        return MAKEINTRESOURCE(atoi(name + 1));
+    return name;
+}
+
+template <class T> T Read(const BYTE* p)
+{
+    T value;
+    memcpy(&value, p, sizeof value);
+    return value;
+}
+
+struct PngReader {
+    const BYTE* data;
+    size_t size;
+    size_t offset;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* reader = static_cast<PngReader*>(closure);
+    if (reader->offset + length > reader->size)
+        return CAIRO_STATUS_READ_ERROR;
+    memcpy(out, reader->data + reader->offset, length);
+    reader->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Decodes a DIB (BITMAPINFOHEADER, palette, pixels), or an icon image whose height is
+// doubled for the AND mask that follows. Returns an ARGB32 surface or null.
+cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
+{
+    if (size >= 8 && memcmp(data, "\x89PNG", 4) == 0) {
+        PngReader reader{data, size, 0};
+        cairo_surface_t* png = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(png);
+            return nullptr;
+        }
+        return png;
+    }
+    if (size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    BITMAPINFOHEADER header = Read<BITMAPINFOHEADER>(data);
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biWidth <= 0 || header.biWidth > 4096 ||
+        header.biCompression != BI_RGB)
+        return nullptr;
+    int width = header.biWidth;
+    bool bottomUp = header.biHeight > 0;
+    int height = std::abs(header.biHeight);
+    if (iconImage)
+        height /= 2;
+    if (height <= 0 || height > 4096)
+        return nullptr;
+    int bits = header.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return nullptr;
+    size_t colors = bits <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << bits)) : 0;
+    size_t paletteOffset = header.biSize;
+    size_t pixelOffset = paletteOffset + colors * 4;
+    size_t stride = ((size_t)width * bits + 31) / 32 * 4;
+    size_t maskStride = ((size_t)width + 31) / 32 * 4;
+    if (pixelOffset + stride * height > size)
+        return nullptr;
+    bool hasMask = iconImage && pixelOffset + stride * height + maskStride * height <= size;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* out = cairo_image_surface_get_data(surface);
+    int outStride = cairo_image_surface_get_stride(surface);
+    bool anyAlpha = false;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = data + pixelOffset + stride * (bottomUp ? height - 1 - y : y);
+        auto* target = reinterpret_cast<uint32_t*>(out + y * outStride);
+        for (int x = 0; x < width; ++x) {
+            uint32_t b, g, r, a = 0xFF;
+            if (bits == 32) {
+                b = row[x * 4]; g = row[x * 4 + 1]; r = row[x * 4 + 2]; a = row[x * 4 + 3];
+                anyAlpha |= a != 0;
+            } else if (bits == 24) {
+                b = row[x * 3]; g = row[x * 3 + 1]; r = row[x * 3 + 2];
+            } else {
+                unsigned index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
+                                                                : (row[x / 8] >> (7 - x % 8)) & 1;
+                if (index >= colors)
+                    index = 0;
+                const BYTE* entry = data + paletteOffset + index * 4;
+                b = entry[0]; g = entry[1]; r = entry[2];
+            }
+            target[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    if (bits == 32 && anyAlpha) {
+        // Premultiply, as Cairo keeps ARGB.
+        for (int y = 0; y < height; ++y) {
+            auto* target = reinterpret_cast<uint32_t*>(out + y * outStride);
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = target[x], a = p >> 24;
+                uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+                target[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+    } else if (hasMask) {
+        const BYTE* mask = data + pixelOffset + stride * height;
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = mask + maskStride * (bottomUp ? height - 1 - y : y);
+            auto* target = reinterpret_cast<uint32_t*>(out + y * outStride);
+            for (int x = 0; x < width; ++x)
+                if ((row[x / 8] >> (7 - x % 8)) & 1)
+                    target[x] = 0;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+HBITMAP BitmapFromSurface(cairo_surface_t* surface, int bits)
+{
+    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, bits)));
+}
+
+// Chooses the image of an icon group closest to the wanted size (largest if none).
+const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, int want, DWORD* imageSize)
+{
+    if (size < 6)
+        return nullptr;
+    WORD count = Read<WORD>(group + 4);
+    if (6u + count * 14u > size || count == 0)
+        return nullptr;
+    int bestIndex = -1, bestScore = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = group + 6 + i * 14;
+        int width = entry[0] == 0 ? 256 : entry[0];
+        int bitCount = Read<WORD>(entry + 6);
+        int score = std::abs(width - want) * 64 - bitCount;
+        if (score < bestScore) {
+            bestScore = score;
+            bestIndex = i;
+        }
+    }
+    WORD id = Read<WORD>(group + 6 + bestIndex * 14 + 12);
+    return FindResourceData(instance, MAKEINTRESOURCE(id), RT_ICON, imageSize);
+}
+
+HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
+{
+    DWORD groupSize = 0;
+    const void* group = FindResourceData(instance, name, RT_GROUP_ICON, &groupSize);
+    if (group == nullptr)
+        return nullptr;
+    DWORD imageSize = 0;
+    const void* image = ChooseIconImage(instance, static_cast<const BYTE*>(group), groupSize,
+                                        cx > 0 ? cx : GetSystemMetrics(SM_CXICON), &imageSize);
+    if (image == nullptr) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    cairo_surface_t* surface = DecodeDib(static_cast<const BYTE*>(image), imageSize, true);
+    if (surface == nullptr) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if ((cx > 0 && cx != width) || (cy > 0 && cy != height)) {
+        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx > 0 ? cx : width, cy > 0 ? cy : height);
+        cairo_t* cr = cairo_create(scaled);
+        cairo_scale(cr, (double)(cx > 0 ? cx : width) / width, (double)(cy > 0 ? cy : height) / height);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        surface = scaled;
+    }
+    HBITMAP color = BitmapFromSurface(surface, 32);
+    ICONINFO info{TRUE, 0, 0, nullptr, color};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    return icon;
+}
+
+}  // namespace
+
+void RegisterResourceTable(const ResourceEntry* entries, size_t count)
+{
+    std::lock_guard lock(g_tablesLock);
+    g_tables.push_back({entries, count});
+}
+
+void UnregisterResourceTable(const ResourceEntry* entries)
+{
+    std::lock_guard lock(g_tablesLock);
+    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(), [&](auto& t) { return t.first == entries; }),
+                   g_tables.end());
+}
+
+const void* FindResourceData(HINSTANCE, LPCSTR name, LPCSTR type, DWORD* size)
+{
+    if (name == nullptr || type == nullptr) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    name = Normalise(name);
+    type = Normalise(type);
+    bool typeSeen = false;
+    std::lock_guard lock(g_tablesLock);
+    for (auto it = g_tables.rbegin(); it != g_tables.rend(); ++it) {
+        for (size_t i = 0; i < it->second; ++i) {
+            const ResourceEntry& e = it->first[i];
+            if (!SameName(e.type, type))
+                continue;
+            typeSeen = true;
+            if (SameName(e.name, name)) {
+                if (size != nullptr)
+                    *size = e.size;
+                return e.data;
+            }
+        }
+    }
+    SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
+{
+    if (lpBuffer == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    DWORD size = 0;
+    const auto* block = static_cast<const BYTE*>(
+        FindResourceData(hInstance, MAKEINTRESOURCE((uID >> 4) + 1), RT_STRING, &size));
+    if (cchBufferMax > 0)
+        lpBuffer[0] = '\0';
+    if (block == nullptr)
+        return 0;
+    size_t at = 0;
+    for (UINT i = 0; i < (uID & 15); ++i) {
+        if (at + 2 > size)
+            return 0;
+        at += 2 + 2 * (size_t)Read<WORD>(block + at);
+    }
+    if (at + 2 > size)
+        return 0;
+    WORD length = Read<WORD>(block + at);
+    if (length == 0 || at + 2 + 2 * (size_t)length > size) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    std::string text;
+    for (WORD i = 0; i < length; ++i) {
+        unsigned code = Read<WORD>(block + at + 2 + 2 * i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length) {
+            unsigned low = Read<WORD>(block + at + 2 + 2 * (++i));
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0x80) {
+            text.push_back((char)code);
+        } else if (code < 0x800) {
+            text.push_back((char)(0xC0 | (code >> 6)));
+            text.push_back((char)(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            text.push_back((char)(0xE0 | (code >> 12)));
+            text.push_back((char)(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back((char)(0x80 | (code & 0x3F)));
+        } else {
+            text.push_back((char)(0xF0 | (code >> 18)));
+            text.push_back((char)(0x80 | ((code >> 12) & 0x3F)));
+            text.push_back((char)(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back((char)(0x80 | (code & 0x3F)));
+        }
+    }
+    if (cchBufferMax <= 0)
+        return 0;
+    // Truncate on a character boundary.
+    size_t copied = std::min(text.size(), (size_t)cchBufferMax - 1);
+    while (copied > 0 && copied < text.size() && ((unsigned char)text[copied] & 0xC0) == 0x80)
+        --copied;
+    memcpy(lpBuffer, text.data(), copied);
+    lpBuffer[copied] = '\0';
+    return (int)copied;
+}
+
+HICON LoadResourceIconForApi(HINSTANCE instance, LPCSTR name, int cx, int cy)
+{
+    return LoadResourceIcon(instance, name, cx, cy);
+}
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
+{
+    DWORD size = 0;
+    const void* data = FindResourceData(hInstance, lpBitmapName, RT_BITMAP, &size);
+    if (data == nullptr)
+        return nullptr;
+    cairo_surface_t* argb = DecodeDib(static_cast<const BYTE*>(data), size, false);
+    if (argb == nullptr) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    // A resource bitmap is opaque: flatten onto black like a device-compatible bitmap.
+    int width = cairo_image_surface_get_width(argb), height = cairo_image_surface_get_height(argb);
+    cairo_surface_t* surface = CreateImageSurface(width, height, false);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, argb, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(argb);
+    return BitmapFromSurface(surface, Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
+}
+
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
+{
+    if (fuLoad & LR_LOADFROMFILE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if ((fuLoad & LR_DEFAULTSIZE) && type != IMAGE_BITMAP) {
+        if (cx == 0)
+            cx = GetSystemMetrics(type == IMAGE_CURSOR ? SM_CXCURSOR : SM_CXICON);
+        if (cy == 0)
+            cy = GetSystemMetrics(type == IMAGE_CURSOR ? SM_CYCURSOR : SM_CYICON);
+    }
+    switch (type) {
+    case IMAGE_BITMAP: return LoadBitmapA(hInst, name);
+    case IMAGE_ICON:
+        if (hInst == nullptr && IS_INTRESOURCE(name) && (ULONG_PTR)name >= 32512 && (ULONG_PTR)name <= 32517)
+            return LoadIconA(nullptr, name);
+        return LoadResourceIcon(hInst, name, cx, cy);
+    case IMAGE_CURSOR: return LoadCursorA(hInst, name);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
+}
+
+HMENU WINAPI LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName)
+{
+    DWORD size = 0;
+    const void* data = FindResourceData(hInstance, lpMenuName, RT_MENU, &size);
+    if (data == nullptr)
+        return nullptr;
+    HMENU menu = LoadMenuFromTemplate(data, size);
+    if (menu == nullptr)
+        SetLastError(ERROR_INVALID_DATA);
+    return menu;
+}

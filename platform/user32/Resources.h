@@ -1,0 +1,22 @@
+// The program's resources, compiled from its resource script by tools/rc into tables that
+// register themselves at start-up, and looked up by type and name as FindResource does.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+struct ResourceEntry {
+    LPCSTR type;  // MAKEINTRESOURCE(RT_xxx) or a name
+    LPCSTR name;  // MAKEINTRESOURCE(id) or a name
+    const void* data;
+    DWORD size;
+};
+
+// Adds a table (kept by the caller for the life of the process).
+void RegisterResourceTable(const ResourceEntry* entries, size_t count);
+// Removes a table registered earlier (the preview tool loads scripts at run time).
+void UnregisterResourceTable(const ResourceEntry* entries);
+// The data of a resource, or null with ERROR_RESOURCE_NAME_NOT_FOUND or
+// ERROR_RESOURCE_TYPE_NOT_FOUND.
+const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size);

@@ -1,0 +1,245 @@
+// The STATIC class: text with its alignments and ellipses, icons and bitmaps (centred with
+// SS_CENTERIMAGE), frames and rectangles, SS_NOTIFY clicks, and the WM_CTLCOLORSTATIC
+// colours its parent chooses.
+#include "Window.h"
+#include "WindowClass.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct StaticState {
+    HFONT font = nullptr;
+    HANDLE image = nullptr;
+    UINT imageType = IMAGE_ICON;
+};
+
+StaticState* State(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrA(hwnd, 0)); }
+
+UINT Kind(HWND hwnd) { return (UINT)GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK; }
+
+std::string Text(HWND hwnd)
+{
+    int length = GetWindowTextLengthA(hwnd);
+    std::string text(length + 1, '\0');
+    GetWindowTextA(hwnd, text.data(), length + 1);
+    text.resize(length);
+    return text;
+}
+
+// An SS_ICON or SS_BITMAP control created from a template names its image resource as
+// "#id" or a name.
+void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    LPCSTR name = text[0] == '#' ? MAKEINTRESOURCE(atoi(text + 1)) : text;
+    HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(hwnd, GWLP_HINSTANCE);
+    StaticState* s = State(hwnd);
+    if (kind == SS_ICON) {
+        s->image = LoadIconA(instance, name);
+        s->imageType = IMAGE_ICON;
+    } else {
+        s->image = LoadBitmapA(instance, name);
+        s->imageType = IMAGE_BITMAP;
+    }
+}
+
+SIZE ImageSize(const StaticState* s)
+{
+    if (s->image == nullptr)
+        return SIZE{0, 0};
+    if (s->imageType == IMAGE_BITMAP) {
+        BITMAP bm{};
+        GetObjectA(s->image, sizeof bm, &bm);
+        return SIZE{bm.bmWidth, bm.bmHeight};
+    }
+    ICONINFO info{};
+    if (!GetIconInfo((HICON)s->image, &info))
+        return SIZE{0, 0};
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+void PaintImage(HWND hwnd, HDC hdc, const RECT& client, LONG style)
+{
+    StaticState* s = State(hwnd);
+    if (s->image == nullptr)
+        return;
+    SIZE size = ImageSize(s);
+    int x = client.left, y = client.top;
+    if (style & SS_CENTERIMAGE) {
+        x = (client.left + client.right - size.cx) / 2;
+        y = (client.top + client.bottom - size.cy) / 2;
+    }
+    if (s->imageType == IMAGE_ICON) {
+        DrawIconEx(hdc, x, y, (HICON)s->image, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+    } else {
+        HDC memory = CreateCompatibleDC(hdc);
+        HGDIOBJ old = SelectObject(memory, s->image);
+        BitBlt(hdc, x, y, size.cx, size.cy, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
+}
+
+void Paint(HWND hwnd, HDC hdc)
+{
+    StaticState* s = State(hwnd);
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    UINT kind = style & SS_TYPEMASK;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    HWND parent = GetParent(hwnd);
+    HGDIOBJ oldFont = SelectObject(hdc, s->font != nullptr ? (HGDIOBJ)s->font : GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
+    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hwnd)
+                                     : GetSysColorBrush(COLOR_BTNFACE);
+    switch (kind) {
+    case SS_BLACKRECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYRECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNSHADOW)); break;
+    case SS_WHITERECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOW)); break;
+    case SS_BLACKFRAME: FrameRect(hdc, &client, GetSysColorBrush(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYFRAME: FrameRect(hdc, &client, GetSysColorBrush(COLOR_BTNSHADOW)); break;
+    case SS_WHITEFRAME: FrameRect(hdc, &client, GetSysColorBrush(COLOR_WINDOW)); break;
+    case SS_ETCHEDHORZ: {
+        RECT line{client.left, client.top, client.right, client.top + 2};
+        DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP | BF_BOTTOM);
+        break;
+    }
+    case SS_ETCHEDVERT: {
+        RECT line{client.left, client.top, client.left + 2, client.bottom};
+        DrawEdge(hdc, &line, EDGE_ETCHED, BF_LEFT | BF_RIGHT);
+        break;
+    }
+    case SS_ETCHEDFRAME: DrawEdge(hdc, &client, EDGE_ETCHED, BF_RECT); break;
+    case SS_ICON:
+    case SS_BITMAP:
+        if (brush != nullptr)
+            FillRect(hdc, &client, brush);
+        PaintImage(hwnd, hdc, client, style);
+        break;
+    case SS_OWNERDRAW: {
+        DRAWITEMSTRUCT dis{ODT_STATIC, (UINT)GetDlgCtrlID(hwnd), 0, ODA_DRAWENTIRE, 0, hwnd, hdc, client, 0};
+        if (parent != nullptr)
+            SendMessageA(parent, WM_DRAWITEM, (WPARAM)GetDlgCtrlID(hwnd), (LPARAM)&dis);
+        break;
+    }
+    default: {
+        if (brush != nullptr)
+            FillRect(hdc, &client, brush);
+        UINT format = DT_EXPANDTABS;
+        if (kind == SS_CENTER)
+            format |= DT_CENTER;
+        else if (kind == SS_RIGHT)
+            format |= DT_RIGHT;
+        if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)))
+            format |= DT_SINGLELINE;
+        else
+            format |= DT_WORDBREAK;
+        if (style & SS_CENTERIMAGE)
+            format |= DT_VCENTER;
+        if (style & SS_NOPREFIX)
+            format |= DT_NOPREFIX;
+        switch (style & SS_ELLIPSISMASK) {
+        case SS_ENDELLIPSIS: format |= DT_END_ELLIPSIS; break;
+        case SS_PATHELLIPSIS: format |= DT_PATH_ELLIPSIS; break;
+        case SS_WORDELLIPSIS: format |= DT_WORD_ELLIPSIS; break;
+        default: break;
+        }
+        SetBkMode(hdc, TRANSPARENT);
+        if (!IsWindowEnabled(hwnd))
+            SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+        std::string text = Text(hwnd);
+        DrawTextA(hdc, text.c_str(), -1, &client, format);
+        break;
+    }
+    }
+    if (style & SS_SUNKEN)
+        DrawEdge(hdc, &client, BDR_SUNKENOUTER, BF_RECT);
+    SelectObject(hdc, oldFont);
+}
+
+}  // namespace
+
+LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    StaticState* s = State(hwnd);
+    switch (msg) {
+    case WM_NCCREATE: {
+        SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new StaticState());
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        UINT kind = (UINT)cs->style & SS_TYPEMASK;
+        if (kind == SS_ICON || kind == SS_BITMAP) {
+            if (cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName))
+                LoadImageFromText(hwnd, cs->lpszName, kind);
+            else if (cs->lpszName != nullptr)
+                LoadImageFromText(hwnd, ("#" + std::to_string((ULONG_PTR)cs->lpszName)).c_str(), kind);
+            return TRUE;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    case WM_NCDESTROY:
+        delete s;
+        SetWindowLongPtrA(hwnd, 0, 0);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
+        Paint(hwnd, hdc);
+        if (wParam == 0)
+            EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: Paint(hwnd, (HDC)wParam); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST:
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY))
+            return HTTRANSPARENT;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) {
+            HWND parent = GetParent(hwnd);
+            WORD code = msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK;
+            if (parent != nullptr)
+                SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), (LPARAM)hwnd);
+        }
+        return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_SETTEXT: {
+        UINT kind = Kind(hwnd);
+        if (kind == SS_ICON || kind == SS_BITMAP) {
+            LoadImageFromText(hwnd, reinterpret_cast<LPCSTR>(lParam), kind);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return TRUE;
+        }
+        LRESULT result = DefWindowProcA(hwnd, msg, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return result;
+    }
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_SETFONT:
+        s->font = (HFONT)wParam;
+        if (lParam)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return (LRESULT)s->font;
+    case STM_SETICON:
+    case STM_SETIMAGE: {
+        HANDLE old = s->image;
+        s->image = msg == STM_SETICON ? (HANDLE)wParam : (HANDLE)lParam;
+        s->imageType = msg == STM_SETICON ? IMAGE_ICON : (UINT)wParam;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return (LRESULT)old;
+    }
+    case STM_GETICON: return (LRESULT)(s->imageType == IMAGE_ICON ? s->image : nullptr);
+    case STM_GETIMAGE: return (LRESULT)(s->imageType == (UINT)wParam ? s->image : nullptr);
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}

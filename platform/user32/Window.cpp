@@ -1,0 +1,110 @@
+// The window table, the user lock and the geometry helpers over the window tree.
+#include "Window.h"
+
+#include <atomic>
+#include <unordered_map>
+
+namespace {
+std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
+{
+    static auto* table = new std::unordered_map<HWND, std::unique_ptr<Window>>();  // guarded by UserLock()
+    return *table;
+}
+uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
+}  // namespace
+
+Window::~Window()
+{
+    if (update != nullptr)
+        cairo_region_destroy(update);
+    if (surface != nullptr)
+        cairo_surface_destroy(surface);
+}
+
+std::recursive_mutex& UserLock()
+{
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
+}
+
+Window* LookupWindow(HWND hwnd)
+{
+    auto& table = Table();
+    auto found = table.find(hwnd);
+    return found == table.end() ? nullptr : found->second.get();
+}
+
+Window* CheckWindow(HWND hwnd)
+{
+    Window* window = LookupWindow(hwnd);
+    if (window == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
+}
+
+HWND InsertWindow(std::unique_ptr<Window> window)
+{
+    HWND handle = reinterpret_cast<HWND>(g_nextHandle);
+    g_nextHandle += 2;
+    window->handle = handle;
+    Table()[handle] = std::move(window);
+    return handle;
+}
+
+void RemoveWindow(HWND hwnd) { Table().erase(hwnd); }
+
+std::vector<HWND>& TopLevelWindows()
+{
+    static auto* list = new std::vector<HWND>();  // guarded by UserLock()
+    return *list;
+}
+
+DWORD CurrentThreadId()
+{
+    static std::atomic<DWORD> next{1};
+    thread_local DWORD id = next.fetch_add(1);
+    return id;
+}
+
+POINT ClientOriginOnScreen(Window* window)
+{
+    RECT r = WindowRectOnScreen(window);
+    return POINT{r.left + window->client.left, r.top + window->client.top};
+}
+
+RECT WindowRectOnScreen(Window* window)
+{
+    RECT r = window->rect;
+    if (window->parent != nullptr) {
+        if (Window* parent = LookupWindow(window->parent)) {
+            POINT origin = ClientOriginOnScreen(parent);
+            OffsetRect(&r, origin.x, origin.y);
+        }
+    }
+    return r;
+}
+
+Window* TopLevelOf(Window* window)
+{
+    while (window != nullptr && window->parent != nullptr)
+        window = LookupWindow(window->parent);
+    return window;
+}
+
+POINT OffsetInTopLevel(Window* window)
+{
+    Window* top = TopLevelOf(window);
+    RECT mine = WindowRectOnScreen(window);
+    return POINT{mine.left - top->rect.left, mine.top - top->rect.top};
+}
+
+bool IsVisibleOnScreen(Window* window)
+{
+    for (Window* w = window; w != nullptr; w = w->parent ? LookupWindow(w->parent) : nullptr) {
+        if (!(w->style & WS_VISIBLE))
+            return false;
+        if (w->parent == nullptr)
+            return true;
+    }
+    return false;
+}

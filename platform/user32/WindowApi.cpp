@@ -1,0 +1,985 @@
+// Creating and destroying windows, the window tree, rectangles and positions, showing,
+// enabling, window longs, texts and properties.
+#include "MessageQueue.h"
+#include "NonClient.h"
+#include "Painting.h"
+#include "Window.h"
+#include "WindowClass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+std::vector<HWND>& SiblingsOf(Window* w)
+{
+    if (w->parent != nullptr)
+        if (Window* parent = LookupWindow(w->parent))
+            return parent->children;
+    return TopLevelWindows();
+}
+
+void Unlink(Window* w)
+{
+    auto& siblings = SiblingsOf(w);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w->handle), siblings.end());
+}
+
+void LinkAtTop(Window* w) { SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle); }
+
+void LinkAtBottom(Window* w) { SiblingsOf(w).push_back(w->handle); }
+
+// Places w in z-order after insertAfter (HWND_TOP, HWND_BOTTOM or a sibling).
+void Reorder(Window* w, HWND insertAfter)
+{
+    Unlink(w);
+    auto& siblings = SiblingsOf(w);
+    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        siblings.insert(siblings.begin(), w->handle);
+        return;
+    }
+    if (insertAfter == HWND_BOTTOM) {
+        siblings.push_back(w->handle);
+        return;
+    }
+    auto at = std::find(siblings.begin(), siblings.end(), insertAfter);
+    siblings.insert(at == siblings.end() ? siblings.end() : at + 1, w->handle);
+}
+
+void RecomputeClient(Window* w)
+{
+    w->client = ClientRectFor(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, w->style, w->exStyle);
+}
+
+// Sends WM_NCCALCSIZE so a window procedure can change its client area.
+void CalcClient(HWND hwnd)
+{
+    NCCALCSIZE_PARAMS params{};
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return;
+        params.rgrc[0] = w->rect;
+    }
+    SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, (LPARAM)&params);
+    std::lock_guard lock(UserLock());
+    if (Window* w = LookupWindow(hwnd)) {
+        RECT r = params.rgrc[0];
+        OffsetRect(&r, -w->rect.left, -w->rect.top);
+        w->client = r;
+    }
+}
+
+void EnsureSurface(Window* w)
+{
+    if (w->parent != nullptr)
+        return;
+    int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+    int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    if (w->surface != nullptr && cairo_image_surface_get_width(w->surface) == width &&
+        cairo_image_surface_get_height(w->surface) == height)
+        return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (w->surface != nullptr)
+        cairo_surface_destroy(w->surface);
+    w->surface = surface;
+}
+
+LPCSTR ClassKey(LPCSTR name) { return name; }
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam)
+{
+    MessageQueue* queue = MessageQueue::Current();
+    HWND hwnd;
+    {
+        std::lock_guard lock(UserLock());
+        WindowClass* windowClass = lpClassName != nullptr ? FindWindowClass(ClassKey(lpClassName)) : nullptr;
+        if (windowClass == nullptr) {
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        Window* parent = nullptr;
+        if (hWndParent != nullptr && hWndParent != HWND_MESSAGE) {
+            parent = CheckWindow(hWndParent);
+            if (parent == nullptr)
+                return nullptr;
+        }
+        if ((dwStyle & WS_CHILD) && parent == nullptr) {
+            SetLastError(ERROR_TLW_WITH_WSCHILD);
+            return nullptr;
+        }
+        auto w = std::make_unique<Window>();
+        w->windowClass = windowClass;
+        w->proc = windowClass->proc;
+        w->style = dwStyle & ~WS_VISIBLE;
+        if (!(dwStyle & WS_CHILD))
+            w->style |= WS_CLIPSIBLINGS;
+        if (!(dwStyle & (WS_CHILD | WS_POPUP)))
+            w->style |= WS_CAPTION;  // overlapped windows always have a caption
+        w->exStyle = dwExStyle;
+        if (HasCaption(w->style) || (dwExStyle & WS_EX_DLGMODALFRAME))
+            w->exStyle |= WS_EX_WINDOWEDGE;
+        if (dwStyle & WS_CHILD) {
+            w->parent = parent->handle;
+            w->id = (LONG_PTR)hMenu;
+        } else if (parent != nullptr) {
+            w->owner = TopLevelOf(parent)->handle;
+            w->id = (LONG_PTR)hMenu;
+        }
+        if (X == CW_USEDEFAULT) {
+            X = 40 + 20 * (int)(TopLevelWindows().size() % 8);
+            Y = X;
+        }
+        if (nWidth == CW_USEDEFAULT) {
+            nWidth = GetSystemMetrics(SM_CXSCREEN) / 2;
+            nHeight = GetSystemMetrics(SM_CYSCREEN) / 2;
+        }
+        w->rect = RECT{X, Y, X + nWidth, Y + nHeight};
+        w->instance = hInstance;
+        w->extra.assign(windowClass->windowExtra, 0);
+        w->queue = queue;
+        w->threadId = queue->threadId;
+        w->text = lpWindowName != nullptr && !IS_INTRESOURCE(lpWindowName) ? lpWindowName : "";
+        RecomputeClient(w.get());
+        Window* raw = w.get();
+        hwnd = InsertWindow(std::move(w));
+        LinkAtBottom(raw);
+        if (raw->parent == nullptr) {
+            Unlink(raw);
+            LinkAtTop(raw);
+        }
+        EnsureSurface(raw);
+    }
+    CREATESTRUCTA cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, (LONG)dwStyle, lpWindowName,
+                     lpClassName, dwExStyle};
+    if (!SendMessageA(hwnd, WM_NCCREATE, 0, (LPARAM)&cs)) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    CalcClient(hwnd);
+    if (SendMessageA(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return nullptr;
+        w->created = true;
+    }
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    if ((dwStyle & WS_CHILD) && !(dwExStyle & WS_EX_NOPARENTNOTIFY))
+        SendMessageA(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, (WORD)(UINT_PTR)hMenu), (LPARAM)hwnd);
+    if (dwStyle & WS_VISIBLE)
+        ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    std::vector<HWND> children, owned;
+    HWND parent;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = CheckWindow(hWnd);
+        if (w == nullptr || w->destroying)
+            return w != nullptr;
+        if (w->threadId != CurrentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        w->destroying = true;
+        children = w->children;
+        parent = w->parent;
+        for (HWND top : TopLevelWindows())
+            if (Window* t = LookupWindow(top); t != nullptr && t->owner == hWnd)
+                owned.push_back(top);
+    }
+    for (HWND o : owned)
+        DestroyWindow(o);
+    ShowWindow(hWnd, SW_HIDE);
+    if (parent != nullptr && !(GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY))
+        SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(hWnd)), (LPARAM)hWnd);
+    SendMessageA(hWnd, WM_DESTROY, 0, 0);
+    for (HWND child : children)
+        DestroyWindow(child);
+    SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
+    ForgetWindowState(hWnd);
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    if (w != nullptr) {
+        w->queue->RemoveWindow(hWnd);
+        Unlink(w);
+        RemoveWindow(hWnd);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    return w != nullptr;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    return w != nullptr && IsVisibleOnScreen(w);
+}
+
+BOOL WINAPI IsWindowEnabled(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    return w != nullptr && !(w->style & WS_DISABLED);
+}
+
+BOOL WINAPI IsIconic(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    return w != nullptr && (w->style & WS_MINIMIZE);
+}
+
+BOOL WINAPI IsZoomed(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    return w != nullptr && (w->style & WS_MAXIMIZE);
+}
+
+BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    while (w != nullptr && (w->style & WS_CHILD) && w->parent != nullptr) {
+        if (w->parent == hWndParent)
+            return TRUE;
+        w = LookupWindow(w->parent);
+    }
+    return FALSE;
+}
+
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    bool wasDisabled;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = CheckWindow(hWnd);
+        if (w == nullptr)
+            return FALSE;
+        wasDisabled = w->style & WS_DISABLED;
+        if (wasDisabled == !bEnable)
+            return wasDisabled;
+        if (bEnable)
+            w->style &= ~WS_DISABLED;
+        else
+            w->style |= WS_DISABLED;
+    }
+    if (!bEnable) {
+        if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
+            SetFocus(nullptr);
+        if (GetCapture() == hWnd)
+            ReleaseCapture();
+    }
+    SendMessageA(hWnd, WM_ENABLE, bEnable, 0);
+    InvalidateRect(hWnd, nullptr, TRUE);
+    return wasDisabled;
+}
+
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
+{
+    WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
+    RECT oldRect;
+    bool wasVisible;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = CheckWindow(hWnd);
+        if (w == nullptr)
+            return FALSE;
+        oldRect = w->rect;
+        wasVisible = w->style & WS_VISIBLE;
+        if (uFlags & SWP_NOMOVE) {
+            pos.x = w->rect.left;
+            pos.y = w->rect.top;
+        }
+        if (uFlags & SWP_NOSIZE) {
+            pos.cx = w->rect.right - w->rect.left;
+            pos.cy = w->rect.bottom - w->rect.top;
+        }
+    }
+    if (!(uFlags & SWP_NOSENDCHANGING))
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&pos);
+    bool moved, sized;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hWnd);
+        if (w == nullptr)
+            return FALSE;
+        pos.cx = std::max(0, pos.cx);
+        pos.cy = std::max(0, pos.cy);
+        w->rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+        moved = w->rect.left != oldRect.left || w->rect.top != oldRect.top;
+        sized = (w->rect.right - w->rect.left) != (oldRect.right - oldRect.left) ||
+                (w->rect.bottom - w->rect.top) != (oldRect.bottom - oldRect.top);
+        if (!(uFlags & SWP_NOZORDER))
+            Reorder(w, pos.hwndInsertAfter);
+        if (uFlags & SWP_SHOWWINDOW)
+            w->style |= WS_VISIBLE;
+        if (uFlags & SWP_HIDEWINDOW)
+            w->style &= ~WS_VISIBLE;
+        RecomputeClient(w);
+        EnsureSurface(w);
+    }
+    if (sized || (uFlags & SWP_FRAMECHANGED))
+        CalcClient(hWnd);
+    bool visibleNow = IsWindowVisible(hWnd);
+    if (!(uFlags & SWP_NOREDRAW)) {
+        HWND parent = GetAncestor(hWnd, GA_PARENT);
+        if (wasVisible && (moved || sized || (uFlags & SWP_HIDEWINDOW)) && parent != nullptr &&
+            parent != GetDesktopWindow()) {
+            // Uncovered parent area repaints.
+            RECT old = oldRect;
+            InvalidateRect(parent, &old, TRUE);
+        }
+        if (visibleNow && (sized || moved || (uFlags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
+            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+namespace {
+struct DeferredPositions {
+    std::vector<WINDOWPOS> positions;
+};
+}  // namespace
+
+HDWP WINAPI BeginDeferWindowPos(int nNumWindows)
+{
+    if (nNumWindows < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* deferred = new DeferredPositions();
+    deferred->positions.reserve(nNumWindows);
+    return reinterpret_cast<HDWP>(deferred);
+}
+
+HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
+                           UINT uFlags)
+{
+    auto* deferred = reinterpret_cast<DeferredPositions*>(hWinPosInfo);
+    if (deferred == nullptr) {
+        SetLastError(ERROR_INVALID_DWP_HANDLE);
+        return nullptr;
+    }
+    if (!IsWindow(hWnd)) {
+        delete deferred;  // a failed DeferWindowPos frees the structure, as on Windows
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    deferred->positions.push_back(WINDOWPOS{hWnd, hWndInsertAfter, x, y, cx, cy, uFlags});
+    return hWinPosInfo;
+}
+
+BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo)
+{
+    auto* deferred = reinterpret_cast<DeferredPositions*>(hWinPosInfo);
+    if (deferred == nullptr) {
+        SetLastError(ERROR_INVALID_DWP_HANDLE);
+        return FALSE;
+    }
+    BOOL ok = TRUE;
+    for (const WINDOWPOS& p : deferred->positions)
+        ok &= SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags);
+    delete deferred;
+    return ok;
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpRect == nullptr)
+        return FALSE;
+    *lpRect = WindowRectOnScreen(w);
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpRect == nullptr)
+        return FALSE;
+    *lpRect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    return TRUE;
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle)
+{
+    if (lpRect == nullptr)
+        return FALSE;
+    if (HasCaption(dwStyle) || (dwExStyle & WS_EX_DLGMODALFRAME))
+        dwExStyle |= WS_EX_WINDOWEDGE;
+    int frame = FrameWidth(dwStyle, dwExStyle);
+    InflateRect(lpRect, frame, frame);
+    if (HasCaption(dwStyle))
+        lpRect->top -= GetSystemMetrics(SM_CYCAPTION);
+    if (bMenu)
+        lpRect->top -= GetSystemMetrics(SM_CYMENU);
+    return TRUE;
+}
+
+BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu)
+{
+    return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0);
+}
+
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpPoint == nullptr)
+        return FALSE;
+    POINT origin = ClientOriginOnScreen(w);
+    lpPoint->x -= origin.x;
+    lpPoint->y -= origin.y;
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpPoint == nullptr)
+        return FALSE;
+    POINT origin = ClientOriginOnScreen(w);
+    lpPoint->x += origin.x;
+    lpPoint->y += origin.y;
+    return TRUE;
+}
+
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
+{
+    std::lock_guard lock(UserLock());
+    POINT from{0, 0}, to{0, 0};
+    if (hWndFrom != nullptr && hWndFrom != GetDesktopWindow()) {
+        Window* w = CheckWindow(hWndFrom);
+        if (w == nullptr)
+            return 0;
+        from = ClientOriginOnScreen(w);
+    }
+    if (hWndTo != nullptr && hWndTo != GetDesktopWindow()) {
+        Window* w = CheckWindow(hWndTo);
+        if (w == nullptr)
+            return 0;
+        to = ClientOriginOnScreen(w);
+    }
+    int dx = from.x - to.x, dy = from.y - to.y;
+    for (UINT i = 0; i < cPoints; ++i) {
+        lpPoints[i].x += dx;
+        lpPoints[i].y += dy;
+    }
+    return MAKELONG((WORD)(short)dx, (WORD)(short)dy);
+}
+
+namespace {
+HWND ChildAt(Window* parent, POINT screen, bool skipInvisible)
+{
+    for (HWND child : parent->children) {
+        Window* c = LookupWindow(child);
+        if (c == nullptr || (skipInvisible && !(c->style & WS_VISIBLE)))
+            continue;
+        RECT r = WindowRectOnScreen(c);
+        if (PtInRect(&r, screen)) {
+            POINT origin = ClientOriginOnScreen(c);
+            RECT client = c->client;
+            OffsetRect(&client, origin.x - c->client.left, origin.y - c->client.top);
+            if (PtInRect(&client, screen))
+                if (HWND deeper = ChildAt(c, screen, skipInvisible))
+                    return deeper;
+            return child;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+HWND WINAPI WindowFromPoint(POINT Point)
+{
+    std::lock_guard lock(UserLock());
+    for (HWND top : TopLevelWindows()) {
+        Window* t = LookupWindow(top);
+        if (t == nullptr || !(t->style & WS_VISIBLE))
+            continue;
+        RECT r = t->rect;
+        if (!PtInRect(&r, Point))
+            continue;
+        POINT origin = ClientOriginOnScreen(t);
+        RECT client{origin.x, origin.y, origin.x + t->client.right - t->client.left,
+                    origin.y + t->client.bottom - t->client.top};
+        if (PtInRect(&client, Point))
+            if (HWND child = ChildAt(t, Point, true))
+                return child;
+        return top;
+    }
+    return nullptr;
+}
+
+HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point)
+{
+    std::lock_guard lock(UserLock());
+    Window* parent = CheckWindow(hWndParent);
+    if (parent == nullptr)
+        return nullptr;
+    POINT screen = Point;
+    POINT origin = ClientOriginOnScreen(parent);
+    screen.x += origin.x;
+    screen.y += origin.y;
+    for (HWND child : parent->children) {
+        Window* c = LookupWindow(child);
+        RECT r = WindowRectOnScreen(c);
+        if (PtInRect(&r, screen))
+            return child;
+    }
+    RECT client{0, 0, parent->client.right - parent->client.left, parent->client.bottom - parent->client.top};
+    return PtInRect(&client, Point) ? hWndParent : nullptr;
+}
+
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpwndpl == nullptr)
+        return FALSE;
+    lpwndpl->flags = 0;
+    lpwndpl->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                       : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                       : (w->style & WS_VISIBLE)  ? SW_SHOWNORMAL
+                                                  : SW_HIDE;
+    lpwndpl->ptMinPosition = POINT{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{-1, -1};
+    lpwndpl->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->restoreRect : w->rect;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
+{
+    if (lpwndpl == nullptr)
+        return FALSE;
+    const RECT& r = lpwndpl->rcNormalPosition;
+    if (!SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE))
+        return FALSE;
+    return ShowWindow(hWnd, (int)lpwndpl->showCmd) || TRUE;
+}
+
+BOOL WINAPI BringWindowToTop(HWND hWnd)
+{
+    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+HWND WINAPI GetParent(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr)
+        return nullptr;
+    if (w->style & WS_CHILD)
+        return w->parent;
+    if (w->style & WS_POPUP)
+        return w->owner;
+    return nullptr;
+}
+
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWndChild);
+    if (w == nullptr)
+        return nullptr;
+    Window* parent = nullptr;
+    if (hWndNewParent != nullptr && hWndNewParent != GetDesktopWindow()) {
+        parent = CheckWindow(hWndNewParent);
+        if (parent == nullptr)
+            return nullptr;
+        for (Window* a = parent; a != nullptr; a = a->parent ? LookupWindow(a->parent) : nullptr)
+            if (a == w) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+    }
+    HWND old = w->parent != nullptr ? w->parent : GetDesktopWindow();
+    Unlink(w);
+    RECT screen = WindowRectOnScreen(w);
+    w->parent = parent != nullptr ? parent->handle : nullptr;
+    if (parent != nullptr) {
+        POINT origin = ClientOriginOnScreen(parent);
+        OffsetRect(&screen, -origin.x, -origin.y);
+        if (w->surface != nullptr) {
+            cairo_surface_destroy(w->surface);
+            w->surface = nullptr;
+        }
+    }
+    w->rect = screen;
+    LinkAtTop(w);
+    EnsureSurface(w);
+    return old;
+}
+
+HWND WINAPI GetDesktopWindow(void)
+{
+    static HWND desktop = reinterpret_cast<HWND>(0x10010);
+    return desktop;
+}
+
+HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hwnd);
+    if (w == nullptr)
+        return nullptr;
+    switch (gaFlags) {
+    case GA_PARENT: return w->parent != nullptr ? w->parent : GetDesktopWindow();
+    case GA_ROOT: return TopLevelOf(w)->handle;
+    case GA_ROOTOWNER: {
+        Window* top = TopLevelOf(w);
+        while (top->owner != nullptr)
+            if (Window* o = LookupWindow(top->owner))
+                top = o;
+            else
+                break;
+        return top->handle;
+    }
+    default: return nullptr;
+    }
+}
+
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr)
+        return nullptr;
+    if (uCmd == GW_CHILD)
+        return w->children.empty() ? nullptr : w->children.front();
+    if (uCmd == GW_OWNER)
+        return w->owner;
+    auto& siblings = SiblingsOf(w);
+    auto at = std::find(siblings.begin(), siblings.end(), hWnd);
+    switch (uCmd) {
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return (at + 1) < siblings.end() ? *(at + 1) : nullptr;
+    case GW_HWNDPREV: return at != siblings.begin() ? *(at - 1) : nullptr;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
+}
+
+HWND WINAPI GetTopWindow(HWND hWnd)
+{
+    if (hWnd == nullptr) {
+        std::lock_guard lock(UserLock());
+        return TopLevelWindows().empty() ? nullptr : TopLevelWindows().front();
+    }
+    return GetWindow(hWnd, GW_CHILD);
+}
+
+namespace {
+void CollectDescendants(Window* w, std::vector<HWND>* out)
+{
+    for (HWND child : w->children) {
+        out->push_back(child);
+        if (Window* c = LookupWindow(child))
+            CollectDescendants(c, out);
+    }
+}
+}  // namespace
+
+BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
+{
+    std::vector<HWND> all;
+    {
+        std::lock_guard lock(UserLock());
+        if (hWndParent == nullptr) {
+            for (HWND top : TopLevelWindows())
+                if (Window* t = LookupWindow(top))
+                    CollectDescendants(t, &all);
+        } else {
+            Window* w = CheckWindow(hWndParent);
+            if (w == nullptr)
+                return FALSE;
+            CollectDescendants(w, &all);
+        }
+    }
+    for (HWND child : all)
+        if (IsWindow(child) && !lpEnumFunc(child, lParam))
+            break;
+    return TRUE;
+}
+
+BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
+{
+    std::vector<HWND> tops;
+    {
+        std::lock_guard lock(UserLock());
+        tops = TopLevelWindows();
+    }
+    for (HWND top : tops)
+        if (IsWindow(top) && !lpEnumFunc(top, lParam))
+            break;
+    return TRUE;
+}
+
+HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow)
+{
+    std::lock_guard lock(UserLock());
+    std::vector<HWND>* list = &TopLevelWindows();
+    if (hWndParent != nullptr && hWndParent != GetDesktopWindow()) {
+        Window* parent = CheckWindow(hWndParent);
+        if (parent == nullptr)
+            return nullptr;
+        list = &parent->children;
+    }
+    WindowClass* wanted = nullptr;
+    if (lpszClass != nullptr) {
+        wanted = FindWindowClass(lpszClass);
+        if (wanted == nullptr)
+            return nullptr;
+    }
+    bool started = hWndChildAfter == nullptr;
+    for (HWND h : *list) {
+        if (!started) {
+            started = h == hWndChildAfter;
+            continue;
+        }
+        Window* w = LookupWindow(h);
+        if (w == nullptr || w->destroying)
+            continue;
+        if (wanted != nullptr && w->windowClass != wanted)
+            continue;
+        if (lpszWindow != nullptr && w->text != lpszWindow)
+            continue;
+        return h;
+    }
+    return nullptr;
+}
+
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
+{
+    return FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName);
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr)
+        return 0;
+    if (lpdwProcessId != nullptr)
+        *lpdwProcessId = (DWORD)getpid();
+    return w->threadId;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr)
+        return 0;
+    if (nIndex >= 0) {
+        if ((size_t)nIndex + sizeof(LONG_PTR) > w->extra.size()) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        LONG_PTR value;
+        memcpy(&value, w->extra.data() + nIndex, sizeof value);
+        return value;
+    }
+    switch (nIndex) {
+    case GWLP_WNDPROC: return (LONG_PTR)w->proc;
+    case GWLP_HINSTANCE: return (LONG_PTR)w->instance;
+    case GWLP_HWNDPARENT: return (LONG_PTR)(w->parent != nullptr ? w->parent : w->owner);
+    case GWL_STYLE: return (LONG)w->style;
+    case GWL_EXSTYLE: return (LONG)w->exStyle;
+    case GWLP_USERDATA: return w->userData;
+    case GWLP_ID: return w->id;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
+{
+    LONG_PTR old;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = CheckWindow(hWnd);
+        if (w == nullptr)
+            return 0;
+        SetLastError(ERROR_SUCCESS);
+        if (nIndex >= 0) {
+            if ((size_t)nIndex + sizeof(LONG_PTR) > w->extra.size()) {
+                SetLastError(ERROR_INVALID_INDEX);
+                return 0;
+            }
+            memcpy(&old, w->extra.data() + nIndex, sizeof old);
+            memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
+            return old;
+        }
+        switch (nIndex) {
+        case GWLP_WNDPROC:
+            old = (LONG_PTR)w->proc;
+            w->proc = (WNDPROC)dwNewLong;
+            return old;
+        case GWLP_HINSTANCE: old = (LONG_PTR)w->instance; w->instance = (HINSTANCE)dwNewLong; return old;
+        case GWLP_HWNDPARENT:
+            old = (LONG_PTR)w->owner;
+            if (!(w->style & WS_CHILD))
+                w->owner = (HWND)dwNewLong;
+            return old;
+        case GWLP_USERDATA: old = w->userData; w->userData = dwNewLong; return old;
+        case GWLP_ID: old = w->id; w->id = dwNewLong; return old;
+        case GWL_STYLE:
+        case GWL_EXSTYLE: break;
+        default: SetLastError(ERROR_INVALID_INDEX); return 0;
+        }
+    }
+    // Style changes are announced before and after, as on Windows.
+    bool exStyle = nIndex == GWL_EXSTYLE;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hWnd);
+        old = exStyle ? w->exStyle : w->style;
+    }
+    struct { DWORD oldStyle, newStyle; } change{(DWORD)old, (DWORD)dwNewLong};
+    SendMessageA(hWnd, WM_STYLECHANGING, exStyle ? GWL_EXSTYLE : GWL_STYLE, (LPARAM)&change);
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hWnd);
+        if (w == nullptr)
+            return 0;
+        if (exStyle)
+            w->exStyle = change.newStyle;
+        else
+            w->style = change.newStyle;
+    }
+    SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE, (LPARAM)&change);
+    return old;
+}
+
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) { return (LONG)GetWindowLongPtrA(hWnd, nIndex); }
+
+LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong)
+{
+    return (LONG)SetWindowLongPtrA(hWnd, nIndex, dwNewLong);
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
+{
+    if (lpString == nullptr || nMaxCount <= 0)
+        return 0;
+    lpString[0] = '\0';
+    return (int)SendMessageA(hWnd, WM_GETTEXT, nMaxCount, (LPARAM)lpString);
+}
+
+int WINAPI GetWindowTextLengthA(HWND hWnd) { return (int)SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0); }
+
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
+{
+    if (!IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return (BOOL)SendMessageA(hWnd, WM_SETTEXT, 0, (LPARAM)(lpString != nullptr ? lpString : ""));
+}
+
+int WINAPI GetDlgCtrlID(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || !(w->style & WS_CHILD))
+        return 0;
+    return (int)w->id;
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hDlg);
+    if (w == nullptr)
+        return nullptr;
+    for (HWND child : w->children)
+        if (Window* c = LookupWindow(child); c != nullptr && (int)c->id == nIDDlgItem)
+            return child;
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr || lpString == nullptr)
+        return FALSE;
+    if (IS_INTRESOURCE(lpString))
+        w->atomProperties[(ATOM)(ULONG_PTR)lpString] = hData;
+    else
+        w->properties[lpString] = hData;
+    return TRUE;
+}
+
+HANDLE WINAPI GetPropA(HWND hWnd, LPCSTR lpString)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    if (w == nullptr || lpString == nullptr)
+        return nullptr;
+    if (IS_INTRESOURCE(lpString)) {
+        auto found = w->atomProperties.find((ATOM)(ULONG_PTR)lpString);
+        return found == w->atomProperties.end() ? nullptr : found->second;
+    }
+    auto found = w->properties.find(lpString);
+    return found == w->properties.end() ? nullptr : found->second;
+}
+
+HANDLE WINAPI RemovePropA(HWND hWnd, LPCSTR lpString)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    if (w == nullptr || lpString == nullptr)
+        return nullptr;
+    HANDLE old = nullptr;
+    if (IS_INTRESOURCE(lpString)) {
+        auto found = w->atomProperties.find((ATOM)(ULONG_PTR)lpString);
+        if (found != w->atomProperties.end()) {
+            old = found->second;
+            w->atomProperties.erase(found);
+        }
+    } else {
+        auto found = w->properties.find(lpString);
+        if (found != w->properties.end()) {
+            old = found->second;
+            w->properties.erase(found);
+        }
+    }
+    return old;
+}

@@ -1,0 +1,176 @@
+// Memory device contexts, bitmaps, objects, shapes, blits and clipping, checked pixel by
+// pixel on the bitmap they draw into.
+#include <windows.h>
+#include <wingdi.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MemoryDc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        bitmap = CreateCompatibleBitmap(dc, 40, 30);
+        ASSERT_NE(bitmap, nullptr);
+        previous = SelectObject(dc, bitmap);
+        RECT all{0, 0, 40, 30};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, previous);
+        EXPECT_TRUE(DeleteObject(bitmap));
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+};
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kRed = RGB(255, 0, 0);
+
+TEST_F(MemoryDc, FillRectCoversLeftTopButNotRightBottom)
+{
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT r{5, 5, 10, 8};
+    ASSERT_TRUE(FillRect(dc, &r, red));
+    EXPECT_EQ(GetPixel(dc, 5, 5), kRed);
+    EXPECT_EQ(GetPixel(dc, 9, 7), kRed);
+    EXPECT_EQ(GetPixel(dc, 10, 7), kWhite);
+    EXPECT_EQ(GetPixel(dc, 9, 8), kWhite);
+    EXPECT_EQ(GetPixel(dc, 4, 5), kWhite);
+    EXPECT_TRUE(DeleteObject(red));
+}
+
+TEST_F(MemoryDc, SystemColorBrushIndexFills)
+{
+    RECT r{0, 0, 3, 3};
+    ASSERT_TRUE(FillRect(dc, &r, (HBRUSH)(COLOR_BTNFACE + 1)));
+    EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(MemoryDc, RectangleOutlinesWithPenAndFillsWithBrush)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    ASSERT_TRUE(Rectangle(dc, 2, 2, 12, 10));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 11, 9), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 12, 9), kWhite);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 255, 0));
+    // A selected object cannot be deleted; after deselection it can.
+    EXPECT_FALSE(DeleteObject(pen));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(brush));
+}
+
+TEST_F(MemoryDc, NullBrushLeavesInterior)
+{
+    HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 0, 0, 10, 10);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), kWhite);
+    SelectObject(dc, old);
+    // Stock objects ignore deletion.
+    EXPECT_TRUE(DeleteObject(GetStockObject(NULL_BRUSH)));
+    EXPECT_NE(GetObjectType(GetStockObject(NULL_BRUSH)), 0u);
+}
+
+TEST_F(MemoryDc, LineToExcludesTheEndPoint)
+{
+    POINT old;
+    MoveToEx(dc, 3, 4, &old);
+    ASSERT_TRUE(LineTo(dc, 8, 4));
+    EXPECT_EQ(GetPixel(dc, 3, 4), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 7, 4), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 4), kWhite);
+    ASSERT_TRUE(LineTo(dc, 8, 1));  // upwards from the current position
+    EXPECT_EQ(GetPixel(dc, 8, 4), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 1), kWhite);
+}
+
+TEST_F(MemoryDc, BitBltCopiesBetweenMemoryContexts)
+{
+    HDC other = CreateCompatibleDC(dc);
+    HBITMAP source = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(other, source);
+    RECT r{0, 0, 4, 4};
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(other, &r, red);
+    ASSERT_TRUE(BitBlt(dc, 20, 10, 4, 4, other, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 20, 10), kRed);
+    EXPECT_EQ(GetPixel(dc, 23, 13), kRed);
+    EXPECT_EQ(GetPixel(dc, 24, 13), kWhite);
+    // A bitmap selected into one DC cannot go into another.
+    EXPECT_EQ(SelectObject(dc, source), nullptr);
+    SelectObject(other, old);
+    DeleteDC(other);
+    DeleteObject(source);
+    DeleteObject(red);
+}
+
+TEST_F(MemoryDc, GetObjectDescribesBitmap)
+{
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), (int)sizeof bm);
+    EXPECT_EQ(bm.bmWidth, 40);
+    EXPECT_EQ(bm.bmHeight, 30);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_EQ(GetObjectA(bitmap, 4, &bm), 0);
+    EXPECT_EQ(GetObjectType(bitmap), (DWORD)OBJ_BITMAP);
+    EXPECT_EQ(GetObjectType(dc), (DWORD)OBJ_MEMDC);
+}
+
+TEST_F(MemoryDc, ClipRectLimitsDrawingAndRestoreDcLiftsIt)
+{
+    int saved = SaveDC(dc);
+    ASSERT_EQ(IntersectClipRect(dc, 0, 0, 10, 10), SIMPLEREGION);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 10);
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, red);
+    EXPECT_EQ(GetPixel(dc, 9, 9), kRed);
+    EXPECT_EQ(GetPixel(dc, 10, 9), kWhite);
+    ExcludeClipRect(dc, 2, 2, 4, 4);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    FillRect(dc, &all, black);
+    EXPECT_EQ(GetPixel(dc, 3, 3), kRed);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
+    ASSERT_TRUE(RestoreDC(dc, saved));
+    FillRect(dc, &all, red);
+    EXPECT_EQ(GetPixel(dc, 30, 20), kRed);
+    DeleteObject(red);
+}
+
+TEST_F(MemoryDc, ViewportOriginShiftsDrawing)
+{
+    SetViewportOrgEx(dc, 10, 10, nullptr);
+    RECT r{0, 0, 2, 2};
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(dc, &r, red);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    EXPECT_EQ(GetPixel(dc, 10, 10), kRed);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kWhite);
+    DeleteObject(red);
+}
+
+TEST(GdiHandles, InvalidHandlesFail)
+{
+    EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(0x1234)));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(0x5678)));
+    EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(0x1234), GetStockObject(BLACK_PEN)), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The user-interface drawing helpers checked on a memory bitmap: 3-D edges, frame
+// controls, focus rectangles, bitmap and icon statics, and the classic colour scheme.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Canvas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, 64, 64);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 64, 64};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+TEST_F(Canvas, EdgesUseTheClassicShades)
+{
+    struct Case {
+        UINT edge;
+        int outerTopLeft, outerBottomRight;
+    };
+    const Case cases[] = {
+        {EDGE_SUNKEN, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT},
+        {EDGE_RAISED, COLOR_3DLIGHT, COLOR_3DDKSHADOW},
+        {EDGE_ETCHED, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT},
+    };
+    for (const Case& c : cases) {
+        RECT r{4, 4, 30, 30};
+        ASSERT_TRUE(DrawEdge(dc, &r, c.edge, BF_RECT | BF_ADJUST));
+        EXPECT_EQ(GetPixel(dc, 4, 10), GetSysColor(c.outerTopLeft)) << c.edge;
+        EXPECT_EQ(GetPixel(dc, 29, 10), GetSysColor(c.outerBottomRight)) << c.edge;
+        // BF_ADJUST shrinks the rectangle by the two rings.
+        EXPECT_EQ(r.left, 6);
+        EXPECT_EQ(r.bottom, 28);
+    }
+}
+
+TEST_F(Canvas, CheckBoxFrameControlShowsItsTick)
+{
+    RECT box{10, 10, 23, 23};
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK);
+    EXPECT_EQ(GetPixel(dc, 15, 16), GetSysColor(COLOR_WINDOW));
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    int dark = 0;
+    for (int y = 12; y < 21; ++y)
+        for (int x = 12; x < 21; ++x)
+            if (GetPixel(dc, x, y) == RGB(0, 0, 0))
+                ++dark;
+    EXPECT_GT(dark, 8);
+}
+
+TEST_F(Canvas, FocusRectangleInvertsAndDrawingItTwiceRestores)
+{
+    RECT r{8, 8, 40, 30};
+    COLORREF before = GetPixel(dc, 8, 8);
+    DrawFocusRect(dc, &r);
+    EXPECT_NE(GetPixel(dc, 8, 8), before);
+    EXPECT_EQ(GetPixel(dc, 20, 20), before);  // the inside stays
+    DrawFocusRect(dc, &r);
+    EXPECT_EQ(GetPixel(dc, 8, 8), before);
+}
+
+TEST(Statics, BitmapStaticShowsItsBitmapCentred)
+{
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+    HWND picture = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 10, 10, 40, 40,
+                                   parent, (HMENU)1, nullptr, nullptr);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all{0, 0, 8, 8};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(memory, &all, red);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
+    EXPECT_EQ((HBITMAP)SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), bitmap);
+    UpdateWindow(parent);
+    HDC hdc = GetDC(picture);
+    EXPECT_EQ(GetPixel(hdc, 20, 20), RGB(255, 0, 0));  // centre of 40x40
+    EXPECT_NE(GetPixel(hdc, 2, 2), RGB(255, 0, 0));
+    ReleaseDC(picture, hdc);
+    DestroyWindow(parent);
+    DeleteObject(bitmap);
+    DeleteObject(red);
+}
+
+TEST(SystemColours, ClassicSchemeAndBrushes)
+{
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(212, 208, 200));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(10, 36, 106));
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObjectA(GetSysColorBrush(COLOR_BTNFACE), sizeof lb, &lb), (int)sizeof lb);
+    EXPECT_EQ(lb.lbColor, GetSysColor(COLOR_BTNFACE));
+    // System colour brushes are not deleted.
+    EXPECT_TRUE(DeleteObject(GetSysColorBrush(COLOR_BTNFACE)));
+    EXPECT_NE(GetObjectType(GetSysColorBrush(COLOR_BTNFACE)), 0u);
+}
+
+}  // namespace

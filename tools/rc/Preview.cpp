@@ -1,0 +1,73 @@
+// rcpreview: renders one dialog of a resource script on the headless display into a PNG,
+// for whoever designs or reviews a dialog.
+//   rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png
+// DIALOG_ID is a number, a #defined symbol of the script or a dialog name.
+#include "ResourceCompiler.h"
+#include "ResourceRegistration.h"
+
+#include "user32/HeadlessDisplay.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+INT_PTR CALLBACK PreviewProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> includes, args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-I" && i + 1 < argc)
+            includes.push_back(argv[++i]);
+        else if (arg.rfind("-I", 0) == 0 && arg.size() > 2)
+            includes.push_back(arg.substr(2));
+        else
+            args.push_back(arg);
+    }
+    if (args.size() != 3) {
+        fprintf(stderr, "usage: rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png\n");
+        return 2;
+    }
+    rc::ResourceCompiler compiler(includes);
+    try {
+        compiler.CompileFile(args[0]);
+    } catch (const rc::CompileError& error) {
+        fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    rc::ResourceRegistration registration(compiler.Resources());
+    long id = 0;
+    std::string name = args[1];
+    LPCSTR templateName;
+    char* end = nullptr;
+    id = strtol(name.c_str(), &end, 0);
+    if (end != name.c_str() && *end == '\0')
+        templateName = MAKEINTRESOURCE(id);
+    else if (compiler.Symbol(name, &id))
+        templateName = MAKEINTRESOURCE(id);
+    else
+        templateName = name.c_str();
+    HWND dialog = CreateDialogParamA(nullptr, templateName, nullptr, PreviewProc, 0);
+    if (dialog == nullptr) {
+        fprintf(stderr, "rcpreview: no dialog %s in %s (error %lu)\n", name.c_str(), args[0].c_str(),
+                (unsigned long)GetLastError());
+        return 1;
+    }
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    UpdateWindow(dialog);
+    bool written = headless::Snapshot(dialog, args[2].c_str());
+    DestroyWindow(dialog);
+    if (!written) {
+        fprintf(stderr, "rcpreview: cannot write %s\n", args[2].c_str());
+        return 1;
+    }
+    return 0;
+}
