@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace host {
@@ -39,6 +40,16 @@ bool ReadFully(int fd, void* buffer, size_t length)
 }
 
 } // namespace
+
+bool UnixSocketAddress(const std::string& path, sockaddr_un* address)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address->sun_path))
+        return false;
+    memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
 
 Channel::Channel(int fd) : fd_(fd)
 {

@@ -4,7 +4,12 @@
 
 #include "host/Protocol.h"
 
+struct sockaddr_un;
+
 namespace host {
+
+// Fills a Unix socket address for path; false when the path does not fit.
+bool UnixSocketAddress(const std::string& path, sockaddr_un* address);
 
 class Channel {
 public:

@@ -53,11 +53,9 @@ std::atomic<uint32_t> g_nextRequestId{1};
 
 int TryConnect(const std::string& path)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
+    sockaddr_un address;
+    if (!UnixSocketAddress(path, &address))
         return -1;
-    memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;

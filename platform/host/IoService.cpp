@@ -31,8 +31,8 @@ void IoService::Register(HostServer& server)
     server.Register(MessageType::Read, std::bind(&IoService::Read, this, _1, _2, _3));
     server.Register(MessageType::Write, std::bind(&IoService::Write, this, _1, _2, _3));
     server.Register(MessageType::DeviceControl, std::bind(&IoService::Control, this, _1, _2, _3));
-    server.Register(MessageType::ReadShared, std::bind(&IoService::ReadShared, this, _1, _2, _3));
-    server.Register(MessageType::WriteShared, std::bind(&IoService::WriteShared, this, _1, _2, _3));
+    server.Register(MessageType::ReadShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, false));
+    server.Register(MessageType::WriteShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, true));
 }
 
 std::shared_ptr<OpenObject> IoService::Lookup(pid_t pid, uint64_t handle)
@@ -161,7 +161,8 @@ void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadW
 }
 
 // Transfers through the connection's shared area: the bytes never cross the socket.
-void IoService::ReadShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply,
+                               bool writing)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
@@ -177,27 +178,9 @@ void IoService::ReadShared(const PeerIdentity& peer, PayloadReader& request, Pay
         return;
     }
     ULONG_PTR information = 0;
-    NTSTATUS status = object->Read(peer.transfer, length, static_cast<LONGLONG>(offset), &information);
-    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
-}
-
-void IoService::WriteShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
-{
-    uint64_t handle = request.U64();
-    uint64_t offset = request.U64();
-    uint32_t length = request.U32();
-    if (!request.Ok() || !peer.transfer || length > peer.transferSize ||
-        offset > static_cast<uint64_t>(INT64_MAX)) {
-        reply.I32(STATUS_INVALID_PARAMETER).U64(0);
-        return;
-    }
-    std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
-    if (!object) {
-        reply.I32(STATUS_INVALID_HANDLE).U64(0);
-        return;
-    }
-    ULONG_PTR information = 0;
-    NTSTATUS status = object->Write(peer.transfer, length, static_cast<LONGLONG>(offset), &information);
+    LONGLONG at = static_cast<LONGLONG>(offset);
+    NTSTATUS status = writing ? object->Write(peer.transfer, length, at, &information)
+                              : object->Read(peer.transfer, length, at, &information);
     reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
 }
 

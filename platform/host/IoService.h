@@ -55,8 +55,8 @@ private:
     void Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
     void Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
     void Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void ReadShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void WriteShared(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    void SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply,
+                        bool writing);
     void Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
 
     DosDeviceTable& dosDevices_;

@@ -65,121 +65,88 @@ DeviceObject::~DeviceObject()
     host::Transact(host::MessageType::Close, request, &reply, host::StartPolicy::OnlyIfRunning);
 }
 
-// One large transfer through the connection's shared area; false when there is no area
-// (the caller then carries the bytes in the messages).
-static bool SharedTransfer(host::MessageType type, uint64_t handle, void* buffer, ULONG length,
-                    LONGLONG offset, ULONG* done, NTSTATUS* status)
+namespace {
+
+// A failed exchange with the host: a host that went away is a disconnection.
+NTSTATUS TransportStatus(NTSTATUS status)
 {
-    if (length < host::kSharedTransferThreshold)
-        return false;
-    uint8_t* area = host::TransferArea();
-    if (!area)
-        return false;
-    if (type == host::MessageType::WriteShared)
-        memcpy(area, buffer, length);
+    return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
+}
+
+// One chunk through the connection's shared area, or, for small chunks and where no area
+// can be had, in the messages themselves. *done receives the bytes moved.
+NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
+                       ULONG* done)
+{
+    *done = 0;
+    uint8_t* area = length >= host::kSharedTransferThreshold ? host::TransferArea() : nullptr;
     host::PayloadWriter request;
     request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
     host::Buffer reply;
-    *status = host::Transact(type, request, &reply, host::StartPolicy::OnlyIfRunning);
-    *done = 0;
-    if (!NT_SUCCESS(*status)) {
-        if (*status == STATUS_CONNECTION_REFUSED)
-            *status = STATUS_PORT_DISCONNECTED;
-        return true;
+    NTSTATUS status;
+    if (area) {
+        if (writing)
+            memcpy(area, buffer, length);
+        status = host::Transact(writing ? host::MessageType::WriteShared : host::MessageType::ReadShared,
+                                request, &reply, host::StartPolicy::OnlyIfRunning);
+    } else if (writing) {
+        status = host::TransactWithTail(host::MessageType::Write, request, buffer, length, &reply,
+                                        host::StartPolicy::OnlyIfRunning);
+    } else {
+        status = host::Transact(host::MessageType::Read, request, &reply,
+                                host::StartPolicy::OnlyIfRunning);
     }
+    if (!NT_SUCCESS(status))
+        return TransportStatus(status);
     host::PayloadReader reader(reply);
-    TakeStatus(&reader, status);
+    TakeStatus(&reader, &status);
     uint64_t information = reader.U64();
-    if (!reader.Ok() || information > length) {
-        *status = STATUS_INVALID_PARAMETER;
-        return true;
-    }
-    if (type == host::MessageType::ReadShared && information)
-        memcpy(buffer, area, static_cast<size_t>(information));
-    *done = static_cast<ULONG>(information);
-    return true;
-}
-
-NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG* transferred)
-{
-    *transferred = 0;
-    while (*transferred < length) {
-        ULONG chunk = std::min(length - *transferred, kLargestTransfer);
-        ULONG done = 0;
-        NTSTATUS shared;
-        if (SharedTransfer(host::MessageType::ReadShared, hostHandle_,
-                           static_cast<char*>(buffer) + *transferred, chunk, offset + *transferred,
-                           &done, &shared)) {
-            *transferred += done;
-            if (!NT_SUCCESS(shared))
-                return shared;
-            if (done < chunk)
-                break;
-            continue;
-        }
-        host::PayloadWriter request;
-        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
-        host::Buffer reply;
-        NTSTATUS status = host::Transact(host::MessageType::Read, request, &reply,
-                                         host::StartPolicy::OnlyIfRunning);
-        if (!NT_SUCCESS(status))
-            return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
-        host::PayloadReader reader(reply);
-        TakeStatus(&reader, &status);
-        uint64_t information = reader.U64();
-        const uint8_t* data = nullptr;
+    const uint8_t* data = area;
+    if (!writing && !area) {
         uint32_t got = 0;
         reader.Bytes(&data, &got);
-        if (!reader.Ok() || got > chunk || information != got)
+        if (got != information)
             return STATUS_INVALID_PARAMETER;
-        memcpy(static_cast<char*>(buffer) + *transferred, data, got);
-        *transferred += got;
-        if (!NT_SUCCESS(status))
-            return status;
-        if (got < chunk)
-            break;
     }
-    return STATUS_SUCCESS;
+    if (!reader.Ok() || information > length)
+        return STATUS_INVALID_PARAMETER;
+    if (!writing && information)
+        memcpy(buffer, data, static_cast<size_t>(information));
+    *done = static_cast<ULONG>(information);
+    return status;
 }
 
-NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset,
-                               ULONG* transferred)
+// Moves length bytes in chunks of at most one message's worth, stopping at a short one.
+NTSTATUS TransferAll(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
+                     ULONG* transferred)
 {
     *transferred = 0;
     do {
         ULONG chunk = std::min(length - *transferred, kLargestTransfer);
         ULONG done = 0;
-        NTSTATUS shared;
-        if (SharedTransfer(host::MessageType::WriteShared, hostHandle_,
-                           const_cast<char*>(static_cast<const char*>(buffer)) + *transferred, chunk,
-                           offset + *transferred, &done, &shared)) {
-            *transferred += done;
-            if (!NT_SUCCESS(shared))
-                return shared;
-            if (done < chunk)
-                break;
-            continue;
-        }
-        host::PayloadWriter request;
-        request.U64(hostHandle_).U64(static_cast<uint64_t>(offset + *transferred)).U32(chunk);
-        host::Buffer reply;
-        NTSTATUS status = host::TransactWithTail(host::MessageType::Write, request,
-                                                 static_cast<const char*>(buffer) + *transferred,
-                                                 chunk, &reply, host::StartPolicy::OnlyIfRunning);
-        if (!NT_SUCCESS(status))
-            return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
-        host::PayloadReader reader(reply);
-        TakeStatus(&reader, &status);
-        uint64_t written = reader.U64();
-        if (!reader.Ok() || written > chunk)
-            return STATUS_INVALID_PARAMETER;
-        *transferred += static_cast<ULONG>(written);
+        NTSTATUS status = TransferChunk(handle, writing, buffer + *transferred, chunk,
+                                        offset + *transferred, &done);
+        *transferred += done;
         if (!NT_SUCCESS(status))
             return status;
-        if (written < chunk)
+        if (done < chunk)
             break;
     } while (*transferred < length);
     return STATUS_SUCCESS;
+}
+
+} // namespace
+
+NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG* transferred)
+{
+    return TransferAll(hostHandle_, false, static_cast<char*>(buffer), length, offset, transferred);
+}
+
+NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset,
+                               ULONG* transferred)
+{
+    return TransferAll(hostHandle_, true, const_cast<char*>(static_cast<const char*>(buffer)), length,
+                       offset, transferred);
 }
 
 NTSTATUS DeviceObject::QuerySize(LONGLONG*) { return STATUS_INVALID_DEVICE_REQUEST; }
@@ -194,7 +161,7 @@ NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength,
     NTSTATUS status = host::Transact(host::MessageType::DeviceControl, request, &reply,
                                      host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
-        return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
+        return TransportStatus(status);
     host::PayloadReader reader(reply);
     TakeStatus(&reader, &status);
     uint64_t information = reader.U64();

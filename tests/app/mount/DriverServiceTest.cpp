@@ -2,6 +2,7 @@
 // session host: the build picked by bitness, leftovers, reuse, failed starts and the
 // access-denied path.
 #include "app/mount/DriverService.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-class RecordingPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT) override
-    {
-        shown.push_back(text);
-        return IDOK;
-    }
-    std::vector<std::string> shown;
-};
 
 std::string RegisteredImagePath()
 {
@@ -53,7 +44,7 @@ protected:
 
     testing_support::PrivateRuntime runtime_;
     ErrorMessage error_;
-    RecordingPrompt prompt_;
+    testing_support::RecordingPrompt prompt_;
 };
 
 TEST_F(DriverServiceTest, TheBuildFollowsBitness)

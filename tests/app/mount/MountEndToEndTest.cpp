@@ -5,6 +5,7 @@
 #include "app/mount/MountManager.h"
 #include "host/HostClient.h"
 #include "ntdll/DosPath.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <ntdddisk.h>
@@ -20,21 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-class RecordingPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT) override
-    {
-        shown.push_back(text);
-        return IDOK;
-    }
-    std::vector<std::string> shown;
-};
-
-class NoChooser : public IPartitionChooser {
-public:
-    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
-};
 
 // A sector-aligned buffer for the unbuffered drive handles.
 struct SectorBuffer {
@@ -75,13 +61,7 @@ protected:
     {
         EXPECT_EQ(REMOVE_OK, service_.RemoveDriver()) << Shown();
     }
-    std::string Shown() const
-    {
-        std::string all;
-        for (const std::string& text : prompt_.shown)
-            all += text + "\n";
-        return all;
-    }
+    std::string Shown() const { return prompt_.All(); }
     // A 2 MiB image with a pattern: byte i holds (i / 512) % 251.
     std::string PatternImage(const char* name, uint64_t size = 2 << 20)
     {
@@ -96,8 +76,8 @@ protected:
     testing_support::PrivateRuntime runtime_;
     testing_support::TempDir temp_;
     ErrorMessage error_;
-    RecordingPrompt prompt_;
-    NoChooser chooser_;
+    testing_support::RecordingPrompt prompt_;
+    testing_support::CancellingChooser chooser_;
     DriverService service_{error_, prompt_};
     MountManager manager_{error_, prompt_, chooser_};
     MountRecord record_;

@@ -3,26 +3,12 @@
 // when no device answers, and the refusals that leave nothing behind.
 #include "app/mount/MountManager.h"
 #include "host/HostClient.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT) override
-    {
-        shown.push_back(text);
-        return IDOK;
-    }
-    std::vector<std::string> shown;
-};
-
-class NoChooser : public IPartitionChooser {
-public:
-    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
-};
 
 bool Defined(const char* drive)
 {
@@ -46,8 +32,8 @@ protected:
 
     testing_support::TempDir temp_;
     ErrorMessage error_;
-    RecordingPrompt prompt_;
-    NoChooser chooser_;
+    testing_support::RecordingPrompt prompt_;
+    testing_support::CancellingChooser chooser_;
     MountManager manager_{error_, prompt_, chooser_};
     MountRecord record_;
 };
