@@ -120,4 +120,24 @@ TEST_F(DriverServiceTest, SystemFactsComeFromThePlatform)
     EXPECT_EQ(1u, minor);
 }
 
+TEST_F(DriverServiceTest, AFileThatIsNoDriverFailsToStart)
+{
+    testing_support::TempDir temp;
+    std::string notADriver = temp.File("qtd-x64.sys");
+    testing_support::WriteTestFile(notADriver, "this is text, not a loadable object");
+    std::string imagePath = "\\\\?\\Z:" + notADriver;
+    SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    ASSERT_NE(nullptr, scm);
+    SC_HANDLE service = CreateServiceA(scm, "Tessaly", "Tessaly", SERVICE_START | DELETE,
+                                       SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
+                                       SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, service) << GetLastError();
+    EXPECT_FALSE(StartServiceA(service, 0, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_EXE_FORMAT), GetLastError());
+    EXPECT_TRUE(DeleteService(service));
+    CloseServiceHandle(service);
+    CloseServiceHandle(scm);
+}
+
 } // namespace
