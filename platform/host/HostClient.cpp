@@ -101,6 +101,10 @@ bool SpawnHost(const std::string& runtime)
             dup2(logFd, 1);
             dup2(logFd, 2);
         }
+        // Nothing else of the client's stays open in the long-lived host (a pipe a caller
+        // waits on would never reach its end).
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
         signal(SIGPIPE, SIG_DFL);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
