@@ -210,6 +210,11 @@ TEST_F(HostLifetime, KilledHostFailsTheNextCallThenANewOneStarts)
     EXPECT_EQ(-1, Hello(&transport));
     EXPECT_EQ(STATUS_PORT_DISCONNECTED, transport);
     hostPid_ = Hello(&transport);
+    if (transport != STATUS_SUCCESS) {
+        std::ifstream log(platform::RuntimeDirectory() + "/host.log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        ADD_FAILURE() << "host log:\n" << text;
+    }
     EXPECT_EQ(STATUS_SUCCESS, transport);
     EXPECT_GT(hostPid_, 0);
     EXPECT_NE(first, hostPid_);
