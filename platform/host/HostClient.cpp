@@ -32,9 +32,11 @@ struct Connection {
     std::unique_ptr<Channel> channel;
     uint8_t* area = nullptr;  // shared transfer area attached to this connection
     bool areaRefused = false;
+    bool answered = false;  // a reply has come on this connection
 
     void Reset()
     {
+        answered = false;
         if (area)
             munmap(area, kTransferAreaSize);
         area = nullptr;
@@ -199,6 +201,7 @@ uint8_t* TransferArea()
         DisconnectFromHost();
         return nullptr;
     }
+    t_connection.answered = true;
     PayloadReader reader(answer.payload);
     if (!NT_SUCCESS(reader.I32())) {
         munmap(area, kTransferAreaSize);
@@ -218,20 +221,29 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Buffer* reply, StartPolicy policy)
 {
-    Channel* channel = ThreadChannel(policy);
-    if (!channel)
-        return STATUS_CONNECTION_REFUSED;
     uint16_t wireType = static_cast<uint16_t>(type);
-    uint32_t requestId = g_nextRequestId++;
-    Message answer;
-    if (!channel->Send(wireType, requestId, request.Data(), tail, tailLength) ||
-        channel->Receive(&answer) != Channel::Result::Ok || answer.requestId != requestId ||
-        answer.type != (wireType | kReplyFlag)) {
+    // A connection that never got an answer may have reached a host that was just ending
+    // for want of clients (it never took the connection), so such a request is sent once
+    // more on a new connection; one that did get answers failed with its host.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Channel* channel = ThreadChannel(policy);
+        if (!channel)
+            return attempt == 0 ? STATUS_CONNECTION_REFUSED : STATUS_PORT_DISCONNECTED;
+        bool fresh = !t_connection.answered;
+        uint32_t requestId = g_nextRequestId++;
+        Message answer;
+        if (channel->Send(wireType, requestId, request.Data(), tail, tailLength) &&
+            channel->Receive(&answer) == Channel::Result::Ok && answer.requestId == requestId &&
+            answer.type == (wireType | kReplyFlag)) {
+            t_connection.answered = true;
+            *reply = std::move(answer.payload);
+            return STATUS_SUCCESS;
+        }
         DisconnectFromHost();
-        return STATUS_PORT_DISCONNECTED;
+        if (!fresh)
+            break;
     }
-    *reply = std::move(answer.payload);
-    return STATUS_SUCCESS;
+    return STATUS_PORT_DISCONNECTED;
 }
 
 } // namespace host
