@@ -73,7 +73,7 @@ void HostServer::Register(MessageType type, Handler handler)
     handlers_[static_cast<uint16_t>(type)] = std::move(handler);
 }
 
-void HostServer::Dispatch(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
+void HostServer::Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
 {
     auto found = handlers_.find(request.type);
     if (found == handlers_.end()) {
@@ -136,7 +136,7 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         } else {
             if (descriptor >= 0)
                 close(descriptor);  // no other request carries one
-            Dispatch(peer, request, reply);
+            Handle(peer, request, reply);
         }
         if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
             break;

@@ -44,11 +44,14 @@ public:
     // Serves until idle. Returns 0, also when another host already serves the folder.
     int Run(const std::string& runtimeFolder);
 
+    // Answers one request as a connection would (the handler's reply, or the status for
+    // an unknown type or undecodable fields).
+    void Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
+
 private:
     void Serve(int fd, PeerIdentity peer);
     // Maps a client's sealed shared-memory file as the connection's transfer area.
     static NTSTATUS AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer);
-    void Dispatch(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
     void ConnectionEnded(pid_t pid);
 
     std::map<uint16_t, Handler> handlers_;  // set before Run, read-only after
