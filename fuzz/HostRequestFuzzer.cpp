@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             length = size - at;
         request.payload.assign(data + at, data + at + length);
         at += length;
-        host::PeerIdentity peer{1000, 0, 0};
+        host::PeerIdentity peer{1000, 0, 0, {}, nullptr, 0};
         host::PayloadWriter reply;
         instance->server.Handle(peer, request, reply);
         if (reply.Size() < 4)

@@ -52,6 +52,30 @@ int ListenAt(const std::string& path)
     return fd;
 }
 
+// The supplementary groups of a process, from /proc (the socket gives only the user and
+// the primary group).
+std::vector<gid_t> ProcessGroups(pid_t pid)
+{
+    std::vector<gid_t> groups;
+    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status)
+        return groups;
+    char line[4096];
+    while (fgets(line, sizeof(line), status)) {
+        if (strncmp(line, "Groups:", 7) != 0)
+            continue;
+        char* at = line + 7;
+        char* end = nullptr;
+        for (unsigned long group = strtoul(at, &end, 10); end != at; group = strtoul(at, &end, 10)) {
+            groups.push_back(static_cast<gid_t>(group));
+            at = end;
+        }
+        break;
+    }
+    fclose(status);
+    return groups;
+}
+
 } // namespace
 
 HostServer::HostServer()
@@ -195,7 +219,8 @@ int HostServer::Run(const std::string& runtimeFolder)
                 close(fd);
                 continue;
             }
-            PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid};
+            PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid,
+                              ProcessGroups(credentials.pid)};
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 ++connections_;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace host {
@@ -21,6 +22,7 @@ struct PeerIdentity {
     pid_t pid;
     uid_t uid;
     gid_t gid;
+    std::vector<gid_t> groups;  // supplementary groups, read from the process at connect
     uint8_t* transfer = nullptr;
     uint32_t transferSize = 0;
 };

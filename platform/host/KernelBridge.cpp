@@ -175,7 +175,7 @@ Opener KernelDeviceOpener()
     return [](const PeerIdentity& peer, const OpenRequest& request,
               std::unique_ptr<OpenObject>* object, ULONG_PTR* information) {
         *information = 0;
-        PACCESS_TOKEN token = platform::kernel::CreateUserToken(peer.uid, peer.gid);
+        PACCESS_TOKEN token = platform::kernel::CreateUserToken(peer.uid, peer.gid, peer.groups);
         PFILE_OBJECT file = nullptr;
         NTSTATUS status;
         {

@@ -3,6 +3,8 @@
 // dynamic tracking it references the client's token itself, primary or impersonation.
 #include "ntoskrnl/Security.h"
 
+#include <algorithm>
+
 #include "ntoskrnl/FaultInjection.h"
 #include "ntoskrnl/KernelThread.h"
 
@@ -39,6 +41,7 @@ AccessToken* ProcessToken()
             if (getgroups(count, primary->groups.data()) != count)
                 primary->groups.clear();
         }
+        std::sort(primary->groups.begin(), primary->groups.end());
         return primary;
     }();
     return token;
@@ -70,6 +73,7 @@ PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& gr
     prototype.uid = uid;
     prototype.gid = gid;
     prototype.groups = groups;
+    std::sort(prototype.groups.begin(), prototype.groups.end());
     return CopyToken(&prototype, TokenImpersonation);
 }
 
@@ -84,17 +88,35 @@ size_t LiveTokens() { return static_cast<size_t>(gLiveTokens.load()); }
 
 bool CanSwitchIdentity() { return ProcessToken()->uid == 0; }
 
+namespace {
+
+// The identity last applied to this thread, so that acting as the same identity again
+// (every request of a client of the host's own user) costs no system call.
+struct AppliedIdentity {
+    bool known = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+thread_local AppliedIdentity tApplied;
+
+} // namespace
+
 void ApplyThreadIdentity(PACCESS_TOKEN raw)
 {
     if (!CanSwitchIdentity())
         return;
     const AccessToken* process = ProcessToken();
     const AccessToken* token = raw ? static_cast<const AccessToken*>(raw) : process;
+    if (tApplied.known && tApplied.uid == token->uid && tApplied.gid == token->gid &&
+        tApplied.groups == token->groups)
+        return;
     // Back to root first, so the capabilities needed for the other changes are there.
     setfsuid(process->uid);
     SetThreadGroups(token->groups);
     setfsgid(token->gid);
     setfsuid(token->uid);
+    tApplied = AppliedIdentity{true, token->uid, token->gid, token->groups};
 }
 
 void ReferenceToken(PACCESS_TOKEN token)

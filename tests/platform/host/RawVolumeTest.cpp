@@ -61,7 +61,7 @@ protected:
     {
         host::OpenRequest request{name, GENERIC_READ | GENERIC_WRITE, 3, OPEN_EXISTING, 0};
         ULONG_PTR information = 0;
-        return opener_(host::PeerIdentity{1, 0, 0}, request, object, &information);
+        return opener_(host::PeerIdentity{1, 0, 0, {}, nullptr, 0}, request, object, &information);
     }
     static NTSTATUS Fsctl(OpenObject& handle, ULONG code)
     {
