@@ -578,8 +578,13 @@ HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
         return nullptr;
     int count = (int)controls.size();
     int start = -1;
+    // Focus inside a compound control (the edit part of a combo box) counts as the control.
+    HWND control = hCtl;
+    while (control != nullptr && GetParent(control) != hDlg && GetParent(control) != nullptr &&
+           (GetWindowLongA(control, GWL_STYLE) & WS_CHILD))
+        control = GetParent(control);
     for (int i = 0; i < count; ++i)
-        if (controls[i] == hCtl)
+        if (controls[i] == control)
             start = i;
     for (int step = 1; step <= count; ++step) {
         int index;
