@@ -35,17 +35,26 @@ struct Tracker {
 
 thread_local Tracker* t_tracker = nullptr;
 
+struct MenuFonts {
+    HFONT normal;
+    HFONT bold;  // the default item
+};
+
+MenuFonts MakeMenuFonts()
+{
+    LOGFONTA lf{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    MenuFonts fonts{};
+    fonts.normal = CreateFontIndirectA(&lf);
+    lf.lfWeight = FW_BOLD;
+    fonts.bold = CreateFontIndirectA(&lf);
+    return fonts;
+}
+
 HFONT MenuFont(bool bold)
 {
-    static HFONT normal = nullptr, heavy = nullptr;  // made once, never freed
-    if (normal == nullptr) {
-        LOGFONTA lf{};
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        normal = CreateFontIndirectA(&lf);
-        lf.lfWeight = FW_BOLD;
-        heavy = CreateFontIndirectA(&lf);
-    }
-    return bold ? heavy : normal;
+    static const MenuFonts fonts = MakeMenuFonts();  // made once, kept for the process
+    return bold ? fonts.bold : fonts.normal;
 }
 
 SIZE TextSize(HDC dc, const std::string& text, bool bold)
@@ -391,6 +400,8 @@ void Move(Level& level, int step)
 
 void Mnemonic(char ch)
 {
+    if (t_tracker->levels.empty())
+        return;
     Level& level = t_tracker->levels.back();
     char wanted = (char)tolower((unsigned char)ch);
     std::vector<int> matches;
@@ -410,8 +421,35 @@ void Mnemonic(char ch)
     Activate(t_tracker->levels.size() - 1, true);
 }
 
+// Keys while only a bar item without a pop-up is lit.
+void BarKeyDown(WPARAM vk)
+{
+    int count = (int)t_tracker->start.bar->items.size();
+    switch (vk) {
+    case VK_RIGHT: SwitchBarItem((t_tracker->start.barIndex + 1) % count, true); break;
+    case VK_LEFT: SwitchBarItem((t_tracker->start.barIndex + count - 1) % count, true); break;
+    case VK_RETURN: {
+        const MenuItem& item = t_tracker->start.bar->items[t_tracker->start.barIndex];
+        if (item.IsEnabled())
+            Choose(item);
+        break;
+    }
+    case VK_ESCAPE:
+    case VK_MENU:
+    case VK_F10: t_tracker->done = true; break;
+    default: break;
+    }
+}
+
 void KeyDown(WPARAM vk)
 {
+    if (t_tracker->levels.empty()) {
+        if (t_tracker->start.bar != nullptr)
+            BarKeyDown(vk);
+        else
+            t_tracker->done = true;
+        return;
+    }
     size_t deepest = t_tracker->levels.size() - 1;
     Level& level = t_tracker->levels[deepest];
     switch (vk) {
