@@ -460,4 +460,30 @@ TEST_F(Menus, AltSpaceOpensTheSystemMenuWhoseChoiceIsASystemCommand)
     EXPECT_TRUE(IsWindow(owner));
 }
 
+TEST_F(Menus, ClickOnTheWindowIconOpensTheSystemMenuBelowTheCaption)
+{
+    RECT window;
+    GetWindowRect(owner, &window);
+    POINT origin{0, 0};
+    ClientToScreen(owner, &origin);
+    int iconX = window.left + GetSystemMetrics(SM_CXFRAME) + 4;
+    int iconY = window.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    ASSERT_EQ(SendMessageA(owner, WM_NCHITTEST, 0, MAKELPARAM(iconX, iconY)), HTSYSMENU);
+    HMENU system = GetSystemMenu(owner, FALSE);
+    log.idleSteps.push_back([&](HWND popup) {
+        RECT r;
+        GetWindowRect(popup, &r);
+        EXPECT_EQ(r.top, origin.y);  // just below the caption
+        EXPECT_LE(std::abs(r.left - window.left), GetSystemMetrics(SM_CXFRAME) + 1);
+        ClickItem(system, 3);  // Minimize
+    });
+    headless::Click(iconX, iconY);
+    Pump();
+    bool minimized = false;
+    for (const Event& e : log.events)
+        minimized |= e.message == WM_SYSCOMMAND && (e.wParam & 0xFFF0) == SC_MINIMIZE;
+    EXPECT_TRUE(minimized);
+    EXPECT_TRUE(IsIconic(owner));
+}
+
 }  // namespace
