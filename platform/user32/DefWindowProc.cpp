@@ -350,6 +350,11 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
             SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
+    case WM_SYSKEYUP:
+        // F10 opens the menu bar from the keyboard.
+        if (wParam == VK_F10 && !(HIWORD(lParam) & 0x2000))
+            SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SETTEXT: {
         {

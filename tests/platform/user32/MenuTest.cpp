@@ -435,6 +435,18 @@ TEST_F(Menus, MenuBarTakesItsRowAndOpensByClickAndByAltMnemonic)
     Pump();
     EXPECT_EQ(CommandsOf(kFileExit), 1);
     EXPECT_EQ(CommandsOf(kFileNew), 0);
+
+    // F10 opens the bar at File; Right moves on to Help, whose first item Enter chooses.
+    log.idleSteps.push_back([&](HWND) { headless::PressKey(VK_RIGHT); });
+    log.idleSteps.push_back([&](HWND) {
+        RECT r{};
+        EXPECT_TRUE(GetMenuItemRect(owner, help, 0, &r));
+        headless::PressKey(VK_RETURN);
+    });
+    headless::PressKey(VK_F10);
+    Pump();
+    EXPECT_EQ(CommandsOf(kHelpAbout), 2);
+    EXPECT_EQ(CommandsOf(kFileNew), 0);
 }
 
 TEST_F(Menus, AltSpaceOpensTheSystemMenuWhoseChoiceIsASystemCommand)
