@@ -67,9 +67,15 @@ void Paint(HWND list, HDC hdc)
     ComboState* s = ComboOfList(list);
     RECT client;
     GetClientRect(list, &client);
-    FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOW));
+    // The combo box's parent may colour the list, as for a list box of its own.
+    HWND parent = s != nullptr ? GetParent(s->combo) : nullptr;
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, WM_CTLCOLORLISTBOX, (WPARAM)hdc, (LPARAM)list)
+                                     : nullptr;
+    FillRect(hdc, &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_WINDOW));
     if (s == nullptr)
         return;
+    COLORREF text = GetTextColor(hdc);
     int right = ComboListHasScrollBar(s) ? ScrollBarRect(list).left : client.right;
     HGDIOBJ old = SelectObject(hdc, ComboFont(s));
     SetBkMode(hdc, TRANSPARENT);
@@ -80,7 +86,7 @@ void Paint(HWND list, HDC hdc)
         bool highlighted = i == s->selection;
         if (highlighted)
             FillRect(hdc, &item, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(hdc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(hdc, highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
         RECT text = item;
         text.left += 2;
         DrawTextA(hdc, s->items[i].text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

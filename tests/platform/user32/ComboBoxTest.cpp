@@ -27,11 +27,14 @@ struct Notification {
 };
 std::vector<Notification>* g_notifications = nullptr;
 int g_widthOnDropDown = -1;  // CB_SETDROPPEDWIDTH answer given from CBN_DROPDOWN, when >= 0
+HBRUSH g_listBrush = nullptr;  // the dialog's answer to WM_CTLCOLORLISTBOX, when set
 
 INT_PTR CALLBACK ComboDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 {
     if (msg == WM_INITDIALOG)
         return TRUE;
+    if (msg == WM_CTLCOLORLISTBOX && g_listBrush != nullptr)
+        return (INT_PTR)g_listBrush;
     if (msg != WM_COMMAND)
         return FALSE;
     int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -50,6 +53,7 @@ protected:
     {
         g_notifications = &notifications;
         g_widthOnDropDown = -1;
+        g_listBrush = nullptr;
         TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 313, 122, "Mount");
         t.Control(0x85, "", kPath, CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 21, 30, 210,
                   150)
@@ -442,6 +446,8 @@ TEST_F(ComboBoxes, SnapshotShowsTheBoxAndItsOpenListWithTheHighlight)
     SendMessageA(drive, CB_SETCURSEL, 1, 0);
     SendMessageA(path, CB_SETCURSEL, 1, 0);
     g_widthOnDropDown = 400;
+    constexpr COLORREF kGreen = RGB(0, 160, 0);
+    g_listBrush = CreateSolidBrush(kGreen);
     SendMessageA(path, CB_SHOWDROPDOWN, TRUE, 0);
     Pump();
     HWND list = OpenList(path);
@@ -453,14 +459,17 @@ TEST_F(ComboBoxes, SnapshotShowsTheBoxAndItsOpenListWithTheHighlight)
     ASSERT_TRUE(headless::Snapshot(dialog, (folder + "/quillon-combo-dialog.png").c_str()));
     ASSERT_TRUE(headless::Snapshot(list, (folder + "/quillon-combo-list.png").c_str()));
     EXPECT_GT(testing_support::ReadWholeFile(folder + "/quillon-combo-list.png").size(), 200u);
-    // The selected second item is drawn highlighted across the whole 400-pixel width, the
-    // first one is not.
+    // The selected second item is drawn highlighted across the whole 400-pixel width; the
+    // rest of the list has the background the dialog chose.
     int height = (int)SendMessageA(path, CB_GETITEMHEIGHT, 0, 0);
     HDC hdc = GetDC(list);
     COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     EXPECT_EQ(GetPixel(hdc, 390, height + height / 2), highlight);
-    EXPECT_NE(GetPixel(hdc, 390, height / 2), highlight);
+    EXPECT_EQ(GetPixel(hdc, 390, height / 2), kGreen);
     ReleaseDC(list, hdc);
+    SendMessageA(path, CB_SHOWDROPDOWN, FALSE, 0);
+    DeleteObject(g_listBrush);
+    g_listBrush = nullptr;
 }
 
 }  // namespace
