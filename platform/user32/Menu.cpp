@@ -2,8 +2,6 @@
 // change and query menus.
 #include "Menu.h"
 
-#include "Window.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -400,6 +400,27 @@ TEST_F(Menus, MenuBarTakesItsRowAndOpensByClickAndByAltMnemonic)
     AdjustWindowRectEx(&without, WS_OVERLAPPEDWINDOW, FALSE, 0);
     EXPECT_EQ(without.top - withMenu.top, GetSystemMetrics(SM_CYMENU));
 
+    // The bar is drawn in the frame: the items' words stand on the menu colour.
+    testing_support::TempDir dir;
+    const char* keep = getenv("QUILLON_SNAPSHOT_DIR");
+    std::string png = (keep != nullptr ? std::string(keep) : dir.Path()) + "/quillon-menu-bar.png";
+    ASSERT_TRUE(headless::Snapshot(owner, png.c_str()));
+    RECT fileItem{}, windowRect;
+    ASSERT_TRUE(GetMenuItemRect(owner, bar, 0, &fileItem));
+    GetWindowRect(owner, &windowRect);
+    OffsetRect(&fileItem, -windowRect.left, -windowRect.top);
+    HDC hdc = GetWindowDC(owner);
+    int dark = 0, menu = 0;
+    for (int y = fileItem.top; y < fileItem.bottom; ++y)
+        for (int x = fileItem.left; x < fileItem.right; ++x) {
+            COLORREF c = GetPixel(hdc, x, y);
+            dark += (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3 < 80;
+            menu += c == GetSysColor(COLOR_MENU);
+        }
+    ReleaseDC(owner, hdc);
+    EXPECT_GT(dark, 10);
+    EXPECT_GT(menu, (fileItem.right - fileItem.left) * (fileItem.bottom - fileItem.top) / 2);
+
     // A click on "Help" opens its pop-up below the item.
     RECT helpItem{};
     ASSERT_TRUE(GetMenuItemRect(owner, bar, 1, &helpItem));
