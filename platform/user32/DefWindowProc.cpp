@@ -1,6 +1,7 @@
 // Default message processing: texts, painting and erasing, the non-client area (hit
 // tests, caption buttons, the move and size loops that a caption or frame drag starts),
 // system commands, control colours, cursors and WM_PRINT.
+#include "MenuBar.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
@@ -198,6 +199,7 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
         return 0;
     }
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+    case SC_KEYMENU: MenuBarKey(hwnd, (WPARAM)lParam); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
@@ -300,6 +302,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if (w != nullptr && params != nullptr) {
             RECT r = params->rgrc[0];
             RECT client = ClientRectFor(r.right - r.left, r.bottom - r.top, w->style, w->exStyle);
+            client.top = std::min(client.bottom, client.top + MenuBarHeight(w));
             OffsetRect(&client, r.left, r.top);
             params->rgrc[0] = client;
         }
@@ -328,7 +331,16 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case WM_NCLBUTTONDOWN: NcLeftButtonDown(hWnd, wParam, lParam); return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU || wParam == HTSYSMENU)
+            MenuBarClick(hWnd, wParam, PointOf(lParam));
+        else
+            NcLeftButtonDown(hWnd, wParam, lParam);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt with a character opens the menu of that mnemonic, Alt+Space the system menu.
+        SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wParam);
+        return 0;
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION && (GetWindowLongA(hWnd, GWL_STYLE) & WS_MAXIMIZEBOX))
             SendMessageA(hWnd, WM_SYSCOMMAND, IsZoomed(hWnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
@@ -337,6 +349,11 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
             SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP:
+        // F10 opens the menu bar from the keyboard.
+        if (wParam == VK_F10 && !(HIWORD(lParam) & 0x2000))
+            SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SETTEXT: {

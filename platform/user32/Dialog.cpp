@@ -314,8 +314,18 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
     DWORD style = t.style & ~WS_VISIBLE;
     if (!(style & WS_CHILD) && (style & DS_MODALFRAME))
         t.exStyle |= WS_EX_DLGMODALFRAME;
+    // A template's menu becomes the dialog's menu bar, above the client area.
+    HMENU menu = nullptr;
+    if (!(style & WS_CHILD) && (t.menuOrdinal != 0 || !t.menu.empty())) {
+        menu = LoadMenuA(instance, t.menuOrdinal != 0 ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
+        if (menu == nullptr) {
+            if (font != nullptr)
+                DeleteObject(font);
+            return nullptr;
+        }
+    }
     RECT window = client;
-    AdjustWindowRectEx(&window, style, FALSE, t.exStyle);
+    AdjustWindowRectEx(&window, style, menu != nullptr, t.exStyle);
     HWND owner = parent;
     POINT position{MulDiv(t.x, base.cx, 4), MulDiv(t.y, base.cy, 8)};
     if (!(style & WS_CHILD) && owner != nullptr && !(style & DS_ABSALIGN))
@@ -335,8 +345,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
                             : !t.className.empty() ? t.className.c_str()
                                                    : "#32770";
     HWND dialog = CreateWindowExA(t.exStyle, className, t.title.c_str(), style, position.x, position.y, width, height,
-                                  parent, nullptr, instance, nullptr);
+                                  parent, menu, instance, nullptr);
     if (dialog == nullptr) {
+        if (menu != nullptr)
+            DestroyMenu(menu);
         if (font != nullptr)
             DeleteObject(font);
         return nullptr;
@@ -350,7 +362,6 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
         info.modal = modal;
     }
     SetWindowLongPtrA(dialog, DWLP_DLGPROC, (LONG_PTR)proc);
-    // A template's menu is loaded and drawn by the menu support, which is not here yet.
     for (const ItemTemplate& item : t.items) {
         const char* itemClass = item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
         if (itemClass == nullptr)
@@ -578,8 +589,13 @@ HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
         return nullptr;
     int count = (int)controls.size();
     int start = -1;
+    // Focus inside a compound control (the edit part of a combo box) counts as the control.
+    HWND control = hCtl;
+    while (control != nullptr && GetParent(control) != hDlg && GetParent(control) != nullptr &&
+           (GetWindowLongA(control, GWL_STYLE) & WS_CHILD))
+        control = GetParent(control);
     for (int i = 0; i < count; ++i)
-        if (controls[i] == hCtl)
+        if (controls[i] == control)
             start = i;
     for (int step = 1; step <= count; ++step) {
         int index;

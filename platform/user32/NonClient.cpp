@@ -1,6 +1,8 @@
 // Frame, caption and caption buttons: metrics, hit testing and painting.
 #include "NonClient.h"
 
+#include "MenuBar.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -68,6 +70,11 @@ LRESULT DefaultHitTest(Window* window, POINT screen)
     POINT p{screen.x - wr.left, screen.y - wr.top};
     if (PtInRect(&window->client, p))
         return HTCLIENT;
+    if (int bar = MenuBarHeight(window); bar > 0) {
+        RECT menu{window->client.left, window->client.top - bar, window->client.right, window->client.top};
+        if (PtInRect(&menu, p))
+            return HTMENU;
+    }
     if (window->style & WS_MINIMIZE) {
         for (int hit : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON})
             if (RECT b = CaptionButtonRect(window, hit); PtInRect(&b, p))
@@ -125,6 +132,7 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     } else if (snapshot.style & WS_BORDER) {
         FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     }
+    PaintMenuBar(hwnd, hdc);
     if (snapshot.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
         RECT edge = snapshot.client;
         int extra = (snapshot.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 1;

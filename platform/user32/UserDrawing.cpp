@@ -234,6 +234,28 @@ void DrawGlyph(HDC hdc, const RECT& r, UINT kind, bool inactive)
 }
 }  // namespace
 
+namespace {
+
+// The filled triangle of a scroll or combo box button, pointing the button's way.
+void DrawScrollArrow(HDC hdc, RECT r, UINT kind, bool inactive)
+{
+    int size = std::max<int>(2, std::min<int>(r.right - r.left, r.bottom - r.top) / 4);
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    int color = inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
+    for (int i = 0; i < size; ++i) {
+        switch (kind) {
+        case DFCS_SCROLLUP: Line(hdc, cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i, color); break;
+        case DFCS_SCROLLLEFT: Line(hdc, cx - size / 2 + i, cy - i, cx - size / 2 + i, cy + i + 1, color); break;
+        case DFCS_SCROLLRIGHT: Line(hdc, cx + size / 2 - i, cy - i, cx + size / 2 - i, cy + i + 1, color); break;
+        default:  // DFCS_SCROLLDOWN, DFCS_SCROLLCOMBOBOX
+            Line(hdc, cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i, color);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
 {
     if (lprc == nullptr)
@@ -293,6 +315,9 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
         }
         FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(hdc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_SOFT);
+        if (pushed)
+            OffsetRect(&r, 1, 1);
+        DrawScrollArrow(hdc, r, uState & 0xFF, uState & DFCS_INACTIVE);
         return TRUE;
     default: return FALSE;
     }

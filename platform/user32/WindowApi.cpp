@@ -1,5 +1,6 @@
 // Creating and destroying windows, the window tree, rectangles and positions, showing,
 // enabling, window longs, texts and properties.
+#include "MenuBar.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
@@ -50,6 +51,7 @@ void Reorder(Window* w, HWND insertAfter)
 void RecomputeClient(Window* w)
 {
     w->client = ClientRectFor(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, w->style, w->exStyle);
+    w->client.top = std::min(w->client.bottom, w->client.top + MenuBarHeight(w));
 }
 
 // Sends WM_NCCALCSIZE so a window procedure can change its client area.
@@ -128,9 +130,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (dwStyle & WS_CHILD) {
             w->parent = parent->handle;
             w->id = (LONG_PTR)hMenu;
-        } else if (parent != nullptr) {
-            w->owner = TopLevelOf(parent)->handle;
-            w->id = (LONG_PTR)hMenu;
+        } else {
+            if (parent != nullptr)
+                w->owner = TopLevelOf(parent)->handle;
+            w->id = (LONG_PTR)hMenu;  // a top-level window's menu bar
         }
         if (X == CW_USEDEFAULT) {
             X = 40 + 20 * (int)(TopLevelWindows().size() % 8);
@@ -214,6 +217,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
         DestroyWindow(child);
     SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
     ForgetWindowState(hWnd);
+    // A top-level window takes its menu bar and its system menu with it.
+    if (HMENU menu = GetMenu(hWnd); menu != nullptr && IsMenu(menu))
+        DestroyMenu(menu);
+    ForgetSystemMenu(hWnd);
     std::lock_guard lock(UserLock());
     Window* w = LookupWindow(hWnd);
     if (w != nullptr) {

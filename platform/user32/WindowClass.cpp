@@ -35,6 +35,10 @@ void RegisterSystemClasses()
         {"Button", ButtonProc, sizeof(LONG_PTR), 0x0080, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {"Edit", EditProc, sizeof(LONG_PTR), 0x0081, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
         {"Static", StaticProc, sizeof(LONG_PTR), 0x0082, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW,
+         IDC_ARROW},
+        {"ComboLBox", ComboListProc, sizeof(LONG_PTR), 0x8004, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
+        {"#32768", PopupMenuProc, sizeof(LONG_PTR), 0x8000, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32770", DialogClassProc, DLGWINDOWEXTRA, 0x8002, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW},
     };
     for (const System& s : systems) {

@@ -1,5 +1,5 @@
-// Registered window classes: the system classes (BUTTON, STATIC, EDIT, the dialog class)
-// and the program's own.
+// Registered window classes: the system classes (BUTTON, STATIC, EDIT, COMBOBOX and its
+// list, the dialog class) and the program's own.
 #pragma once
 
 #include <windows.h>
@@ -29,4 +29,7 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom);
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK PopupMenuProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);

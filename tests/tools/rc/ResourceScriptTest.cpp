@@ -81,6 +81,58 @@ TEST(LinkedResources, DialogTemplateCreatesItsControls)
     DestroyWindow(dialog);
 }
 
+std::vector<int>* g_menuCommands = nullptr;
+
+// Records menu commands (those without a control window).
+INT_PTR CALLBACK RecordCommands(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && lParam == 0 && g_menuCommands != nullptr)
+        g_menuCommands->push_back(LOWORD(wParam));
+    return message == WM_COMMAND;
+}
+
+TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
+{
+    std::vector<int> commands;
+    g_menuCommands = &commands;
+    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_WITHMENU), nullptr, RecordCommands, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    HMENU bar = GetMenu(dialog);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetMenuItemCount(bar), 2);
+    // The client area keeps the template's size; the bar is added above it.
+    RECT client, window, units{0, 0, 200, 60};
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &window);
+    MapDialogRect(dialog, &units);
+    EXPECT_EQ(client.bottom, units.bottom);
+    RECT expected = units;
+    AdjustWindowRectEx(&expected, GetWindowLongA(dialog, GWL_STYLE), TRUE, GetWindowLongA(dialog, GWL_EXSTYLE));
+    EXPECT_EQ(window.bottom - window.top, expected.bottom - expected.top);
+    char className[32];
+    GetClassNameA(GetDlgItem(dialog, IDC_PATH), className, sizeof className);
+    EXPECT_STREQ(className, "ComboBox");
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_UNIT), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    // Alt+F opens the first pop-up with its first item lit; Enter chooses it.
+    headless::Key(VK_MENU, true);
+    headless::PressKey('F');
+    headless::Key(VK_MENU, false);
+    headless::PressKey(VK_RETURN);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    EXPECT_EQ(commands, std::vector<int>{ID_FILE_MOUNT});
+    DestroyWindow(dialog);
+    EXPECT_FALSE(IsMenu(bar));  // the dialog's menu goes with it
+    g_menuCommands = nullptr;
+}
+
 TEST(LinkedResources, ModalDialogByResourceId)
 {
     headless::PressKey(VK_RETURN);

@@ -1,6 +1,8 @@
 // Identifiers of the test resource script, as a program's resource header holds them.
 #define IDD_MOUNT 131
 #define IDR_MAINMENU 128
+#define IDD_WITHMENU 132
+#define IDC_UNIT 1033
 #define IDC_PATH 1030
 #define IDC_BROWSE 1010
 #define IDC_READONLY 1027
