@@ -30,8 +30,15 @@ using testing_support::WriteTestFile;
 
 constexpr size_t kMiB = 1048576;
 
+// The file's allocated bytes once its data has reached the disk: before writeback the
+// file system may still count delayed allocations differently.
 ULONGLONG Allocated(const std::string& path)
 {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? static_cast<ULONGLONG>(info.st_blocks) * 512 : 0;
 }
@@ -121,6 +128,7 @@ TEST_F(ShrinkTest, KeepsTheContentsAndFreesWhatDigHolesFrees)
     WriteTestFile(path, original);
     WriteTestFile(copy, original);
     ULONGLONG before = Allocated(path);
+    Allocated(copy);
 
     ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
     ExpectSameBytes(original, Contents(path));
