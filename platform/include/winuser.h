@@ -1262,3 +1262,10 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
 BOOL WINAPI CloseClipboard(void);
 BOOL WINAPI EmptyClipboard(void);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
+// ---- Layered windows and injected characters ----
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+#define VK_PACKET 0xE7
+BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);

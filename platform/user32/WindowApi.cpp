@@ -1,5 +1,6 @@
 // Creating and destroying windows, the window tree, rectangles and positions, showing,
 // enabling, window longs, texts and properties.
+#include "Display.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
@@ -214,6 +215,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
         DestroyWindow(child);
     SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
     ForgetWindowState(hWnd);
+    CurrentDisplay().WindowDestroyed(hWnd);
     std::lock_guard lock(UserLock());
     Window* w = LookupWindow(hWnd);
     if (w != nullptr) {
@@ -356,6 +358,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         if (visibleNow && (sized || moved || (uFlags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
             RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    CurrentDisplay().WindowPlaced(hWnd);
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
     return TRUE;
 }
