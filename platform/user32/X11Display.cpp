@@ -64,7 +64,11 @@ unsigned FontCursorFor(int id)
 }  // namespace
 
 struct X11Display::Impl {
+    // Windows, input and properties go over one connection, whose events the reader
+    // thread takes; Cairo draws over another, as it waits for events of its own there.
     Display* display = nullptr;
+    Display* drawing = nullptr;
+    Visual* drawingVisual = nullptr;
     int screen = 0;
     XWindow root = 0;
     Visual* visual = nullptr;
@@ -112,7 +116,8 @@ struct X11Display::Impl {
         XSetWMHints(display, m.xwin, &wm);
         XSetWMProtocols(display, m.xwin, &wmDeleteWindow, 1);
         drops->Advertise(m.xwin);
-        m.target = cairo_xlib_surface_create(display, m.xwin, visual, width, height);
+        XSync(display, False);  // the window exists before the drawing connection names it
+        m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
         SetTitle(m.xwin, w->text);
         return m;
     }
@@ -136,7 +141,7 @@ struct X11Display::Impl {
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(m.target);
-        XFlush(display);
+        XFlush(drawing);
     }
 
     // Stacks the mapped mirrors as the top-level windows are stacked.
@@ -246,9 +251,16 @@ X11Display* X11Display::Open()
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return nullptr;
+    Display* drawing = XOpenDisplay(nullptr);
+    if (drawing == nullptr) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
     XSetErrorHandler(IgnoreErrors);
     auto impl = std::make_unique<Impl>();
     impl->display = display;
+    impl->drawing = drawing;
+    impl->drawingVisual = DefaultVisual(drawing, DefaultScreen(drawing));
     impl->screen = DefaultScreen(display);
     impl->root = RootWindow(display, impl->screen);
     impl->visual = DefaultVisual(display, impl->screen);
@@ -286,6 +298,7 @@ void X11Display::WindowPlaced(HWND hwnd)
         int width = std::max<LONG>(1, w->rect.right - w->rect.left);
         int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
         XMoveResizeWindow(impl_->display, m.xwin, w->rect.left, w->rect.top, width, height);
+        XSync(impl_->display, False);
         cairo_xlib_surface_set_size(m.target, width, height);
         m.placed = w->rect;
     }
@@ -293,6 +306,9 @@ void X11Display::WindowPlaced(HWND hwnd)
         XMapRaised(impl_->display, m.xwin);
         m.mapped = true;
         m.iconified = false;
+        // A window activated before it was shown takes the focus now.
+        if (GetActiveWindow() == hwnd)
+            XSetInputFocus(impl_->display, m.xwin, RevertToParent, CurrentTime);
     } else if (!visible && m.mapped) {
         XUnmapWindow(impl_->display, m.xwin);
         m.mapped = false;
