@@ -22,6 +22,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -32,6 +33,7 @@ struct Mirror {
     RECT placed{};
     bool mapped = false;
     bool iconified = false;
+    std::string title;  // the window text last given to the X window
 };
 
 int IgnoreErrors(Display*, XErrorEvent*)
@@ -119,6 +121,7 @@ struct X11Display::Impl {
         XSync(display, False);  // the window exists before the drawing connection names it
         m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
         SetTitle(m.xwin, w->text);
+        m.title = w->text;
         return m;
     }
 
@@ -153,6 +156,19 @@ struct X11Display::Impl {
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
             XRestackWindows(display, order.data(), (int)order.size());
+    }
+
+    // Destroys a mirror (caller holds the user lock).
+    void Forget(std::map<HWND, Mirror>::iterator found)
+    {
+        if (grabbed == found->second.xwin) {
+            XUngrabPointer(display, CurrentTime);
+            grabbed = 0;
+        }
+        cairo_surface_destroy(found->second.target);
+        XDestroyWindow(display, found->second.xwin);
+        mirrors.erase(found);
+        XFlush(display);
     }
 
     HWND WindowOfX(XWindow xwin)
@@ -287,13 +303,23 @@ void X11Display::WindowPlaced(HWND hwnd)
 {
     std::lock_guard lock(UserLock());
     ::Window* w = LookupWindow(hwnd);
-    if (w == nullptr || w->parent != nullptr)
+    if (w == nullptr)
         return;
-    bool visible = w->style & WS_VISIBLE;
     auto found = impl_->mirrors.find(hwnd);
+    if (w->parent != nullptr) {
+        // A top-level window that became a child shows inside its new parent only.
+        if (found != impl_->mirrors.end())
+            impl_->Forget(found);
+        return;
+    }
+    bool visible = w->style & WS_VISIBLE;
     if (found == impl_->mirrors.end() && !visible)
         return;
     Mirror& m = impl_->MirrorOf(w);
+    if (m.title != w->text) {
+        impl_->SetTitle(m.xwin, w->text);
+        m.title = w->text;
+    }
     if (!EqualRect(&m.placed, &w->rect)) {
         int width = std::max<LONG>(1, w->rect.right - w->rect.left);
         int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
@@ -324,14 +350,7 @@ void X11Display::WindowDestroyed(HWND hwnd)
     auto found = impl_->mirrors.find(hwnd);
     if (found == impl_->mirrors.end())
         return;
-    if (impl_->grabbed == found->second.xwin) {
-        XUngrabPointer(impl_->display, CurrentTime);
-        impl_->grabbed = 0;
-    }
-    cairo_surface_destroy(found->second.target);
-    XDestroyWindow(impl_->display, found->second.xwin);
-    impl_->mirrors.erase(found);
-    XFlush(impl_->display);
+    impl_->Forget(found);
 }
 
 void X11Display::WindowPainted(HWND hwnd)
