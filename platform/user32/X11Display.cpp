@@ -20,6 +20,7 @@
 
 #include "Window.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -82,6 +83,8 @@ struct X11Display::Impl {
     std::map<unsigned, Cursor> fontCursors;  // guarded by UserLock()
     unsigned shownShape = XC_left_ptr;       // guarded by UserLock()
     XWindow grabbed = 0;                     // guarded by UserLock()
+    // Request number of our latest focus request: focus events from before it are stale.
+    std::atomic<unsigned long> focusSerial{0};
 
     Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -156,6 +159,12 @@ struct X11Display::Impl {
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
             XRestackWindows(display, order.data(), (int)order.size());
+    }
+
+    void Focus(XWindow xwin)
+    {
+        focusSerial = NextRequest(display);
+        XSetInputFocus(display, xwin, RevertToParent, CurrentTime);
     }
 
     // Destroys a mirror (caller holds the user lock).
@@ -243,6 +252,10 @@ void X11Display::Impl::HandleKey(XKeyEvent& event)
 void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
 {
     if (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed)
+        return;
+    // Our own focus requests make focus events too; one made before our latest request
+    // speaks of a window we have since left.
+    if (event.serial < focusSerial)
         return;
     HWND hwnd = WindowOfX(event.window);
     // A window manager gave the window the focus: it becomes the active window.
@@ -334,7 +347,7 @@ void X11Display::WindowPlaced(HWND hwnd)
         m.iconified = false;
         // A window activated before it was shown takes the focus now.
         if (GetActiveWindow() == hwnd)
-            XSetInputFocus(impl_->display, m.xwin, RevertToParent, CurrentTime);
+            impl_->Focus(m.xwin);
     } else if (!visible && m.mapped) {
         XUnmapWindow(impl_->display, m.xwin);
         m.mapped = false;
@@ -371,7 +384,7 @@ void X11Display::WindowActivated(HWND hwnd)
     if (found == impl_->mirrors.end() || !found->second.mapped)
         return;
     // Without a window manager nobody else gives our windows the keyboard.
-    XSetInputFocus(impl_->display, found->second.xwin, RevertToParent, CurrentTime);
+    impl_->Focus(found->second.xwin);
     XRaiseWindow(impl_->display, found->second.xwin);
     XFlush(impl_->display);
 }

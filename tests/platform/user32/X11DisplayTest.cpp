@@ -199,34 +199,49 @@ public:
         Button(true);
         Button(false);
     }
-    // Types UTF-8 text; characters without a key get a spare key code mapped to them.
+    // Types UTF-8 text. Characters without a key get spare key codes first, and the
+    // clients get a moment to learn the new keyboard map, as xdotool does.
     void Type(const std::string& text)
     {
+        std::vector<unsigned> points = CodePoints(text);
+        bool remapped = false;
+        for (unsigned cp : points)
+            if (cp >= 0x80 && XKeysymToKeycode(display_, 0x01000000 + cp) == 0) {
+                KeySym sym = 0x01000000 + cp;
+                XChangeKeyboardMapping(display_, SpareKeyCode(), 1, &sym, 1);
+                XSync(display_, False);
+                remapped = true;
+            }
+        if (remapped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (unsigned cp : points)
+            TypeCodePoint(cp);
+    }
+
+private:
+    static std::vector<unsigned> CodePoints(const std::string& text)
+    {
+        std::vector<unsigned> points;
         for (size_t i = 0; i < text.size();) {
             unsigned char c = (unsigned char)text[i];
             unsigned cp = c;
             int length = c < 0x80 ? 1 : (c < 0xE0 ? 2 : (c < 0xF0 ? 3 : 4));
             if (length > 1) {
                 cp = c & (0x3F >> (length - 1));
-                for (int k = 1; k < length; ++k)
+                for (int k = 1; k < length && i + k < text.size(); ++k)
                     cp = (cp << 6) | ((unsigned char)text[i + k] & 0x3F);
             }
             i += length;
-            TypeCodePoint(cp);
+            points.push_back(cp);
         }
+        return points;
     }
-
-private:
     void TypeCodePoint(unsigned cp)
     {
         KeySym sym = cp < 0x80 ? (KeySym)cp : (KeySym)(0x01000000 + cp);
         KeyCode code = XKeysymToKeycode(display_, sym);
         bool shift = false;
-        if (code == 0) {
-            code = SpareKeyCode();
-            XChangeKeyboardMapping(display_, code, 1, &sym, 1);
-            XSync(display_, False);
-        } else {
+        if (code != 0) {
             int per = 0;
             KeySym* syms = XGetKeyboardMapping(display_, code, 1, &per);
             shift = per > 1 && syms[0] != sym && syms[1] == sym;
