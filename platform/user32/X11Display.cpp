@@ -203,12 +203,11 @@ void X11Display::Impl::ReadEvents()
         XNextEvent(display, &event);
         switch (event.type) {
         case Expose:
+            // The window's own thread repaints, and so presents, what the server lost;
+            // this thread never reads a surface that thread may be drawing into.
             if (event.xexpose.count == 0)
-                if (HWND hwnd = WindowOfX(event.xexpose.window)) {
-                    std::lock_guard lock(UserLock());
-                    if (::Window* w = LookupWindow(hwnd))
-                        Present(w, mirrors[hwnd]);
-                }
+                if (HWND hwnd = WindowOfX(event.xexpose.window))
+                    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
             break;
         case MotionNotify: headless::MoveMouse(event.xmotion.x_root, event.xmotion.y_root); break;
         case ButtonPress:

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include "ntdll/DosPath.h"
+#include "ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -810,6 +811,52 @@ TEST_F(X11Displays, WindowsWithoutAcceptFilesRefuseTheDrop)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(recorder.dropCount, 0u);
+}
+
+// The choice at start, in a fresh process each time: DISPLAY, the QUILLON_DISPLAY
+// variable and the "display" platform setting.
+TEST(DisplayChoice, FollowsDisplayTheVariableAndTheSetting)
+{
+    if (!g_server->Problem().empty())
+        GTEST_SKIP() << g_server->Problem();
+    struct Case {
+        const char* display;   // DISPLAY, or null for unset
+        const char* variable;  // QUILLON_DISPLAY, or null for unset
+        const char* setting;   // "display" in platform.conf, or null for none
+        const char* chosen;
+    };
+    const std::string server = g_server->Name();
+    const Case cases[] = {
+        {server.c_str(), nullptr, nullptr, "x11"},
+        {nullptr, nullptr, nullptr, "headless"},
+        {server.c_str(), "headless", nullptr, "headless"},
+        {server.c_str(), nullptr, "headless", "headless"},
+        {server.c_str(), "auto", "headless", "x11"},  // the variable wins over the setting
+        {nullptr, "x11", nullptr, "headless"},                         // no server to use
+        {":97", nullptr, nullptr, "headless"},                         // a server that is not there
+    };
+    std::string conf = platform::PrefixDirectory() + "/platform.conf";
+    for (const Case& c : cases) {
+        if (c.display != nullptr)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        if (c.variable != nullptr)
+            setenv("QUILLON_DISPLAY", c.variable, 1);
+        else
+            unsetenv("QUILLON_DISPLAY");
+        unlink(conf.c_str());
+        if (c.setting != nullptr)
+            WriteTestFile(conf, std::string("display = ") + c.setting + "\n");
+        ProcessResult run = RunProgram({DISPLAY_PROBE});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.chosen) + "\n")
+            << "DISPLAY=" << (c.display ? c.display : "(unset)") << " QUILLON_DISPLAY="
+            << (c.variable ? c.variable : "(unset)") << " setting=" << (c.setting ? c.setting : "(none)");
+    }
+    unlink(conf.c_str());
+    setenv("DISPLAY", server.c_str(), 1);
+    setenv("QUILLON_DISPLAY", "auto", 1);
 }
 
 TEST(XdndUriLists, LocalFilesBecomeWindowsPathsAndTheRestIsSkipped)
