@@ -35,6 +35,9 @@ struct Mirror {
     bool mapped = false;
     bool iconified = false;
     std::string title;  // the window text last given to the X window
+    // Request number of our latest move or resize: configure events from before it
+    // describe a place the window has since left.
+    unsigned long configureSerial = 0;
 };
 
 int IgnoreErrors(Display*, XErrorEvent*)
@@ -63,6 +66,10 @@ unsigned FontCursorFor(int id)
     default: return XC_left_ptr;                 // IDC_ARROW and the rest
     }
 }
+
+// The resource numbers of the standard cursors (IDC_ARROW...).
+constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
+                                    32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
 }  // namespace
 
@@ -193,6 +200,7 @@ struct X11Display::Impl {
     void HandleKey(XKeyEvent& event);
     void HandleButton(const XButtonEvent& event);
     void HandleFocusIn(const XFocusChangeEvent& event);
+    void HandleConfigure(const XConfigureEvent& event);
     void HandleClientMessage(const XEvent& event);
 };
 
@@ -215,6 +223,7 @@ void X11Display::Impl::ReadEvents()
         case KeyPress:
         case KeyRelease: HandleKey(event.xkey); break;
         case FocusIn: HandleFocusIn(event.xfocus); break;
+        case ConfigureNotify: HandleConfigure(event.xconfigure); break;
         case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
         case ClientMessage: HandleClientMessage(event); break;
         case SelectionNotify: drops->SelectionArrived(event); break;
@@ -260,6 +269,36 @@ void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
     // A window manager gave the window the focus: it becomes the active window.
     if (hwnd != nullptr && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd))
         SetActiveWindow(hwnd);
+}
+
+void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
+{
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard lock(UserLock());
+        for (auto& [handle, m] : mirrors)
+            if (m.xwin == event.window && event.serial >= m.configureSerial && m.mapped)
+                hwnd = handle;
+    }
+    if (hwnd == nullptr)
+        return;
+    // Someone else (a window manager) moved or sized the window: the window follows.
+    int x = 0, y = 0;
+    XWindow child;
+    if (!XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child))
+        return;
+    RECT now;
+    GetWindowRect(hwnd, &now);
+    if (now.left == x && now.top == y && now.right - now.left == event.width && now.bottom - now.top == event.height)
+        return;
+    {
+        std::lock_guard lock(UserLock());
+        auto found = mirrors.find(hwnd);
+        if (found == mirrors.end())
+            return;
+        found->second.placed = RECT{x, y, x + event.width, y + event.height};
+    }
+    SetWindowPos(hwnd, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void X11Display::Impl::HandleClientMessage(const XEvent& event)
@@ -335,6 +374,7 @@ void X11Display::WindowPlaced(HWND hwnd)
     if (!EqualRect(&m.placed, &w->rect)) {
         int width = std::max<LONG>(1, w->rect.right - w->rect.left);
         int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        m.configureSerial = NextRequest(impl_->display);
         XMoveResizeWindow(impl_->display, m.xwin, w->rect.left, w->rect.top, width, height);
         XSync(impl_->display, False);
         cairo_xlib_surface_set_size(m.target, width, height);
@@ -429,7 +469,7 @@ void X11Display::CursorChanged(HCURSOR cursor)
     }
     if (shapes.empty()) {
         // The shared standard cursors keep their handles for the life of the process.
-        for (int id = 32512; id <= 32651; ++id)
+        for (int id : kStandardCursors)
             if (HCURSOR standard = LoadCursorA(nullptr, MAKEINTRESOURCEA(id)))
                 shapes[standard] = FontCursorFor(id);
     }

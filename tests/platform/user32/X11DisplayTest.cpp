@@ -544,6 +544,25 @@ TEST_F(X11Displays, XEventsClickTypeAndDragTheDialog)
     EXPECT_TRUE(WaitUntil([&] { return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after); }));
 }
 
+TEST_F(X11Displays, WindowFollowsItsXWindowMovedByAnotherClient)
+{
+    HWND hwnd = OpenWindow(IDC_ARROW, WS_POPUP | WS_THICKFRAME, 0, RECT{100, 120, 400, 320});
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_NE(xwin, 0u);
+    // As a window manager places and sizes a window.
+    XMoveResizeWindow(user.Get(), xwin, 250, 200, 360, 240);
+    XSync(user.Get(), False);
+    RECT r{};
+    EXPECT_TRUE(WaitUntil([&] {
+        GetWindowRect(hwnd, &r);
+        return RectText(r) == RectText(RECT{250, 200, 610, 440});
+    })) << RectText(r);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_LT(client.right, 360);  // the frame is ours, inside the X window
+    EXPECT_GT(client.right, 300);
+}
+
 TEST_F(X11Displays, CapturedWindowGetsTheMouseOutsideItself)
 {
     HWND hwnd = OpenWindow(IDC_ARROW, WS_POPUP | WS_BORDER, 0, RECT{100, 100, 300, 250});
