@@ -20,7 +20,8 @@
 
 #include "Window.h"
 
-#include <atomic>
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -90,8 +91,10 @@ struct X11Display::Impl {
     std::map<unsigned, Cursor> fontCursors;  // guarded by UserLock()
     unsigned shownShape = XC_left_ptr;       // guarded by UserLock()
     XWindow grabbed = 0;                     // guarded by UserLock()
-    // Request number of our latest focus request: focus events from before it are stale.
-    std::atomic<unsigned long> focusSerial{0};
+    // Request numbers of our recent focus requests: the focus events they cause carry
+    // them, and only focus given by someone else activates a window.
+    std::mutex focusLock;
+    std::deque<unsigned long> focusSerials;  // guarded by focusLock
 
     Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -170,8 +173,20 @@ struct X11Display::Impl {
 
     void Focus(XWindow xwin)
     {
-        focusSerial = NextRequest(display);
+        XLockDisplay(display);  // no other thread's request between the number and ours
+        {
+            std::lock_guard lock(focusLock);
+            focusSerials.push_back(NextRequest(display));
+            if (focusSerials.size() > 32)
+                focusSerials.pop_front();
+        }
         XSetInputFocus(display, xwin, RevertToParent, CurrentTime);
+        XUnlockDisplay(display);
+    }
+    bool OwnFocusRequest(unsigned long serial)
+    {
+        std::lock_guard lock(focusLock);
+        return std::find(focusSerials.begin(), focusSerials.end(), serial) != focusSerials.end();
     }
 
     // Destroys a mirror (caller holds the user lock).
@@ -261,9 +276,9 @@ void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
 {
     if (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed)
         return;
-    // Our own focus requests make focus events too; one made before our latest request
-    // speaks of a window we have since left.
-    if (event.serial < focusSerial)
+    // Our own focus requests make focus events too, possibly for a window we have
+    // since left.
+    if (OwnFocusRequest(event.serial))
         return;
     HWND hwnd = WindowOfX(event.window);
     // A window manager gave the window the focus: it becomes the active window.
@@ -374,8 +389,10 @@ void X11Display::WindowPlaced(HWND hwnd)
     if (!EqualRect(&m.placed, &w->rect)) {
         int width = std::max<LONG>(1, w->rect.right - w->rect.left);
         int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        XLockDisplay(impl_->display);
         m.configureSerial = NextRequest(impl_->display);
         XMoveResizeWindow(impl_->display, m.xwin, w->rect.left, w->rect.top, width, height);
+        XUnlockDisplay(impl_->display);
         XSync(impl_->display, False);
         cairo_xlib_surface_set_size(m.target, width, height);
         m.placed = w->rect;
