@@ -6,10 +6,11 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcairo2-dev
-              libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core)
+              libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core
+              libx11-dev libxtst-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3
-               exfat-fuse exfatprogs)
+               exfat-fuse exfatprogs xvfb)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

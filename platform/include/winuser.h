@@ -1411,3 +1411,9 @@ BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
 #define MSGF_DIALOGBOX 0
 #define MSGF_MENU 2
 #define WM_UNINITMENUPOPUP 0x0125
+// ---- Layered windows and injected characters ----
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+#define VK_PACKET 0xE7
+BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);

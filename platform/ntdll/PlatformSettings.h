@@ -3,6 +3,7 @@
 //   windows-version = 6.1.7601   the version GetVersionEx reports
 //   wow64 = yes | no | absent    how IsWow64Process answers, or whether kernel32 has it
 //   may-create-services = yes | no   whether this user may create kernel services
+//   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
 #pragma once
 
 #include <string>

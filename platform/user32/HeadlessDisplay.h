@@ -13,6 +13,8 @@ void MouseButton(UINT vkButton, bool down);  // VK_LBUTTON or VK_RBUTTON
 void Click(int x, int y);                 // move, left down, left up
 void Key(UINT vk, bool down);
 void PressKey(UINT vk);                   // down and up
+// Enters one Unicode character the way a key without a virtual key of its own does.
+void TypeCharacter(unsigned codePoint);
 // Types ASCII text as key strokes (with Shift where needed).
 void TypeText(const char* text);
 // Paints what is pending for the windows of the calling thread, then writes the window

@@ -1,6 +1,7 @@
 // Showing and hiding, activation, focus, capture, key and button state, cursors, the
 // translation of raw input into window messages, and the headless display's devices.
 #include "HeadlessDisplay.h"
+#include "Display.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
@@ -60,7 +61,10 @@ void Inject(UINT kind, WPARAM vk)
     {
         std::lock_guard lock(UserLock());
         input.point = g_cursor;
-        if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
+        if (kind == WM_CHAR) {
+            HWND target = g_focus != nullptr ? g_focus : g_active;
+            queue = QueueOfWindow(target);
+        } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
             g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
             HWND target = g_focus != nullptr ? g_focus : g_active;
             queue = QueueOfWindow(target);
@@ -144,6 +148,15 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
 
 bool TranslateRawInput(const RawInput& input, MSG* msg)
 {
+    if (input.kind == WM_CHAR) {
+        // A character typed without a key of its own (VK_PACKET input).
+        std::lock_guard lock(UserLock());
+        HWND target = g_focus != nullptr ? g_focus : g_active;
+        if (target == nullptr)
+            return false;
+        *msg = MSG{target, WM_CHAR, input.vk, 1, input.time, input.point};
+        return true;
+    }
     if (input.kind == WM_KEYDOWN || input.kind == WM_KEYUP) {
         HWND target;
         bool alt;
@@ -282,6 +295,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         SetWindowPos(hWnd, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                      SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
         SendMessageA(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        if (!child)
+            CurrentDisplay().WindowMinimized(hWnd);
         if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
             SetFocus(nullptr);
         return wasVisible;
@@ -405,6 +420,7 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
         SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
         SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)old);
     }
+    CurrentDisplay().WindowActivated(hWnd);
     return old;
 }
 
@@ -432,6 +448,7 @@ HWND WINAPI SetCapture(HWND hWnd)
         old = g_capture;
         g_capture = hWnd;
     }
+    CurrentDisplay().CaptureChanged(hWnd);
     if (old != nullptr && old != hWnd && IsWindow(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hWnd);
     return old;
@@ -451,6 +468,8 @@ BOOL WINAPI ReleaseCapture(void)
         old = g_capture;
         g_capture = nullptr;
     }
+    if (old != nullptr)
+        CurrentDisplay().CaptureChanged(nullptr);
     if (old != nullptr && IsWindow(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
@@ -490,9 +509,13 @@ BOOL WINAPI SetCursorPos(int X, int Y)
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor)
 {
-    std::lock_guard lock(UserLock());
-    HCURSOR old = g_currentCursor;
-    g_currentCursor = hCursor;
+    HCURSOR old;
+    {
+        std::lock_guard lock(UserLock());
+        old = g_currentCursor;
+        g_currentCursor = hCursor;
+    }
+    CurrentDisplay().CursorChanged(hCursor);
     return old;
 }
 
@@ -540,6 +563,13 @@ void Click(int x, int y)
 }
 
 void Key(UINT vk, bool down) { Inject(down ? WM_KEYDOWN : WM_KEYUP, vk); }
+
+void TypeCharacter(unsigned codePoint)
+{
+    Inject(WM_KEYDOWN, VK_PACKET);
+    Inject(WM_CHAR, codePoint);
+    Inject(WM_KEYUP, VK_PACKET);
+}
 
 void PressKey(UINT vk)
 {

@@ -1,6 +1,7 @@
 // Invalidation, validation, WM_PAINT scheduling, BeginPaint/EndPaint and window DCs.
 #include "Painting.h"
 
+#include "Display.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "gdi32/SurfaceDC.h"
@@ -153,7 +154,12 @@ HDC WINAPI GetWindowDC(HWND hWnd) { return MakeWindowDC(hWnd, false, nullptr); }
 
 int WINAPI ReleaseDC(HWND, HDC hDC)
 {
-    return DeleteSurfaceDC(hDC) || DeleteDC(hDC);
+    HWND drawn = SurfaceDCWindow(hDC);
+    if (DeleteSurfaceDC(hDC)) {
+        CurrentDisplay().WindowPainted(drawn);
+        return TRUE;
+    }
+    return DeleteDC(hDC);
 }
 
 HWND WINAPI WindowFromDC(HDC hDC) { return SurfaceDCWindow(hDC); }

@@ -1,5 +1,6 @@
 // Creating and destroying windows, the window tree, rectangles and positions, showing,
 // enabling, window longs, texts and properties.
+#include "Display.h"
 #include "MenuBar.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
@@ -221,6 +222,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     if (HMENU menu = GetMenu(hWnd); menu != nullptr && IsMenu(menu))
         DestroyMenu(menu);
     ForgetSystemMenu(hWnd);
+    CurrentDisplay().WindowDestroyed(hWnd);
     std::lock_guard lock(UserLock());
     Window* w = LookupWindow(hWnd);
     if (w != nullptr) {
@@ -363,6 +365,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         if (visibleNow && (sized || moved || (uFlags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
             RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    CurrentDisplay().WindowPlaced(hWnd);
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
     return TRUE;
 }

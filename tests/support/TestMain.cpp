@@ -28,6 +28,9 @@ int main(int argc, char** argv)
     std::string runtime = MakeTemporaryFolder("run");
     setenv("QUILLON_PREFIX", prefix.c_str(), 1);
     setenv("QUILLON_RUNTIME_DIR", runtime.c_str(), 1);
+    // Windows stay on the headless display even when the tests run under X; the X11
+    // display tests choose it themselves.
+    setenv("QUILLON_DISPLAY", "headless", 1);
     int result = RUN_ALL_TESTS();
     std::string cleanup = "chmod -R u+rwX '" + prefix + "' '" + runtime + "' 2>/dev/null; rm -rf '" +
                           prefix + "' '" + runtime + "'";

@@ -1,0 +1,33 @@
+// The display the window system shows its top-level windows on. The headless display
+// keeps everything in memory; the X11 display mirrors each top-level window into a real
+// undecorated X window and feeds X input back as raw input. Window code tells the display
+// what changed through this interface; every call is made without the user lock held.
+#pragma once
+
+#include <windows.h>
+
+class DisplayDevice {
+public:
+    virtual ~DisplayDevice() = default;
+    virtual const char* Name() const = 0;
+    // A top-level window was moved, sized, shown, hidden or restacked.
+    virtual void WindowPlaced(HWND) {}
+    // A top-level window is being destroyed.
+    virtual void WindowDestroyed(HWND) {}
+    // Drawing into a window's top-level surface finished (a DC was released).
+    virtual void WindowPainted(HWND) {}
+    // A top-level window became the active one (null: none is).
+    virtual void WindowActivated(HWND) {}
+    // A top-level window was minimised.
+    virtual void WindowMinimized(HWND) {}
+    // The opacity of a layered top-level window changed (255: opaque).
+    virtual void OpacityChanged(HWND, BYTE) {}
+    virtual void CursorChanged(HCURSOR) {}
+    // Mouse capture moved to a window (null: released).
+    virtual void CaptureChanged(HWND) {}
+};
+
+// The display of the process, picked on first use: the "display" platform setting or the
+// QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11
+// when DISPLAY is set and the server answers, headless otherwise.
+DisplayDevice& CurrentDisplay();

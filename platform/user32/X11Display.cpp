@@ -1,0 +1,537 @@
+// The X11 display: mirrors of the top-level windows, presentation of their surfaces
+// through Cairo's Xlib surfaces, and the reader thread that turns X events into raw
+// input, activation, window commands and file drops.
+#include "X11Display.h"
+
+#include "HeadlessDisplay.h"
+#include "X11DropTarget.h"
+#include "X11Keyboard.h"
+#include "gdi32/SurfaceDC.h"
+
+// Xlib names its window type Window, as our window record is named: the X type is
+// called XWindow here.
+#define Window XWindow
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <cairo-xlib.h>
+#undef Window
+
+#include "Window.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Mirror {
+    XWindow xwin = 0;
+    cairo_surface_t* target = nullptr;  // Cairo's surface over xwin
+    RECT placed{};
+    bool mapped = false;
+    bool iconified = false;
+    std::string title;  // the window text last given to the X window
+    // Request number of our latest move or resize: configure events from before it
+    // describe a place the window has since left.
+    unsigned long configureSerial = 0;
+};
+
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    // Focus requests for windows a window manager has not mapped yet fail harmlessly.
+    return 0;
+}
+
+// The X font-cursor shape for the standard cursors, by resource number.
+unsigned FontCursorFor(int id)
+{
+    switch (id) {
+    case 32513: return XC_xterm;                 // IDC_IBEAM
+    case 32514: return XC_watch;                 // IDC_WAIT
+    case 32515: return XC_crosshair;             // IDC_CROSS
+    case 32516: return XC_sb_up_arrow;           // IDC_UPARROW
+    case 32642: return XC_bottom_right_corner;   // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;    // IDC_SIZENESW
+    case 32644: return XC_sb_h_double_arrow;     // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow;     // IDC_SIZENS
+    case 32646: return XC_fleur;                 // IDC_SIZEALL
+    case 32648: return XC_X_cursor;              // IDC_NO
+    case 32649: return XC_hand2;                 // IDC_HAND
+    case 32650: return XC_watch;                 // IDC_APPSTARTING
+    case 32651: return XC_question_arrow;        // IDC_HELP
+    default: return XC_left_ptr;                 // IDC_ARROW and the rest
+    }
+}
+
+// The resource numbers of the standard cursors (IDC_ARROW...).
+constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
+                                    32644, 32645, 32646, 32648, 32649, 32650, 32651};
+
+}  // namespace
+
+struct X11Display::Impl {
+    // Windows, input and properties go over one connection, whose events the reader
+    // thread takes; Cairo draws over another, as it waits for events of its own there.
+    Display* display = nullptr;
+    Display* drawing = nullptr;
+    Visual* drawingVisual = nullptr;
+    int screen = 0;
+    XWindow root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmName = 0, utf8String = 0, opacity = 0;
+    std::unique_ptr<X11DropTarget> drops;
+    std::map<HWND, Mirror> mirrors;          // guarded by UserLock()
+    std::map<HCURSOR, unsigned> cursorShapes;  // guarded by UserLock(); filled on first use
+    std::map<unsigned, Cursor> fontCursors;  // guarded by UserLock()
+    unsigned shownShape = XC_left_ptr;       // guarded by UserLock()
+    XWindow grabbed = 0;                     // guarded by UserLock()
+    // Request numbers of our recent focus requests: the focus events they cause carry
+    // them, and only focus given by someone else activates a window.
+    std::mutex focusLock;
+    std::deque<unsigned long> focusSerials;  // guarded by focusLock
+
+    Atom Intern(const char* name) { return XInternAtom(display, name, False); }
+
+    // The mirror of a top-level window, made when missing (caller holds the user lock).
+    Mirror& MirrorOf(::Window* w)
+    {
+        Mirror& m = mirrors[w->handle];
+        if (m.xwin != 0)
+            return m;
+        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(display, screen);
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                                KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+        attributes.bit_gravity = NorthWestGravity;
+        m.xwin = XCreateWindow(display, root, w->rect.left, w->rect.top, width, height, 0, depth, InputOutput, visual,
+                               CWBackPixel | CWEventMask | CWBitGravity, &attributes);
+        m.placed = w->rect;
+        // No decorations: we draw the caption and the frame ourselves.
+        long hints[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
+        XChangeProperty(display, m.xwin, motifHints, motifHints, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(hints), 5);
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = w->rect.left;
+        size.y = w->rect.top;
+        size.width = width;
+        size.height = height;
+        XSetWMNormalHints(display, m.xwin, &size);
+        XWMHints wm{};
+        wm.flags = InputHint;
+        wm.input = True;
+        XSetWMHints(display, m.xwin, &wm);
+        XSetWMProtocols(display, m.xwin, &wmDeleteWindow, 1);
+        drops->Advertise(m.xwin);
+        XSync(display, False);  // the window exists before the drawing connection names it
+        m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
+        SetTitle(m.xwin, w->text);
+        m.title = w->text;
+        return m;
+    }
+
+    void SetTitle(XWindow xwin, const std::string& text)
+    {
+        XChangeProperty(display, xwin, netWmName, utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
+        XStoreName(display, xwin, text.c_str());
+    }
+
+    // Copies a top-level window's surface onto its X window (caller holds the user lock).
+    void Present(::Window* w, Mirror& m)
+    {
+        if (w->surface == nullptr || m.target == nullptr || !m.mapped)
+            return;
+        cairo_surface_flush(w->surface);
+        cairo_t* cr = cairo_create(m.target);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, w->surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(m.target);
+        XFlush(drawing);
+    }
+
+    // Stacks the mapped mirrors as the top-level windows are stacked.
+    void Restack()
+    {
+        std::vector<XWindow> order;
+        for (HWND top : TopLevelWindows())
+            if (auto found = mirrors.find(top); found != mirrors.end() && found->second.mapped)
+                order.push_back(found->second.xwin);
+        if (order.size() > 1)
+            XRestackWindows(display, order.data(), (int)order.size());
+    }
+
+    void Focus(XWindow xwin)
+    {
+        XLockDisplay(display);  // no other thread's request between the number and ours
+        {
+            std::lock_guard lock(focusLock);
+            focusSerials.push_back(NextRequest(display));
+            if (focusSerials.size() > 32)
+                focusSerials.pop_front();
+        }
+        XSetInputFocus(display, xwin, RevertToParent, CurrentTime);
+        XUnlockDisplay(display);
+    }
+    bool OwnFocusRequest(unsigned long serial)
+    {
+        std::lock_guard lock(focusLock);
+        return std::find(focusSerials.begin(), focusSerials.end(), serial) != focusSerials.end();
+    }
+
+    // Destroys a mirror (caller holds the user lock).
+    void Forget(std::map<HWND, Mirror>::iterator found)
+    {
+        if (grabbed == found->second.xwin) {
+            XUngrabPointer(display, CurrentTime);
+            grabbed = 0;
+        }
+        cairo_surface_destroy(found->second.target);
+        XDestroyWindow(display, found->second.xwin);
+        mirrors.erase(found);
+        XFlush(display);
+    }
+
+    HWND WindowOfX(XWindow xwin)
+    {
+        std::lock_guard lock(UserLock());
+        for (auto& [hwnd, m] : mirrors)
+            if (m.xwin == xwin)
+                return hwnd;
+        return nullptr;
+    }
+
+    void ReadEvents();
+    void HandleKey(XKeyEvent& event);
+    void HandleButton(const XButtonEvent& event);
+    void HandleFocusIn(const XFocusChangeEvent& event);
+    void HandleConfigure(const XConfigureEvent& event);
+    void HandleClientMessage(const XEvent& event);
+};
+
+void X11Display::Impl::ReadEvents()
+{
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case Expose:
+            // The window's own thread repaints, and so presents, what the server lost;
+            // this thread never reads a surface that thread may be drawing into.
+            if (event.xexpose.count == 0)
+                if (HWND hwnd = WindowOfX(event.xexpose.window))
+                    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+            break;
+        case MotionNotify: headless::MoveMouse(event.xmotion.x_root, event.xmotion.y_root); break;
+        case ButtonPress:
+        case ButtonRelease: HandleButton(event.xbutton); break;
+        case KeyPress:
+        case KeyRelease: HandleKey(event.xkey); break;
+        case FocusIn: HandleFocusIn(event.xfocus); break;
+        case ConfigureNotify: HandleConfigure(event.xconfigure); break;
+        case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+        case ClientMessage: HandleClientMessage(event); break;
+        case SelectionNotify: drops->SelectionArrived(event); break;
+        default: break;
+        }
+    }
+}
+
+void X11Display::Impl::HandleButton(const XButtonEvent& event)
+{
+    UINT vk = event.button == Button1 ? VK_LBUTTON : (event.button == Button3 ? VK_RBUTTON : 0);
+    if (vk == 0)
+        return;
+    headless::MoveMouse(event.x_root, event.y_root);
+    headless::MouseButton(vk, event.type == ButtonPress);
+}
+
+void X11Display::Impl::HandleKey(XKeyEvent& event)
+{
+    bool down = event.type == KeyPress;
+    KeySym unshifted = XLookupKeysym(&event, 0);
+    KeySym typed = 0;
+    char latin1[8];
+    XLookupString(&event, latin1, sizeof latin1, &typed, nullptr);
+    if (UINT vk = VirtualKeyOfKeysym(unshifted)) {
+        headless::Key(vk, down);  // TranslateMessage makes the character
+        return;
+    }
+    // A key with no virtual key of its own enters its character as a packet.
+    if (unsigned ch = CodePointOfKeysym(typed); ch != 0 && down)
+        headless::TypeCharacter(ch);
+}
+
+void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
+{
+    if (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed)
+        return;
+    // Our own focus requests make focus events too, possibly for a window we have
+    // since left.
+    if (OwnFocusRequest(event.serial))
+        return;
+    HWND hwnd = WindowOfX(event.window);
+    // A window manager gave the window the focus: it becomes the active window.
+    if (hwnd != nullptr && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd))
+        SetActiveWindow(hwnd);
+}
+
+void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
+{
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard lock(UserLock());
+        for (auto& [handle, m] : mirrors)
+            if (m.xwin == event.window && event.serial >= m.configureSerial && m.mapped)
+                hwnd = handle;
+    }
+    if (hwnd == nullptr)
+        return;
+    // Someone else (a window manager) moved or sized the window: the window follows.
+    int x = 0, y = 0;
+    XWindow child;
+    if (!XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child))
+        return;
+    RECT now;
+    GetWindowRect(hwnd, &now);
+    if (now.left == x && now.top == y && now.right - now.left == event.width && now.bottom - now.top == event.height)
+        return;
+    {
+        std::lock_guard lock(UserLock());
+        auto found = mirrors.find(hwnd);
+        if (found == mirrors.end())
+            return;
+        found->second.placed = RECT{x, y, x + event.width, y + event.height};
+    }
+    SetWindowPos(hwnd, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void X11Display::Impl::HandleClientMessage(const XEvent& event)
+{
+    const XClientMessageEvent& message = event.xclient;
+    if (message.message_type == wmProtocols && (Atom)message.data.l[0] == wmDeleteWindow) {
+        if (HWND hwnd = WindowOfX(message.window))
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    drops->HandleMessage(event);
+}
+
+X11Display* X11Display::Open()
+{
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    Display* drawing = XOpenDisplay(nullptr);
+    if (drawing == nullptr) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    XSetErrorHandler(IgnoreErrors);
+    auto impl = std::make_unique<Impl>();
+    impl->display = display;
+    impl->drawing = drawing;
+    impl->drawingVisual = DefaultVisual(drawing, DefaultScreen(drawing));
+    impl->screen = DefaultScreen(display);
+    impl->root = RootWindow(display, impl->screen);
+    impl->visual = DefaultVisual(display, impl->screen);
+    impl->depth = DefaultDepth(display, impl->screen);
+    impl->wmProtocols = impl->Intern("WM_PROTOCOLS");
+    impl->wmDeleteWindow = impl->Intern("WM_DELETE_WINDOW");
+    impl->motifHints = impl->Intern("_MOTIF_WM_HINTS");
+    impl->netWmName = impl->Intern("_NET_WM_NAME");
+    impl->utf8String = impl->Intern("UTF8_STRING");
+    impl->opacity = impl->Intern("_NET_WM_WINDOW_OPACITY");
+    impl->drops = std::make_unique<X11DropTarget>(display, [raw = impl.get()](unsigned long xwin) {
+        return raw->WindowOfX(xwin);
+    });
+    Impl* raw = impl.get();
+    std::thread([raw] { raw->ReadEvents(); }).detach();
+    return new X11Display(std::move(impl));
+}
+
+X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Display::~X11Display() = default;  // the display lives as long as the process
+
+void X11Display::WindowPlaced(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    ::Window* w = LookupWindow(hwnd);
+    if (w == nullptr)
+        return;
+    auto found = impl_->mirrors.find(hwnd);
+    if (w->parent != nullptr) {
+        // A top-level window that became a child shows inside its new parent only.
+        if (found != impl_->mirrors.end())
+            impl_->Forget(found);
+        return;
+    }
+    bool visible = w->style & WS_VISIBLE;
+    if (found == impl_->mirrors.end() && !visible)
+        return;
+    Mirror& m = impl_->MirrorOf(w);
+    if (m.title != w->text) {
+        impl_->SetTitle(m.xwin, w->text);
+        m.title = w->text;
+    }
+    if (!EqualRect(&m.placed, &w->rect)) {
+        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        XLockDisplay(impl_->display);
+        m.configureSerial = NextRequest(impl_->display);
+        XMoveResizeWindow(impl_->display, m.xwin, w->rect.left, w->rect.top, width, height);
+        XUnlockDisplay(impl_->display);
+        XSync(impl_->display, False);
+        cairo_xlib_surface_set_size(m.target, width, height);
+        m.placed = w->rect;
+    }
+    if (visible && (!m.mapped || (m.iconified && !(w->style & WS_MINIMIZE)))) {
+        XMapRaised(impl_->display, m.xwin);
+        m.mapped = true;
+        m.iconified = false;
+        // A window activated before it was shown takes the focus now.
+        if (GetActiveWindow() == hwnd)
+            impl_->Focus(m.xwin);
+    } else if (!visible && m.mapped) {
+        XUnmapWindow(impl_->display, m.xwin);
+        m.mapped = false;
+    }
+    impl_->Restack();
+    impl_->Present(w, m);
+    XFlush(impl_->display);
+}
+
+void X11Display::WindowDestroyed(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    auto found = impl_->mirrors.find(hwnd);
+    if (found == impl_->mirrors.end())
+        return;
+    impl_->Forget(found);
+}
+
+void X11Display::WindowPainted(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    ::Window* w = TopLevelOf(LookupWindow(hwnd));
+    if (w == nullptr)
+        return;
+    auto found = impl_->mirrors.find(w->handle);
+    if (found != impl_->mirrors.end())
+        impl_->Present(w, found->second);
+}
+
+void X11Display::WindowActivated(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    auto found = impl_->mirrors.find(hwnd);
+    if (found == impl_->mirrors.end() || !found->second.mapped)
+        return;
+    // Without a window manager nobody else gives our windows the keyboard.
+    impl_->Focus(found->second.xwin);
+    XRaiseWindow(impl_->display, found->second.xwin);
+    XFlush(impl_->display);
+}
+
+void X11Display::WindowMinimized(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    auto found = impl_->mirrors.find(hwnd);
+    if (found == impl_->mirrors.end())
+        return;
+    // A window manager hides the window as an icon; without one the minimised caption we
+    // draw stays where it was placed.
+    XIconifyWindow(impl_->display, found->second.xwin, impl_->screen);
+    found->second.iconified = true;
+    XFlush(impl_->display);
+}
+
+void X11Display::OpacityChanged(HWND hwnd, BYTE alpha)
+{
+    std::lock_guard lock(UserLock());
+    ::Window* w = LookupWindow(hwnd);
+    if (w == nullptr || w->parent != nullptr)
+        return;
+    Mirror& m = impl_->MirrorOf(w);
+    if (alpha == 255) {
+        XDeleteProperty(impl_->display, m.xwin, impl_->opacity);
+    } else {
+        unsigned long value = (unsigned long)alpha * 0x01010101UL;
+        XChangeProperty(impl_->display, m.xwin, impl_->opacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    }
+    XFlush(impl_->display);
+}
+
+void X11Display::CursorChanged(HCURSOR cursor)
+{
+    if (cursor == nullptr)
+        return;
+    std::map<HCURSOR, unsigned> shapes;
+    {
+        std::lock_guard lock(UserLock());
+        shapes = impl_->cursorShapes;
+    }
+    if (shapes.empty()) {
+        // The shared standard cursors keep their handles for the life of the process.
+        for (int id : kStandardCursors)
+            if (HCURSOR standard = LoadCursorA(nullptr, MAKEINTRESOURCEA(id)))
+                shapes[standard] = FontCursorFor(id);
+    }
+    std::lock_guard lock(UserLock());
+    impl_->cursorShapes = shapes;
+    auto found = shapes.find(cursor);
+    unsigned shape = found != shapes.end() ? found->second : XC_left_ptr;
+    if (shape == impl_->shownShape)
+        return;
+    impl_->shownShape = shape;
+    Cursor& xcursor = impl_->fontCursors[shape];
+    if (xcursor == 0)
+        xcursor = XCreateFontCursor(impl_->display, shape);
+    for (auto& [hwnd, m] : impl_->mirrors)
+        XDefineCursor(impl_->display, m.xwin, xcursor);
+    XFlush(impl_->display);
+}
+
+void X11Display::CaptureChanged(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    ::Window* w = hwnd != nullptr ? TopLevelOf(LookupWindow(hwnd)) : nullptr;
+    auto found = w != nullptr ? impl_->mirrors.find(w->handle) : impl_->mirrors.end();
+    if (found != impl_->mirrors.end() && found->second.mapped) {
+        // The mouse keeps coming to us outside our windows while captured.
+        XGrabPointer(impl_->display, found->second.xwin, True,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                     None, CurrentTime);
+        impl_->grabbed = found->second.xwin;
+    } else if (impl_->grabbed != 0) {
+        XUngrabPointer(impl_->display, CurrentTime);
+        impl_->grabbed = 0;
+    }
+    XFlush(impl_->display);
+}
+
+unsigned long X11Display::XWindowOf(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    auto found = impl_->mirrors.find(hwnd);
+    return found != impl_->mirrors.end() ? found->second.xwin : 0;
+}
+
+unsigned X11Display::ShownCursorShape()
+{
+    std::lock_guard lock(UserLock());
+    return impl_->shownShape;
+}

@@ -1,0 +1,38 @@
+// The X11 display: one real, undecorated X window per visible top-level window, showing
+// the window's backing surface as we painted it. A reader thread turns X input into the
+// same raw input the headless devices make (mouse, capture, keys and UTF-8 text), keeps
+// focus and activation in step with the X input focus (with or without a window
+// manager), and receives files dropped by XDND sources as WM_DROPFILES.
+#pragma once
+
+#include "Display.h"
+
+#include <memory>
+
+class X11Display : public DisplayDevice {
+public:
+    // Connects to the server named by DISPLAY; null when there is none.
+    static X11Display* Open();
+    ~X11Display() override;
+
+    const char* Name() const override { return "x11"; }
+    void WindowPlaced(HWND hwnd) override;
+    void WindowDestroyed(HWND hwnd) override;
+    void WindowPainted(HWND hwnd) override;
+    void WindowActivated(HWND hwnd) override;
+    void WindowMinimized(HWND hwnd) override;
+    void OpacityChanged(HWND hwnd, BYTE alpha) override;
+    void CursorChanged(HCURSOR cursor) override;
+    void CaptureChanged(HWND hwnd) override;
+
+    // The X window that shows a top-level window (0 when none does yet).
+    unsigned long XWindowOf(HWND hwnd);
+    // The X font-cursor shape (XC_*) last put on the windows.
+    unsigned ShownCursorShape();
+
+    struct Impl;
+
+private:
+    explicit X11Display(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
