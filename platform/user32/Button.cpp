@@ -1,6 +1,7 @@
 // The BUTTON class: push and default push buttons, check boxes (plain and automatic),
 // radio buttons, group boxes and owner-drawn buttons, with the BM_* messages and
 // BN_CLICKED notifications.
+#include "ControlPaint.h"
 #include "Window.h"
 #include "WindowClass.h"
 
@@ -239,15 +240,9 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         delete s;
         SetWindowLongPtrA(hwnd, 0, 0);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
-        Paint(hwnd, hdc);
-        if (wParam == 0)
-            EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(hwnd, (HDC)wParam); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
         if (Kind(hwnd) == BS_GROUPBOX)

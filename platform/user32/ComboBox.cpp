@@ -2,6 +2,7 @@
 // (CBS_DROPDOWNLIST), sorted insertion (CBS_SORT), item data, the CB_* messages and the
 // CBN_* notifications. The edit part is a real EDIT child window, subclassed so that the
 // list keys reach the combo box; the open list is a pop-up window (ComboList.cpp).
+#include "ControlPaint.h"
 #include "ComboBox.h"
 
 #include "WindowClass.h"
@@ -621,15 +622,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         delete s;
         SetWindowLongPtrA(hwnd, 0, 0);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
-        Paint(s, hdc);
-        if (wParam == 0)
-            EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(s, (HDC)wParam); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(s, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (s->fieldHeight != 0)

@@ -2,6 +2,7 @@
 // ES_NUMBER, ES_AUTOHSCROLL, ES_READONLY and the length limit, and multi-line read-only
 // display with word wrap. Positions are byte offsets in the UTF-8 text, moved a whole
 // character at a time.
+#include "ControlPaint.h"
 #include "Clipboard.h"
 #include "Window.h"
 #include "WindowClass.h"
@@ -365,15 +366,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         delete s;
         SetWindowLongPtrA(hwnd, 0, 0);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
-        Paint(hwnd, hdc);
-        if (wParam == 0)
-            EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(hwnd, (HDC)wParam); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

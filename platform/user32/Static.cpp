@@ -1,6 +1,7 @@
 // The STATIC class: text with its alignments and ellipses, icons and bitmaps (centred with
 // SS_CENTERIMAGE), frames and rectangles, SS_NOTIFY clicks, and the WM_CTLCOLORSTATIC
 // colours its parent chooses.
+#include "ControlPaint.h"
 #include "Window.h"
 #include "WindowClass.h"
 
@@ -188,15 +189,9 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         delete s;
         SetWindowLongPtrA(hwnd, 0, 0);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
-        Paint(hwnd, hdc);
-        if (wParam == 0)
-            EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(hwnd, (HDC)wParam); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
         if (!(GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY))
