@@ -2,6 +2,7 @@
 // for whoever designs or reviews a dialog.
 //   rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png
 // DIALOG_ID is a number, a #defined symbol of the script or a dialog name.
+#include "CommandLine.h"
 #include "ResourceCompiler.h"
 #include "ResourceRegistration.h"
 
@@ -22,27 +23,15 @@ INT_PTR CALLBACK PreviewProc(HWND, UINT message, WPARAM, LPARAM) { return messag
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> includes, args;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-I" && i + 1 < argc)
-            includes.push_back(argv[++i]);
-        else if (arg.rfind("-I", 0) == 0 && arg.size() > 2)
-            includes.push_back(arg.substr(2));
-        else
-            args.push_back(arg);
-    }
+    rc::CommandLine line = rc::ParseCommandLine(argc, argv);
+    const std::vector<std::string>& args = line.operands;
     if (args.size() != 3) {
         fprintf(stderr, "usage: rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png\n");
         return 2;
     }
-    rc::ResourceCompiler compiler(includes);
-    try {
-        compiler.CompileFile(args[0]);
-    } catch (const rc::CompileError& error) {
-        fprintf(stderr, "%s\n", error.what());
+    rc::ResourceCompiler compiler(line.includes);
+    if (!rc::CompileOrReport(compiler, args[0]))
         return 1;
-    }
     rc::ResourceRegistration registration(compiler.Resources());
     long id = 0;
     std::string name = args[1];

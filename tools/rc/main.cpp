@@ -1,6 +1,7 @@
 // rc: compiles a resource script into C++ data that registers itself at start-up.
 //   rc [-I dir]... SCRIPT.rc OUTPUT.cpp
 // An error prints "file:line: error: message" and exits with status 1, failing the build.
+#include "CommandLine.h"
 #include "ResourceCompiler.h"
 
 #include <cstdio>
@@ -10,28 +11,15 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> includes;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-I" && i + 1 < argc)
-            includes.push_back(argv[++i]);
-        else if (arg.rfind("-I", 0) == 0 && arg.size() > 2)
-            includes.push_back(arg.substr(2));
-        else
-            files.push_back(arg);
-    }
+    rc::CommandLine line = rc::ParseCommandLine(argc, argv);
+    const std::vector<std::string>& files = line.operands;
     if (files.size() != 2) {
         fprintf(stderr, "usage: rc [-I dir]... SCRIPT.rc OUTPUT.cpp\n");
         return 2;
     }
-    rc::ResourceCompiler compiler(includes);
-    try {
-        compiler.CompileFile(files[0]);
-    } catch (const rc::CompileError& error) {
-        fprintf(stderr, "%s\n", error.what());
+    rc::ResourceCompiler compiler(line.includes);
+    if (!rc::CompileOrReport(compiler, files[0]))
         return 1;
-    }
     std::string output = compiler.GenerateCpp(files[0].substr(files[0].find_last_of('/') + 1));
     std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
     out << output;
