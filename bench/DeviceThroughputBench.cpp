@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 
@@ -133,6 +134,19 @@ void* AlignedBuffer(size_t size)
     return buffer;
 }
 
+// A buffer of whole 2 MiB pages where the system gives them: the driver's transfer
+// buffers are of this kind, so direct transfers from one are measured too.
+void* HugePageBuffer(size_t size)
+{
+    void* buffer = nullptr;
+    size_t rounded = (size + (2u << 20) - 1) / (2u << 20) * (2u << 20);
+    if (posix_memalign(&buffer, 2u << 20, rounded) != 0)
+        abort();
+    madvise(buffer, rounded, MADV_HUGEPAGE);
+    memset(buffer, 0x5A, rounded);
+    return buffer;
+}
+
 uint64_t OffsetFor(benchmark::State& state, uint64_t index, size_t size, bool randomly)
 {
     static std::mt19937_64 random(7);
@@ -141,12 +155,12 @@ uint64_t OffsetFor(benchmark::State& state, uint64_t index, size_t size, bool ra
     return (randomly ? random() % slots : index % slots) * size;
 }
 
-template <bool Drive, bool Writing> void Transfer(benchmark::State& state)
+template <bool Drive, bool Writing, bool HugePages = false> void Transfer(benchmark::State& state)
 {
     Session& session = TheSession();
     size_t size = static_cast<size_t>(state.range(0));
     bool randomly = state.range(1) != 0;
-    void* buffer = AlignedBuffer(size);
+    void* buffer = HugePages ? HugePageBuffer(size) : AlignedBuffer(size);
     uint64_t index = 0;
     for (auto _ : state) {
         uint64_t offset = OffsetFor(state, index++, size, randomly);
@@ -178,8 +192,10 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK_TEMPLATE(Transfer, false, false)->Name("Read/direct")->Apply(Sizes);
+BENCHMARK_TEMPLATE(Transfer, false, false, true)->Name("Read/direct-hugepage")->Apply(Sizes);
 BENCHMARK_TEMPLATE(Transfer, true, false)->Name("Read/drive")->Apply(Sizes);
 BENCHMARK_TEMPLATE(Transfer, false, true)->Name("Write/direct")->Apply(Sizes);
+BENCHMARK_TEMPLATE(Transfer, false, true, true)->Name("Write/direct-hugepage")->Apply(Sizes);
 BENCHMARK_TEMPLATE(Transfer, true, true)->Name("Write/drive")->Apply(Sizes);
 
 } // namespace

@@ -2,10 +2,32 @@
 #include "host/IoService.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 #include <cstring>
 #include <vector>
 
 namespace host {
+namespace {
+
+// A write from the shared area reaches the disk in as many segments as the area has
+// pages; copied first into a buffer of whole 2 MiB pages (one per connection thread,
+// kept), the disk takes it in one.
+uint8_t* WriteStagingArea()
+{
+    constexpr size_t kHugePage = 2u << 20;
+    thread_local uint8_t* staging = [] {
+        size_t span = kTransferAreaSize + kHugePage;
+        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return static_cast<uint8_t*>(nullptr);
+        uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) / kHugePage * kHugePage;
+        madvise(reinterpret_cast<void*>(aligned), kTransferAreaSize, MADV_HUGEPAGE);
+        return reinterpret_cast<uint8_t*>(aligned);
+    }();
+    return staging;
+}
+
+} // namespace
 
 std::string IoService::ResolveLinks(const std::string& name) const
 {
@@ -179,8 +201,15 @@ void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
     }
     ULONG_PTR information = 0;
     LONGLONG at = static_cast<LONGLONG>(offset);
-    NTSTATUS status = writing ? object->Write(peer.transfer, length, at, &information)
-                              : object->Read(peer.transfer, length, at, &information);
+    NTSTATUS status;
+    if (writing) {
+        uint8_t* staging = WriteStagingArea();
+        if (staging)
+            memcpy(staging, peer.transfer, length);
+        status = object->Write(staging ? staging : peer.transfer, length, at, &information);
+    } else {
+        status = object->Read(peer.transfer, length, at, &information);
+    }
     reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
 }
 
