@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
@@ -295,6 +296,49 @@ TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
     EXPECT_EQ(UNMOUNT_OK, result) << Shown();
     ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", Windows(image).c_str(), &record_, FALSE)) << Shown();
     EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("X:")) << "the host and the device serve on";
+}
+
+// The session host killed while a drive is open in this process: calls on the handle fail
+// at once with a clear error instead of hanging, and the drive is gone with the host.
+TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
+{
+    testing_support::PrivateRuntime runtime;
+    testing_support::TempDir temp;
+    ErrorMessage error;
+    testing_support::RecordingPrompt prompt;
+    testing_support::CancellingChooser chooser;
+    DriverService service(error, prompt);
+    ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt.All();
+    std::string image = temp.File("lost.img");
+    testing_support::MakeZeroFile(image, 1 << 20);
+    MountManager manager(error, prompt, chooser);
+    MountRecord record;
+    ASSERT_EQ(MOUNT_OK, manager.MountImage("E:", Windows(image).c_str(), &record, FALSE)) << prompt.All();
+    HANDLE drive = OpenDrive("E:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, drive);
+
+    host::PayloadWriter hello;
+    hello.U32(host::kProtocolVersion);
+    host::Buffer reply;
+    ASSERT_EQ(STATUS_SUCCESS, host::Transact(host::MessageType::Hello, hello, &reply));
+    host::PayloadReader reader(reply);
+    reader.I32();
+    reader.U32();
+    pid_t hostPid = static_cast<pid_t>(reader.U32());
+    ASSERT_GT(hostPid, 0);
+    ASSERT_EQ(0, kill(hostPid, SIGKILL));
+    for (int i = 0; i < 250 && kill(hostPid, 0) == 0; ++i)
+        usleep(20000);
+
+    SectorBuffer buffer(512);
+    DWORD done = 0;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadFile(drive, buffer.data, 512, &done, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    CloseHandle(drive);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenDrive("E:")) << "the drive went with its host";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
 } // namespace
