@@ -49,6 +49,7 @@ void EnsureTablesLocked()
 constexpr size_t kLargeBlock = 256u << 10;
 constexpr size_t kHugePage = 2u << 20;
 constexpr size_t kKeptLargeBlocks = 4;
+constexpr size_t kLargestKeptBlock = 4u << 20;  // bigger ones go back at once
 
 struct LargeBlock {
     void* address;
@@ -151,7 +152,8 @@ void NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag)
         gBlocks->erase(found);
         if (--(*gTagCounts)[Tag] == 0)
             gTagCounts->erase(Tag);
-        if (bytes >= kLargeBlock && gKeptLarge.size() < kKeptLargeBlocks) {
+        if (bytes >= kLargeBlock && LargeSize(bytes) <= kLargestKeptBlock &&
+            gKeptLarge.size() < kKeptLargeBlocks) {
             gKeptLarge.push_back({P, LargeSize(bytes)});
             return;
         }
