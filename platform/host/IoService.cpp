@@ -12,19 +12,41 @@ namespace {
 // A write from the shared area reaches the disk in as many segments as the area has
 // pages; copied first into a buffer of whole 2 MiB pages (one per connection thread,
 // kept), the disk takes it in one.
+class StagingArea {
+public:
+    static constexpr size_t kHugePage = 2u << 20;
+
+    StagingArea()
+    {
+        span_ = kTransferAreaSize + kHugePage;
+        raw_ = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw_ == MAP_FAILED) {
+            raw_ = nullptr;
+            return;
+        }
+        uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw_) + kHugePage - 1) / kHugePage * kHugePage;
+        madvise(reinterpret_cast<void*>(aligned), kTransferAreaSize, MADV_HUGEPAGE);
+        base_ = reinterpret_cast<uint8_t*>(aligned);
+    }
+    ~StagingArea()
+    {
+        if (raw_)
+            munmap(raw_, span_);  // the connection's thread ends
+    }
+    StagingArea(const StagingArea&) = delete;
+    StagingArea& operator=(const StagingArea&) = delete;
+    uint8_t* Base() const { return base_; }
+
+private:
+    void* raw_ = nullptr;
+    size_t span_ = 0;
+    uint8_t* base_ = nullptr;
+};
+
 uint8_t* WriteStagingArea()
 {
-    constexpr size_t kHugePage = 2u << 20;
-    thread_local uint8_t* staging = [] {
-        size_t span = kTransferAreaSize + kHugePage;
-        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            return static_cast<uint8_t*>(nullptr);
-        uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) / kHugePage * kHugePage;
-        madvise(reinterpret_cast<void*>(aligned), kTransferAreaSize, MADV_HUGEPAGE);
-        return reinterpret_cast<uint8_t*>(aligned);
-    }();
-    return staging;
+    thread_local StagingArea staging;
+    return staging.Base();
 }
 
 } // namespace
