@@ -2,6 +2,11 @@
 #include "tests/support/TestSupport.h"
 
 #include "host/HostClient.h"
+#include "ntdll/DosPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +87,27 @@ void MakeZeroFile(const std::string& path, uint64_t size)
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)
         throw std::runtime_error("cannot make " + path);
     close(fd);
+}
+
+std::string FileContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ExpectSameBytes(const std::string& expected, const std::string& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin());
+    EXPECT_TRUE(mismatch.first == expected.end())
+        << "first difference at offset " << (mismatch.first - expected.begin());
+}
+
+std::string WindowsPath(const std::string& unixPath)
+{
+    std::string dos;
+    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos)) << unixPath;
+    return dos;
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& argv)

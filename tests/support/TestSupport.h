@@ -28,6 +28,12 @@ void WriteTestFile(const std::string& path, const std::string& bytes);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // A file of size zero bytes, made sparse by truncate.
 void MakeZeroFile(const std::string& path, uint64_t size);
+// A file's bytes as a string (empty when it cannot be read).
+std::string FileContents(const std::string& path);
+// Compares two byte strings, reporting the first difference instead of megabytes.
+void ExpectSameBytes(const std::string& expected, const std::string& actual);
+// The Windows form of an absolute Unix path through the drive map.
+std::string WindowsPath(const std::string& unixPath);
 
 // A runtime folder of its own (so a session host of its own) for as long as it lives;
 // the previous one is restored after.

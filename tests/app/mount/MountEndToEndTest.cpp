@@ -37,14 +37,6 @@ struct SectorBuffer {
     size_t size;
 };
 
-// The Windows form of a Unix path (the driver opens object-manager names).
-std::string Windows(const std::string& unixPath)
-{
-    std::string dos;
-    platform::UnixPathToDos(unixPath, &dos);
-    return dos;
-}
-
 HANDLE OpenDrive(const char* drive)
 {
     std::string path = std::string("\\\\.\\") + drive;
@@ -87,7 +79,7 @@ protected:
 TEST_F(MountEndToEnd, MountReadWriteUnmount)
 {
     std::string image = PatternImage("disk.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     char target[128];
     ASSERT_NE(0u, QueryDosDeviceA("E:", target, sizeof(target)));
     EXPECT_STREQ("\\Device\\Tessaly\\Fixed0", target);
@@ -136,7 +128,7 @@ TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
         file.write(zeros.data(), 48);
         file.write("\x55\xaa", 2);
     }
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("F:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("F:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     EXPECT_EQ(2048 * 512, record_.ImageOffset);
     HANDLE drive = OpenDrive("F:");
     ASSERT_NE(INVALID_HANDLE_VALUE, drive);
@@ -158,7 +150,7 @@ TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
 TEST_F(MountEndToEnd, UnmountFailsWhileAnotherHandleIsOpen)
 {
     std::string image = PatternImage("busy.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     HANDLE holder = OpenDrive("G:");
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     prompt_.shown.clear();
@@ -182,16 +174,16 @@ TEST_F(MountEndToEnd, DevicesAreNumberedPerKindAndReused)
     std::string floppy = temp_.File("floppy.img");
     testing_support::MakeZeroFile(floppy, 1474560);
     std::string disk = PatternImage("disk.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("J:", Windows(floppy).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("K:", Windows(disk).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("J:", testing_support::WindowsPath(floppy).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("K:", testing_support::WindowsPath(disk).c_str(), &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Floppy0", Target("J:"));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed0", Target("K:")) << "each kind counts from 0";
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", Windows(PatternImage("d1.img")).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("L:", Windows(PatternImage("d2.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(PatternImage("d1.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("L:", testing_support::WindowsPath(PatternImage("d2.img")).c_str(), &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("E:"));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed2", Target("L:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("E:"));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("M:", Windows(PatternImage("d3.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("M:", testing_support::WindowsPath(PatternImage("d3.img")).c_str(), &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("M:")) << "the freed device is taken again";
     for (const char* drive : {"J:", "K:", "L:", "M:"})
         EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive(drive)) << Shown();
@@ -203,12 +195,12 @@ TEST_F(MountEndToEnd, TheSixthImageOfAKindFindsNoDevice)
     for (const char* drive : drives) {
         std::string floppy = temp_.File(std::string(1, drive[0]) + ".img");
         testing_support::MakeZeroFile(floppy, 1474560);
-        ASSERT_EQ(MOUNT_OK, manager_.MountImage(drive, Windows(floppy).c_str(), &record_, FALSE)) << Shown();
+        ASSERT_EQ(MOUNT_OK, manager_.MountImage(drive, testing_support::WindowsPath(floppy).c_str(), &record_, FALSE)) << Shown();
     }
     std::string sixth = temp_.File("sixth.img");
     testing_support::MakeZeroFile(sixth, 1474560);
     prompt_.shown.clear();
-    EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("S:", Windows(sixth).c_str(), &record_, FALSE));
+    EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("S:", testing_support::WindowsPath(sixth).c_str(), &record_, FALSE));
     ASSERT_FALSE(prompt_.shown.empty());
     EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
               "Please unmount an existing drive of this type to continue.",
@@ -231,9 +223,9 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
         testing_support::WriteTestFile(iso, bytes);
         isos.push_back(iso);
     }
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("T:", Windows(isos[0]).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("U:", Windows(isos[1]).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("V:", Windows(isos[2]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("T:", testing_support::WindowsPath(isos[0]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("U:", testing_support::WindowsPath(isos[1]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("V:", testing_support::WindowsPath(isos[2]).c_str(), &record_, FALSE));
     ASSERT_EQ("\\Device\\Tessaly\\CdDvd2", Target("V:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("T:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("U:"));
@@ -244,7 +236,7 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
     nextRun.UnmountLeftoverDrives();
     EXPECT_TRUE(prompt_.shown.empty()) << Shown();
     EXPECT_EQ("", Target("V:"));
-    ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", Windows(isos[2]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", testing_support::WindowsPath(isos[2]).c_str(), &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", Target("W:"));
     EXPECT_EQ(1, record_.ReadOnly);
     EXPECT_EQ(UNMOUNT_OK, nextRun.UnmountDrive("W:"));
@@ -253,7 +245,7 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
 TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
 {
     std::string image = PatternImage("shared.img", 8 << 20);
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
     pid_t reader = fork();
@@ -294,7 +286,7 @@ TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
             usleep(20000);
     }
     EXPECT_EQ(UNMOUNT_OK, result) << Shown();
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", Windows(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("X:")) << "the host and the device serve on";
 }
 
@@ -313,7 +305,7 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     testing_support::MakeZeroFile(image, 1 << 20);
     MountManager manager(error, prompt, chooser);
     MountRecord record;
-    ASSERT_EQ(MOUNT_OK, manager.MountImage("E:", Windows(image).c_str(), &record, FALSE)) << prompt.All();
+    ASSERT_EQ(MOUNT_OK, manager.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record, FALSE)) << prompt.All();
     HANDLE drive = OpenDrive("E:");
     ASSERT_NE(INVALID_HANDLE_VALUE, drive);
 

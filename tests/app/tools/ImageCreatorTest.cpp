@@ -44,14 +44,6 @@ void MapDrive(const std::string& name, const std::string& folder)
     ASSERT_TRUE(platform::SaveDriveMap(map));
 }
 
-// The Windows form of a Unix path (Z:\tmp\...), as the dialog's path box holds it.
-std::string WinPath(const std::string& unixPath)
-{
-    std::string dos;
-    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos)) << unixPath;
-    return dos;
-}
-
 // The first bytes of a file, without reading a large image whole.
 std::string Head(const std::string& path, size_t length)
 {
@@ -61,20 +53,6 @@ std::string Head(const std::string& path, size_t length)
     if (file)
         fclose(file);
     bytes.resize(got);
-    return bytes;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[1 << 16];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
     return bytes;
 }
 
@@ -182,7 +160,7 @@ protected:
                RecordingPrompt& prompt)
     {
         ImageCreator creator(error_, prompt);
-        std::string windowsPath = !path.empty() && path[0] == '/' ? WinPath(path) : path;
+        std::string windowsPath = !path.empty() && path[0] == '/' ? testing_support::WindowsPath(path) : path;
         return creator.CreateImage(windowsPath.c_str(), number, unit, allocateAll);
     }
 
@@ -249,9 +227,9 @@ TEST_F(CreateImageTest, ExistingFileIsReplacedOnlyOnYes)
         BOOL allocateAll = FALSE;
         EXPECT_EQ(CREATE_NOT_REPLACED, Create(path, "1", "MB", &allocateAll, prompt));
         ASSERT_EQ(1u, prompt.Shown().size());
-        EXPECT_EQ(WinPath(path) + " already exists.\nDo you want to replace it?", prompt.Shown()[0].text);
+        EXPECT_EQ(testing_support::WindowsPath(path) + " already exists.\nDo you want to replace it?", prompt.Shown()[0].text);
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), prompt.Shown()[0].type);
-        EXPECT_EQ("old contents", Contents(path));
+        EXPECT_EQ("old contents", testing_support::FileContents(path));
     }
     {
         RecordingPrompt prompt({IDYES});
@@ -270,9 +248,9 @@ TEST_F(CreateImageTest, ReadOnlyFileStopsBeforeAnyQuestion)
     BOOL allocateAll = FALSE;
     EXPECT_EQ(CREATE_READ_ONLY, Create(path, "1", "MB", &allocateAll, prompt));
     ASSERT_EQ(1u, prompt.Shown().size());
-    EXPECT_EQ(WinPath(path) + " is read only.", prompt.Shown()[0].text);
+    EXPECT_EQ(testing_support::WindowsPath(path) + " is read only.", prompt.Shown()[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_OK), prompt.Shown()[0].type);
-    EXPECT_EQ("keep", Contents(path));
+    EXPECT_EQ("keep", testing_support::FileContents(path));
     EXPECT_FALSE(prompt.UnexpectedQuestion());
 }
 
@@ -321,7 +299,7 @@ TEST_F(CreateImageTest, NetworkPathTakesTheShareAsRoot)
         RecordingPrompt prompt;
         BOOL allocateAll = FALSE;
         EXPECT_EQ(CREATE_OK, Create("\\\\server\\share\\a.img", "1", "MB", &allocateAll, prompt));
-        EXPECT_EQ(1048576u, Contents(temp_.File("a.img")).size());
+        EXPECT_EQ(1048576u, testing_support::FileContents(temp_.File("a.img")).size());
     }
     {
         RecordingPrompt prompt;
@@ -349,16 +327,16 @@ TEST_F(CreateImageTest, FailuresNameTheCallAndLeaveNoFile)
         std::string message;
     } cases[] = {
         {"a folder", temp_.File("folder"), "1", CREATE_OPEN_FAILED,
-         "Failed to create " + WinPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+         "Failed to create " + testing_support::WindowsPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
         {"a missing folder", temp_.File("none/a.img"), "1", CREATE_OPEN_FAILED,
-         "Failed to create " + WinPath(temp_.File("none")) + "\\a.img" +
+         "Failed to create " + testing_support::WindowsPath(temp_.File("none")) + "\\a.img" +
              ".\n\nThe system cannot find the path specified. (error: 0x00000003)"},
         {"a negative size", temp_.File("neg.img"), "-5", CREATE_SIZE_FAILED,
-         "Failed to set size for " + WinPath(temp_.File("neg.img")) +
+         "Failed to set size for " + testing_support::WindowsPath(temp_.File("neg.img")) +
              ".\n\nAn attempt was made to move the file pointer before the beginning of the "
              "file. (error: 0x00000083)"},
         {"a size beyond any file", temp_.File("huge.img"), "99999999999999999999", CREATE_EOF_FAILED,
-         "Failed to set EOF for " + WinPath(temp_.File("huge.img")) +
+         "Failed to set EOF for " + testing_support::WindowsPath(temp_.File("huge.img")) +
              ".\n\nThe file size exceeds the limit allowed and cannot be saved. (error: "
              "0x000000DF)"},
     };
@@ -430,7 +408,7 @@ TEST_F(NonSparseVolumeTest, YesCreatesAFullyAllocatedFile)
     BOOL allocateAll = FALSE;
     EXPECT_EQ(CREATE_OK, Create(path_, "8", "MB", &allocateAll, prompt));
     EXPECT_TRUE(allocateAll);
-    std::string contents = Contents(volume_.File("a.img"));
+    std::string contents = testing_support::FileContents(volume_.File("a.img"));
     ASSERT_EQ(8u << 20, contents.size());
     EXPECT_EQ(0xF8, static_cast<BYTE>(contents[0x15]));
     EXPECT_GE(Allocated(volume_.File("a.img")), 8ULL << 20);
@@ -449,7 +427,7 @@ TEST_F(NonSparseVolumeTest, SpaceCheckRunsAfterYesAndKeepsTheOldFile)
     EXPECT_EQ(path_ + " already exists.\nDo you want to replace it?", shown[0].text);
     EXPECT_EQ(question_, shown[1].text);
     EXPECT_EQ("There is not enough free disk space to create X:\\a.img.", shown[2].text);
-    EXPECT_EQ("old contents", Contents(volume_.File("a.img")));
+    EXPECT_EQ("old contents", testing_support::FileContents(volume_.File("a.img")));
 }
 
 } // namespace

@@ -43,35 +43,6 @@ ULONGLONG Allocated(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? static_cast<ULONGLONG>(info.st_blocks) * 512 : 0;
 }
 
-std::string WinPath(const std::string& unixPath)
-{
-    std::string dos;
-    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos)) << unixPath;
-    return dos;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[1 << 16];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
-    return bytes;
-}
-
-void ExpectSameBytes(const std::string& expected, const std::string& actual)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin());
-    EXPECT_TRUE(mismatch.first == expected.end())
-        << "first difference at offset " << (mismatch.first - expected.begin());
-}
-
 // The file's data regions as the file system reports them (SEEK_DATA / SEEK_HOLE).
 std::vector<std::pair<off_t, off_t>> DataRegions(const std::string& path)
 {
@@ -130,8 +101,8 @@ TEST_F(ShrinkTest, KeepsTheContentsAndFreesWhatDigHolesFrees)
     ULONGLONG before = Allocated(path);
     Allocated(copy);
 
-    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
-    ExpectSameBytes(original, Contents(path));
+    ASSERT_EQ(SHRINK_OK, Shrink(testing_support::WindowsPath(path)));
+    testing_support::ExpectSameBytes(original, testing_support::FileContents(path));
     ULONGLONG after = Allocated(path);
     EXPECT_LT(after, before);
     if (HaveProgram("fallocate")) {
@@ -162,16 +133,16 @@ TEST_F(ShrinkTest, AllZeroFileBecomesOneHole)
 {
     std::string path = temp_.File("zeros.img");
     WriteTestFile(path, std::string(10 * kMiB, '\0'));
-    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    ASSERT_EQ(SHRINK_OK, Shrink(testing_support::WindowsPath(path)));
     EXPECT_EQ(0u, Allocated(path));
-    ExpectSameBytes(std::string(10 * kMiB, '\0'), Contents(path));
+    testing_support::ExpectSameBytes(std::string(10 * kMiB, '\0'), testing_support::FileContents(path));
 }
 
 TEST_F(ShrinkTest, EmptyFileShowsTheSameSizeBeforeAndAfter)
 {
     std::string path = temp_.File("empty.img");
     WriteTestFile(path, "");
-    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    ASSERT_EQ(SHRINK_OK, Shrink(testing_support::WindowsPath(path)));
     ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("The number of bytes the image file occupies on disk was successfully shrunk from "
               "0 B to 0 B.",
@@ -197,17 +168,17 @@ TEST_F(ShrinkTest, FailuresNameTheStepAndPostNoFinishing)
         int result;
         std::string message;
     } cases[] = {
-        {"missing file", WinPath(temp_.File("missing.img")), SHRINK_SIZE_ON_DISK_FAILED,
-         "Failed to get size on disk for " + WinPath(temp_.File("missing.img")) +
+        {"missing file", testing_support::WindowsPath(temp_.File("missing.img")), SHRINK_SIZE_ON_DISK_FAILED,
+         "Failed to get size on disk for " + testing_support::WindowsPath(temp_.File("missing.img")) +
              ".\n\nThe system cannot find the file specified. (error: 0x00000002)"},
-        {"held without sharing", WinPath(held), SHRINK_OPEN_FAILED,
-         "Failed to open " + WinPath(held) +
+        {"held without sharing", testing_support::WindowsPath(held), SHRINK_OPEN_FAILED,
+         "Failed to open " + testing_support::WindowsPath(held) +
              ".\n\nThe process cannot access the file because it is being used by another "
              "process. (error: 0x00000020)"},
-        {"a folder", WinPath(temp_.File("folder")), SHRINK_OPEN_FAILED,
-         "Failed to open " + WinPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
-        {"read-only file", WinPath(readOnly), SHRINK_OPEN_FAILED,
-         "Failed to open " + WinPath(readOnly) + ".\n\nAccess is denied. (error: 0x00000005)"},
+        {"a folder", testing_support::WindowsPath(temp_.File("folder")), SHRINK_OPEN_FAILED,
+         "Failed to open " + testing_support::WindowsPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+        {"read-only file", testing_support::WindowsPath(readOnly), SHRINK_OPEN_FAILED,
+         "Failed to open " + testing_support::WindowsPath(readOnly) + ".\n\nAccess is denied. (error: 0x00000005)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +192,7 @@ TEST_F(ShrinkTest, FailuresNameTheStepAndPostNoFinishing)
         EXPECT_EQ((std::vector<UINT>{PROGRESS_STARTED}), sink.Events());
     }
     CloseHandle(holder);
-    EXPECT_EQ(std::string(4096, 'x'), Contents(held));
+    EXPECT_EQ(std::string(4096, 'x'), testing_support::FileContents(held));
 }
 
 TEST_F(ShrinkTest, CancelStopsAtABlockWithTheContentsIntact)
@@ -233,9 +204,9 @@ TEST_F(ShrinkTest, CancelStopsAtABlockWithTheContentsIntact)
         if (event == PROGRESS_ADVANCED && advanced == 3)
             cancel_.store(1);
     };
-    ASSERT_EQ(SHRINK_OK, Shrink(WinPath(path)));
+    ASSERT_EQ(SHRINK_OK, Shrink(testing_support::WindowsPath(path)));
     EXPECT_TRUE(prompt_.Shown().empty());
-    ExpectSameBytes(original, Contents(path));
+    testing_support::ExpectSameBytes(original, testing_support::FileContents(path));
     std::vector<UINT> events = sink_.Events();
     EXPECT_EQ(3, std::count(events.begin(), events.end(), PROGRESS_ADVANCED));
     EXPECT_EQ(static_cast<UINT>(PROGRESS_FINISHING), events.back());
@@ -270,11 +241,11 @@ TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
             close(fd);
         };
         ShrinkOperation operation(error_, prompt, meter_, sink, cancel_);
-        EXPECT_EQ(SHRINK_SIZE_CHANGED, operation.Run(WinPath(path).c_str()));
+        EXPECT_EQ(SHRINK_SIZE_CHANGED, operation.Run(testing_support::WindowsPath(path).c_str()));
         ASSERT_EQ(1u, prompt.Shown().size());
-        EXPECT_EQ("The size of " + WinPath(path) + " changed while it was being shrunk.",
+        EXPECT_EQ("The size of " + testing_support::WindowsPath(path) + " changed while it was being shrunk.",
                   prompt.Shown()[0].text);
-        ExpectSameBytes(expected, Contents(path));
+        testing_support::ExpectSameBytes(expected, testing_support::FileContents(path));
     }
 }
 
@@ -291,7 +262,7 @@ TEST_F(ShrinkTest, VolumeWithoutSparseFilesRefusesTheMark)
     ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("Failed to make X:\\a.img sparse.\n\nIncorrect function. (error: 0x00000001)",
               prompt_.Shown()[0].text);
-    ExpectSameBytes(std::string(kMiB, '\0'), Contents(volume.File("a.img")));
+    testing_support::ExpectSameBytes(std::string(kMiB, '\0'), testing_support::FileContents(volume.File("a.img")));
 }
 
 } // namespace

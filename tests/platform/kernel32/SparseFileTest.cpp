@@ -46,29 +46,6 @@ HANDLE OpenFile(const std::string& path, DWORD access = GENERIC_READ | GENERIC_W
     return CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-std::string Contents(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[1 << 16];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
-    return bytes;
-}
-
-// Compares without printing megabytes of bytes on a failure.
-void ExpectSameBytes(const std::string& expected, const std::string& actual)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin());
-    EXPECT_TRUE(mismatch.first == expected.end())
-        << "first difference at offset " << (mismatch.first - expected.begin());
-}
-
 // Makes the file system allocate the file's blocks now (not at a later write-back).
 bool FlushFileBuffersForTest(const std::string& path)
 {
@@ -116,7 +93,7 @@ TEST(SparseFile, ZeroedRangeOfASparseFileFreesItsBlocks)
     CloseHandle(file);
 
     contents.replace(kMiB + 100, 4 * kMiB - 93, 4 * kMiB - 93, '\0');
-    ExpectSameBytes(contents, Contents(path));
+    testing_support::ExpectSameBytes(contents, testing_support::FileContents(path));
     EXPECT_LE(Allocated(path), 4 * kMiB + 8192);
     EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_SPARSE_FILE);
 }
@@ -133,7 +110,7 @@ TEST(SparseFile, RangeToTheEndFreesTheLastPartialBlock)
     ASSERT_TRUE(ZeroData(file, 4096, 8192 + 100));
     CloseHandle(file);
     EXPECT_EQ(4096u, Allocated(path));
-    ExpectSameBytes(Pattern(4096) + std::string(4096 + 100, '\0'), Contents(path));
+    testing_support::ExpectSameBytes(Pattern(4096) + std::string(4096 + 100, '\0'), testing_support::FileContents(path));
 }
 
 TEST(SparseFile, ZeroedRangeOfAFileNotSparseKeepsItsSpace)
@@ -147,7 +124,7 @@ TEST(SparseFile, ZeroedRangeOfAFileNotSparseKeepsItsSpace)
     ASSERT_TRUE(ZeroData(file, 0, 3 * kMiB));
     CloseHandle(file);
     contents.replace(0, 3 * kMiB, 3 * kMiB, '\0');
-    ExpectSameBytes(contents, Contents(path));
+    testing_support::ExpectSameBytes(contents, testing_support::FileContents(path));
     EXPECT_GE(Allocated(path), 4ULL * kMiB);
 }
 
@@ -221,7 +198,7 @@ TEST(SparseFile, BadRequestsFailWithWindowsErrors)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
     CloseHandle(readOnly);
     CloseHandle(file);
-    ExpectSameBytes(Pattern(4096), Contents(path));
+    testing_support::ExpectSameBytes(Pattern(4096), testing_support::FileContents(path));
 }
 
 TEST(SetEndOfFile, GrowingReservesSpaceUnlessTheFileIsSparse)
@@ -253,7 +230,7 @@ TEST(SetEndOfFile, GrowingReservesSpaceUnlessTheFileIsSparse)
         } else {
             EXPECT_GE(Allocated(path), 64ULL * kMiB);
         }
-        ExpectSameBytes(std::string(64 * kMiB, '\0'), Contents(path));
+        testing_support::ExpectSameBytes(std::string(64 * kMiB, '\0'), testing_support::FileContents(path));
     }
 }
 
@@ -267,7 +244,7 @@ TEST(SetEndOfFile, CutsAtThePositionAndNeedsWriteAccess)
     ASSERT_EQ(300u, SetFilePointer(file, 300, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(file));
     CloseHandle(file);
-    ExpectSameBytes(Pattern(300), Contents(path));
+    testing_support::ExpectSameBytes(Pattern(300), testing_support::FileContents(path));
 
     HANDLE readOnly = OpenFile(path, GENERIC_READ);
     ASSERT_NE(INVALID_HANDLE_VALUE, readOnly);
@@ -302,7 +279,7 @@ TEST(SparseFile, ExFatVolumeRefusesTheMarkAndWritesZeros)
     CloseHandle(file);
     contents.replace(1000, 2 * kMiB - 1000, 2 * kMiB - 1000, '\0');
     contents.resize(5 * kMiB, '\0');
-    ExpectSameBytes(contents, Contents(path));
+    testing_support::ExpectSameBytes(contents, testing_support::FileContents(path));
 }
 
 } // namespace

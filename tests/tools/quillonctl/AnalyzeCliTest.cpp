@@ -43,13 +43,6 @@ std::string Record(const std::string& unixPath, long long offset, long long leng
            ",\"PartitionType\":" + std::to_string(type) + "}\n";
 }
 
-std::string WindowsPath(const std::string& unixPath)
-{
-    std::string dos;
-    platform::UnixPathToDos(unixPath, &dos);
-    return dos;
-}
-
 uint32_t ReadLe32(const std::string& path, long offset)
 {
     std::ifstream in(path, std::ios::binary);
@@ -170,7 +163,7 @@ TEST_F(AnalyzeCli, RawCdSectorsInABinAreNotACd)
     ProcessResult result = Analyze({bin});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(Record(bin, 0, size, 0, 1, 0), result.out);
-    EXPECT_EQ("Failed to detect drive type for " + WindowsPath(bin) +
+    EXPECT_EQ("Failed to detect drive type for " + testing_support::WindowsPath(bin) +
                   ".\nAssuming image file is a fixed drive.\n",
               result.err);
 }
@@ -213,7 +206,7 @@ TEST_F(AnalyzeCli, PartitionTablesFromSfdisk)
     result = Analyze({none});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("", result.out);
-    EXPECT_EQ("No partitions found in " + WindowsPath(none) + ".\n", result.err);
+    EXPECT_EQ("No partitions found in " + testing_support::WindowsPath(none) + ".\n", result.err);
 }
 
 TEST_F(AnalyzeCli, IfuImages)
@@ -244,7 +237,7 @@ TEST_F(AnalyzeCli, IfuImages)
     testing_support::WriteTestFile(shortFile, "tiny");
     result = Analyze({shortFile});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ("Failed to set file pointer for " + WindowsPath(shortFile) +
+    EXPECT_EQ("Failed to set file pointer for " + testing_support::WindowsPath(shortFile) +
                   ".\n\nAn attempt was made to move the file pointer before the beginning of "
                   "the file. (error: 0x00000083)\n",
               result.err);
@@ -257,7 +250,7 @@ TEST_F(AnalyzeCli, SizeOnlyImagesNoteTheGuess)
     ProcessResult result = Analyze({floppy});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(Record(floppy, 0, 1474560, 0, 3, 0), result.out);
-    EXPECT_EQ("Failed to detect drive type for " + WindowsPath(floppy) +
+    EXPECT_EQ("Failed to detect drive type for " + testing_support::WindowsPath(floppy) +
                   ".\nAssuming image file is a floppy drive.\n",
               result.err);
 }
@@ -268,7 +261,7 @@ TEST_F(AnalyzeCli, PathsInEveryForm)
     testing_support::MakeZeroFile(image, 1474560);
     std::string expected = Record(image, 0, 1474560, 0, 3, 0);
     EXPECT_EQ(expected, Analyze({image}).out) << "a Unix path with a space and UTF-8";
-    EXPECT_EQ(expected, Analyze({WindowsPath(image)}).out) << "its Windows form";
+    EXPECT_EQ(expected, Analyze({testing_support::WindowsPath(image)}).out) << "its Windows form";
 
     std::vector<std::string> argv = {"/bin/sh", "-c",
                                      "cd '" + temp_.Path() + "' && exec '" QUILLONCTL_PATH
@@ -282,7 +275,7 @@ TEST_F(AnalyzeCli, FailuresAndUsage)
     ProcessResult result = Analyze({missing});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("", result.out);
-    EXPECT_EQ("Failed to open " + WindowsPath(missing) +
+    EXPECT_EQ("Failed to open " + testing_support::WindowsPath(missing) +
                   ".\n\nThe system cannot find the file specified. (error: 0x00000002)\n",
               result.err);
 

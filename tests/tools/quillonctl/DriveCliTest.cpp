@@ -22,13 +22,6 @@ ProcessResult Ctl(std::vector<std::string> arguments)
     return testing_support::RunProgram(arguments);
 }
 
-std::string Windows(const std::string& unixPath)
-{
-    std::string dos;
-    platform::UnixPathToDos(unixPath, &dos);
-    return dos;
-}
-
 class DriveCli : public ::testing::Test {
 protected:
     void TearDown() override { Ctl({"stop"}); }
@@ -51,7 +44,7 @@ TEST_F(DriveCli, MountListReadUnmountStop)
     std::string disk = Image("disk.img", 4 << 20);
     ProcessResult result = Ctl({"mount", "e:", disk});
     ASSERT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("Failed to detect drive type for " + Windows(disk) + ".\nAssuming image file is a fixed drive.\n",
+    EXPECT_EQ("Failed to detect drive type for " + testing_support::WindowsPath(disk) + ".\nAssuming image file is a fixed drive.\n",
               result.err);
     result = Ctl({"list"});
     EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\n", result.out);

@@ -34,13 +34,6 @@ ProcessResult Quillonctl(std::vector<std::string> arguments)
     return RunProgram(arguments);
 }
 
-std::string WinPath(const std::string& unixPath)
-{
-    std::string dos;
-    EXPECT_TRUE(platform::UnixPathToDos(unixPath, &dos));
-    return dos;
-}
-
 off_t SizeOf(const std::string& path)
 {
     struct stat info;
@@ -131,7 +124,7 @@ TEST(CreateCommand, CreatesAndAsksBeforeReplacing)
 
     ProcessResult unanswered = Quillonctl({"create", path, "1", "MB"});
     EXPECT_EQ(3, unanswered.status);
-    EXPECT_EQ(WinPath(path) + " already exists.\nDo you want to replace it?\n", unanswered.err);
+    EXPECT_EQ(testing_support::WindowsPath(path) + " already exists.\nDo you want to replace it?\n", unanswered.err);
     EXPECT_EQ(1474560, SizeOf(path));
 
     ProcessResult replaced = Quillonctl({"create", "--yes", path, "1", "MB"});
@@ -147,7 +140,7 @@ TEST(CreateCommand, FailuresGiveStatusOneWithTheMessage)
     ASSERT_EQ(0, chmod(path.c_str(), 0444));
     ProcessResult readOnly = Quillonctl({"create", "--yes", path, "1", "MB"});
     EXPECT_EQ(1, readOnly.status);
-    EXPECT_EQ(WinPath(path) + " is read only.\n", readOnly.err);
+    EXPECT_EQ(testing_support::WindowsPath(path) + " is read only.\n", readOnly.err);
 
     ProcessResult missing = Quillonctl({"create", temp.File("no/a.img"), "1", "MB"});
     EXPECT_EQ(1, missing.status);
@@ -193,7 +186,7 @@ TEST(ShrinkCommand, ShrinksAndReportsTheSizes)
     EXPECT_EQ(2, Quillonctl({"shrink", path, path}).status);
     ProcessResult missing = Quillonctl({"shrink", temp.File("missing.img")});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("Failed to get size on disk for " + WinPath(temp.File("missing.img")) +
+    EXPECT_EQ("Failed to get size on disk for " + testing_support::WindowsPath(temp.File("missing.img")) +
                   ".\n\nThe system cannot find the file specified. (error: 0x00000002)\n",
               missing.err);
 }
