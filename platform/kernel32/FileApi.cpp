@@ -67,6 +67,16 @@ std::shared_ptr<IoObject> LookupIo(HANDLE handle)
     return object;
 }
 
+// Where a transfer starts: the offset an OVERLAPPED names, else the handle's position
+// (the caller holds positionLock).
+LONGLONG TransferOffset(const IoObject& object, const OVERLAPPED* overlapped)
+{
+    if (!overlapped)
+        return object.position;
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) |
+                                 overlapped->Offset);
+}
+
 // Moves the handle's position; false with the last error set for a negative result.
 bool MovePosition(IoObject& object, LONGLONG distance, DWORD method, LONGLONG* result,
                   bool fitsIn32Bits)
@@ -161,9 +171,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     if (!object)
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
-    LONGLONG offset = lpOverlapped ? (static_cast<LONGLONG>(lpOverlapped->OffsetHigh) << 32) |
-                                         lpOverlapped->Offset
-                                   : object->position;
+    LONGLONG offset = TransferOffset(*object, lpOverlapped);
     ULONG transferred = 0;
     NTSTATUS status = object->ReadAt(lpBuffer, nNumberOfBytesToRead, offset, &transferred);
     if (status == STATUS_END_OF_FILE && !lpOverlapped)
@@ -187,9 +195,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (!object)
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
-    LONGLONG offset = lpOverlapped ? (static_cast<LONGLONG>(lpOverlapped->OffsetHigh) << 32) |
-                                         lpOverlapped->Offset
-                                   : object->position;
+    LONGLONG offset = TransferOffset(*object, lpOverlapped);
     ULONG transferred = 0;
     NTSTATUS status = object->WriteAt(lpBuffer, nNumberOfBytesToWrite, offset, &transferred);
     object->position = offset + transferred;
