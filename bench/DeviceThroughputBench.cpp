@@ -9,13 +9,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sys/mman.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +68,7 @@ struct Session {
             for (uint64_t written = 0; written < kImageSize; written += block.size())
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
+        DropFromPageCache(image);
         if (service.InstallDriver(TRUE) != INSTALL_OK)
             abort();
         hostRssKb = HostRss();
@@ -93,6 +98,16 @@ struct Session {
         std::string command = "rm -rf '" + folder + "'";
         if (system(command.c_str()) != 0)
             fprintf(stderr, "could not remove %s\n", folder.c_str());
+    }
+
+    // Unbuffered transfers over cached pages first write back or drop them; whichever path
+    // came first would pay for that, so the image starts out of the cache.
+    static void DropFromPageCache(const std::string& path)
+    {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0 || fsync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
+            abort();
+        close(fd);
     }
 
     static long HostRss()
@@ -147,56 +162,155 @@ void* HugePageBuffer(size_t size)
     return buffer;
 }
 
-uint64_t OffsetFor(benchmark::State& state, uint64_t index, size_t size, bool randomly)
-{
-    static std::mt19937_64 random(7);
-    uint64_t slots = kImageSize / size;
-    (void)state;
-    return (randomly ? random() % slots : index % slots) * size;
-}
+// The three paths measured side by side. Each streams through its own third of the image,
+// sequentially or at random slots: a block one path has just read is never the next
+// path's, so none is served from a cache below the file system that another filled.
+enum Path { kDrive, kDirect, kDirectHugePage, kPaths };
+const char* const kPathNames[kPaths] = {"drive", "direct", "direct_hugepage"};
 
-template <bool Drive, bool Writing, bool HugePages = false> void Transfer(benchmark::State& state)
+// Each path runs on a thread of its own: a thread doing unbuffered I/O is drawn to the
+// processor that takes the disk's interrupts, and the drive's client thread, were it the
+// same thread, would then sit there spinning while the host waits for the disk.
+class PathRunner {
+public:
+    PathRunner(Session& session, Path path, size_t size, bool randomly)
+        : session_(session), path_(path), size_(size), randomly_(randomly),
+          buffer_(path == kDirectHugePage ? HugePageBuffer(size) : AlignedBuffer(size)),
+          random_(11 + path), thread_(&PathRunner::Serve, this)
+    {
+    }
+    ~PathRunner()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        free(buffer_);
+    }
+    PathRunner(const PathRunner&) = delete;
+    PathRunner& operator=(const PathRunner&) = delete;
+
+    // Runs count transfers on the path's thread: the seconds they took, or a negative
+    // number when one failed or came back short.
+    double Run(bool writing, int count)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        writing_ = writing;
+        pending_ = count;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return pending_ == 0; });
+        return seconds_;
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            changed_.wait(lock, [&] { return ending_ || pending_ > 0; });
+            if (ending_)
+                return;
+            auto start = std::chrono::steady_clock::now();
+            bool ok = true;
+            for (int i = 0; i < pending_ && ok; ++i)
+                ok = TransferOnce(writing_, NextOffset());
+            seconds_ = ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                          : -1;
+            pending_ = 0;
+            changed_.notify_all();
+        }
+    }
+
+    uint64_t NextOffset()
+    {
+        uint64_t slots = kImageSize / kPaths / size_;
+        return slots * size_ * path_ + (randomly_ ? random_() % slots : next_++ % slots) * size_;
+    }
+
+    bool TransferOnce(bool writing, uint64_t offset)
+    {
+        if (path_ != kDrive) {
+            ssize_t done = writing ? pwrite(session_.direct, buffer_, size_, static_cast<off_t>(offset))
+                                   : pread(session_.direct, buffer_, size_, static_cast<off_t>(offset));
+            return done == static_cast<ssize_t>(size_);
+        }
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD done = 0;
+        SetFilePointerEx(session_.drive, at, nullptr, FILE_BEGIN);
+        BOOL ok = writing ? WriteFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr)
+                          : ReadFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr);
+        return ok && done == size_;
+    }
+
+    Session& session_;
+    Path path_;
+    size_t size_;
+    bool randomly_;
+    void* buffer_;
+    uint64_t next_ = 0;
+    std::mt19937_64 random_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool ending_ = false;
+    bool writing_ = false;
+    int pending_ = 0;
+    double seconds_ = 0;
+    std::thread thread_;  // last: it starts once everything it uses is set
+};
+
+// The disk's speed drifts by a factor of two within a minute, so the paths take turns in
+// short rounds of a few milliseconds and each round's figures count for all three alike.
+// Time and the rates of the benchmark line are the drive's; the counters give each path
+// in MB/s and transfers per second, and the drive's share of the direct path's speed.
+template <bool Writing> void Transfer(benchmark::State& state)
 {
     Session& session = TheSession();
     size_t size = static_cast<size_t>(state.range(0));
     bool randomly = state.range(1) != 0;
-    void* buffer = HugePages ? HugePageBuffer(size) : AlignedBuffer(size);
-    uint64_t index = 0;
+    int perRound = size >= (1u << 20) ? 16 : 64;
+    PathRunner first(session, kDrive, size, randomly);
+    PathRunner second(session, kDirect, size, randomly);
+    PathRunner third(session, kDirectHugePage, size, randomly);
+    PathRunner* runners[kPaths] = {&first, &second, &third};
+    double seconds[kPaths] = {};
+    int round = 0;
     for (auto _ : state) {
-        uint64_t offset = OffsetFor(state, index++, size, randomly);
-        if (Drive) {
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<LONGLONG>(offset);
-            DWORD done = 0;
-            SetFilePointerEx(session.drive, at, nullptr, FILE_BEGIN);
-            BOOL ok = Writing ? WriteFile(session.drive, buffer, static_cast<DWORD>(size), &done, nullptr)
-                              : ReadFile(session.drive, buffer, static_cast<DWORD>(size), &done, nullptr);
-            if (!ok || done != size)
-                state.SkipWithError("transfer through the drive failed");
-        } else {
-            ssize_t done = Writing ? pwrite(session.direct, buffer, size, static_cast<off_t>(offset))
-                                   : pread(session.direct, buffer, size, static_cast<off_t>(offset));
-            if (done != static_cast<ssize_t>(size))
-                state.SkipWithError("direct transfer failed");
+        // Each path goes first in every third round.
+        for (int turn = 0; turn < kPaths; ++turn) {
+            int path = (round + turn) % kPaths;
+            double taken = runners[path]->Run(Writing, perRound);
+            if (taken < 0) {
+                state.SkipWithError("a transfer failed");
+                return;
+            }
+            seconds[path] += taken;
+            if (path == kDrive)
+                state.SetIterationTime(taken);
         }
+        ++round;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    double transfers = static_cast<double>(state.iterations()) * perRound;
+    state.SetItemsProcessed(static_cast<int64_t>(transfers));
+    state.SetBytesProcessed(static_cast<int64_t>(transfers * static_cast<double>(size)));
+    for (int path = 0; path < kPaths; ++path) {
+        state.counters[std::string(kPathNames[path]) + "_MBps"] =
+            transfers * static_cast<double>(size) / seconds[path] / 1e6;
+        state.counters[std::string(kPathNames[path]) + "_per_s"] = transfers / seconds[path];
+    }
+    state.counters["ratio"] = seconds[kDirect] / seconds[kDrive];
     state.counters["host_rss_kB"] = static_cast<double>(session.hostRssKb);
-    free(buffer);
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Args({1 << 20, 0})->Args({4096, 1})->UseRealTime()->MinTime(1.0);
+    benchmark->Args({1 << 20, 0})->Args({4096, 1})->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK_TEMPLATE(Transfer, false, false)->Name("Read/direct")->Apply(Sizes);
-BENCHMARK_TEMPLATE(Transfer, false, false, true)->Name("Read/direct-hugepage")->Apply(Sizes);
-BENCHMARK_TEMPLATE(Transfer, true, false)->Name("Read/drive")->Apply(Sizes);
-BENCHMARK_TEMPLATE(Transfer, false, true)->Name("Write/direct")->Apply(Sizes);
-BENCHMARK_TEMPLATE(Transfer, false, true, true)->Name("Write/direct-hugepage")->Apply(Sizes);
-BENCHMARK_TEMPLATE(Transfer, true, true)->Name("Write/drive")->Apply(Sizes);
+BENCHMARK_TEMPLATE(Transfer, false)->Name("Read")->ArgNames({"size", "random"})->Apply(Sizes);
+BENCHMARK_TEMPLATE(Transfer, true)->Name("Write")->ArgNames({"size", "random"})->Apply(Sizes);
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // Message framing over a stream socket.
 #include "host/Channel.h"
 
+#include "ntdll/SpinWait.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,33 +14,6 @@
 
 namespace host {
 namespace {
-
-// Waits a moment for the peer's next bytes before sleeping in the kernel: a reply that
-// is on its way arrives sooner than a sleeping thread is woken on a virtual machine.
-void SpinForData(int fd)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(250);
-    char byte;
-    while (recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN &&
-           std::chrono::steady_clock::now() < until)
-        __builtin_ia32_pause();
-}
-
-bool ReadFully(int fd, void* buffer, size_t length)
-{
-    char* at = static_cast<char*>(buffer);
-    SpinForData(fd);
-    while (length > 0) {
-        ssize_t got = recv(fd, at, length, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -51,7 +27,7 @@ bool UnixSocketAddress(const std::string& path, sockaddr_un* address)
     return true;
 }
 
-Channel::Channel(int fd) : fd_(fd)
+Channel::Channel(int fd) : fd_(fd), readAhead_(kReadAheadSize)
 {
     int size = 4 << 20;  // the largest a user may ask for by default
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
@@ -100,38 +76,79 @@ bool Channel::SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer
     return sent == static_cast<ssize_t>(whole.size());  // small: goes out in one piece
 }
 
-// Reads a header, keeping a descriptor that arrives with its first bytes.
-bool Channel::ReceiveHeader(MessageHeader* header)
+// Reads what the socket has, at least one byte, keeping a descriptor that comes along.
+// The peer's answer is often on its way, so the socket is watched for a moment before
+// the thread sleeps in it.
+ssize_t Channel::ReceiveSome(void* into, size_t capacity)
 {
-    SpinForData(fd_);
-    char* at = reinterpret_cast<char*>(header);
-    size_t length = sizeof(*header);
-    while (length > 0) {
-        iovec part{at, length};
+    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
+    int flags = MSG_CMSG_CLOEXEC | MSG_DONTWAIT;
+    for (;;) {
+        iovec part{into, capacity};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
         msghdr msg{};
         msg.msg_iov = &part;
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof(control);
-        ssize_t got = recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC);
+        ssize_t got = recvmsg(fd_, &msg, flags);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && (flags & MSG_DONTWAIT)) {
+            if (std::chrono::steady_clock::now() >= until)
+                flags &= ~MSG_DONTWAIT;
+            __builtin_ia32_pause();
+            continue;
+        }
+        if (got > 0)
+            KeepDescriptor(&msg);
+        return got;
+    }
+}
+
+void Channel::KeepDescriptor(msghdr* msg)
+{
+    for (cmsghdr* carried = CMSG_FIRSTHDR(msg); carried; carried = CMSG_NXTHDR(msg, carried)) {
+        if (carried->cmsg_level == SOL_SOCKET && carried->cmsg_type == SCM_RIGHTS) {
+            int fd;
+            memcpy(&fd, CMSG_DATA(carried), sizeof(int));
+            if (receivedFd_ >= 0)
+                close(receivedFd_);
+            receivedFd_ = fd;
+        }
+    }
+}
+
+// Fills buffer from the bytes read ahead and then from the socket. A message and its
+// successor's first bytes often arrive together, so small reads go through the read-ahead
+// buffer (one call for a whole small message); large ones go straight to their place.
+bool Channel::ReadExactly(void* buffer, size_t length)
+{
+    auto* at = static_cast<uint8_t*>(buffer);
+    for (;;) {
+        size_t buffered = std::min(length, readEnd_ - readAt_);
+        memcpy(at, readAhead_.data() + readAt_, buffered);
+        readAt_ += buffered;
+        at += buffered;
+        length -= buffered;
+        if (length == 0)
+            return true;
+        if (length >= kReadAheadSize) {
+            ssize_t got = ReceiveSome(at, length);
+            if (got <= 0)
+                return false;
+            at += got;
+            length -= static_cast<size_t>(got);
+            if (length == 0)
+                return true;
+            continue;
+        }
+        ssize_t got = ReceiveSome(readAhead_.data(), readAhead_.size());
         if (got <= 0)
             return false;
-        for (cmsghdr* carried = CMSG_FIRSTHDR(&msg); carried; carried = CMSG_NXTHDR(&msg, carried)) {
-            if (carried->cmsg_level == SOL_SOCKET && carried->cmsg_type == SCM_RIGHTS) {
-                int fd;
-                memcpy(&fd, CMSG_DATA(carried), sizeof(int));
-                if (receivedFd_ >= 0)
-                    close(receivedFd_);
-                receivedFd_ = fd;
-            }
-        }
-        at += got;
-        length -= static_cast<size_t>(got);
+        readAt_ = 0;
+        readEnd_ = static_cast<size_t>(got);
     }
-    return true;
 }
 
 bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, const void* tail,
@@ -173,14 +190,14 @@ bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, con
 Channel::Result Channel::Receive(Message* message)
 {
     MessageHeader header;
-    if (!ReceiveHeader(&header))
+    if (!ReadExactly(&header, sizeof(header)))
         return Result::Closed;
     if (!ValidHeader(header))
         return Result::Malformed;
     message->type = header.type;
     message->requestId = header.requestId;
     message->payload.resize(header.payloadLength);
-    if (header.payloadLength > 0 && !ReadFully(fd_, message->payload.data(), header.payloadLength))
+    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength))
         return Result::Closed;
     return Result::Ok;
 }

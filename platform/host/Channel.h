@@ -4,6 +4,9 @@
 
 #include "host/Protocol.h"
 
+#include <sys/types.h>
+
+struct msghdr;
 struct sockaddr_un;
 
 namespace host {
@@ -37,10 +40,17 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    bool ReceiveHeader(MessageHeader* header);
+    static constexpr size_t kReadAheadSize = 64u << 10;
+
+    ssize_t ReceiveSome(void* into, size_t capacity);
+    void KeepDescriptor(msghdr* msg);
+    bool ReadExactly(void* buffer, size_t length);
 
     int fd_;
     int receivedFd_ = -1;
+    Buffer readAhead_;
+    size_t readAt_ = 0;
+    size_t readEnd_ = 0;
 };
 
 } // namespace host

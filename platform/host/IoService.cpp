@@ -1,6 +1,8 @@
 // Decodes the I/O requests, keeps the handle tables and hands the work to the objects.
 #include "host/IoService.h"
 
+#include "ntdll/StreamingCopy.h"
+
 #include <algorithm>
 #include <sys/mman.h>
 #include <cstring>
@@ -227,7 +229,7 @@ void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
     if (writing) {
         uint8_t* staging = WriteStagingArea();
         if (staging)
-            memcpy(staging, peer.transfer, length);
+            platform::StreamingCopy(staging, peer.transfer, length);  // the disk reads it next
         status = object->Write(staging ? staging : peer.transfer, length, at, &information);
     } else {
         status = object->Read(peer.transfer, length, at, &information);

@@ -55,7 +55,7 @@ typedef struct _LUID {
 #define PAGE_SIZE 0x1000
 
 #define RtlZeroMemory(Destination, Length) memset((Destination), 0, (Length))
-#define RtlCopyMemory(Destination, Source, Length) memcpy((Destination), (Source), (Length))
+#define RtlCopyMemory(Destination, Source, Length) NtRtlCopyMemory((Destination), (Source), (Length))
 #define RtlMoveMemory(Destination, Source, Length) memmove((Destination), (Source), (Length))
 #define RtlFillMemory(Destination, Length, Fill) memset((Destination), (Fill), (Length))
 #define RtlCompareMemory(Source1, Source2, Length) \
@@ -543,6 +543,7 @@ extern "C" {
 
 // ---- run-time library ----
 SIZE_T NTAPI NtRtlCompareMemory(const void* Source1, const void* Source2, SIZE_T Length);
+VOID NTAPI NtRtlCopyMemory(void* Destination, const void* Source, SIZE_T Length);
 void NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString, PCWSTR SourceString);
 void NTAPI RtlInitAnsiString(PANSI_STRING DestinationString, PCSTR SourceString);
 NTSTATUS NTAPI RtlAnsiStringToUnicodeString(PUNICODE_STRING DestinationString,

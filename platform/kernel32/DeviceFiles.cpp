@@ -9,6 +9,7 @@
 #include "kernel32/FileObject.h"
 #include "kernel32/LastError.h"
 #include "ntdll/DriveMap.h"
+#include "ntdll/StreamingCopy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -86,7 +87,7 @@ NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length
     NTSTATUS status;
     if (area) {
         if (writing)
-            memcpy(area, buffer, length);
+            platform::StreamingCopy(area, buffer, length);  // the host reads it next
         status = host::Transact(writing ? host::MessageType::WriteShared : host::MessageType::ReadShared,
                                 request, &reply, host::StartPolicy::OnlyIfRunning);
     } else if (writing) {

@@ -4,8 +4,10 @@
 // re-examine it.
 #include "ntoskrnl/Dispatcher.h"
 
+#include "ntdll/SpinWait.h"
 #include "ntoskrnl/ObjectManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,13 +52,11 @@ void SignalObject(DISPATCHER_HEADER* header)
 }
 
 // A wait that is about to be satisfied (a request a worker completes within a few
-// microseconds) is caught by watching the signal state for a moment before sleeping:
-// waking a sleeping thread costs tens of microseconds on a virtual machine.
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(250);
-
-void SpinForSignal(DISPATCHER_HEADER* header)
+// microseconds) is caught by watching the signal state for a moment before sleeping.
+// The watch ends at the wait's own deadline when that comes first.
+void SpinForSignal(DISPATCHER_HEADER* header, std::chrono::steady_clock::time_point deadline)
 {
-    auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    auto until = std::min(deadline, std::chrono::steady_clock::now() + platform::SpinBeforeSleep());
     while (__atomic_load_n(&header->SignalState, __ATOMIC_ACQUIRE) <= 0 &&
            std::chrono::steady_clock::now() < until)
         __builtin_ia32_pause();
@@ -64,8 +64,19 @@ void SpinForSignal(DISPATCHER_HEADER* header)
 
 NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
 {
+    // Negative: relative, in 100-nanosecond units; positive: absolute system time, taken
+    // here as relative to now.
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    if (timeout) {
+        // Beyond about three years a wait is as good as endless (and the sum cannot overflow).
+        constexpr LONGLONG kLongestTicks = 1000000000000000LL;
+        LONGLONG ticks = timeout->QuadPart < -kLongestTicks || timeout->QuadPart > kLongestTicks
+                             ? kLongestTicks
+                             : (timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart);
+        deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
+    }
     if (!timeout || timeout->QuadPart != 0)
-        SpinForSignal(header);
+        SpinForSignal(header, deadline);
     std::unique_lock<std::mutex> lock(gDispatcherLock);
     if (SatisfyLocked(header))
         return STATUS_SUCCESS;
@@ -78,10 +89,6 @@ NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
         block.wake.wait(lock, [&] { return SatisfyLocked(header); });
         satisfied = true;
     } else {
-        // Negative: relative, in 100-nanosecond units; positive: absolute system time,
-        // taken here as relative to now.
-        LONGLONG ticks = timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
         satisfied = block.wake.wait_until(lock, deadline, [&] { return SatisfyLocked(header); });
     }
     RemoveEntryList(&block.link);

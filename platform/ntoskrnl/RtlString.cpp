@@ -1,8 +1,9 @@
-// Counted-string calls of the run-time library. The system ANSI code page is UTF-8;
+// Counted-string and memory calls of the run-time library. The system ANSI code page is UTF-8;
 // strings the library allocates come from paged pool with their own tag.
 #include <ntddk.h>
 #include <ntstrsafe.h>
 
+#include "ntdll/StreamingCopy.h"
 #include "ntoskrnl/ObjectNamespace.h"
 #include "ntoskrnl/Pool.h"
 
@@ -28,6 +29,13 @@ SIZE_T NTAPI NtRtlCompareMemory(const void* Source1, const void* Source2, SIZE_T
     while (same < Length && a[same] == b[same])
         ++same;
     return same;
+}
+
+// Copies of a transfer's size go to memory directly: a driver's bounce copy is read next
+// by the requester on another processor.
+VOID NTAPI NtRtlCopyMemory(void* Destination, const void* Source, SIZE_T Length)
+{
+    platform::StreamingCopy(Destination, Source, Length);
 }
 
 void NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString, PCWSTR SourceString)

@@ -10,6 +10,8 @@
 #include "ntoskrnl/Security.h"
 #include "tests/support/TestSupport.h"
 
+#include <gmock/gmock.h>
+
 #include <ntdddisk.h>
 #include <ntddstor.h>
 #include <windows.h>
@@ -273,7 +275,9 @@ TEST_F(DeviceSetTest, RequestsRacingAnUnload)
             while (!refused.load()) {
                 DeviceOpen open(FullName(sender % 2 ? u"Fixed1" : u"Floppy0"));
                 if (open.OpenStatus() != STATUS_SUCCESS) {
-                    EXPECT_EQ(open.OpenStatus(), STATUS_DELETE_PENDING);
+                    // Refused while the unload runs, or not found once it is over.
+                    EXPECT_THAT(open.OpenStatus(),
+                                testing::AnyOf(STATUS_DELETE_PENDING, STATUS_OBJECT_NAME_NOT_FOUND));
                     refused.store(true);
                     break;
                 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sys/fsuid.h>
 #include <thread>
 #include <unistd.h>
@@ -86,6 +87,31 @@ TEST(EventTest, SignalWakesOnlyTheWaitersOfItsEvent)
     waiter.join();
     EXPECT_EQ(woken.load(), 1);
     EXPECT_EQ(KeReadStateEvent(&first), 0) << "the wait reset the event";
+}
+
+TEST(EventTest, TimedWaitsEndAtTheirDeadlineAndHugeTimeoutsDoNotOverflow)
+{
+    KEVENT event;
+    KeInitializeEvent(&event, SynchronizationEvent, FALSE);
+    // Shorter than the watch a waiter keeps before sleeping: the wait still ends on time.
+    for (LONGLONG milliseconds : {1, 3}) {
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -milliseconds * 10000;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout), STATUS_TIMEOUT);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(milliseconds));
+    }
+    for (LONGLONG huge : {INT64_MIN, INT64_MIN + 1, INT64_MAX}) {
+        SCOPED_TRACE(huge);
+        std::thread signaller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            KeSetEvent(&event, IO_NO_INCREMENT, FALSE);
+        });
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = huge;
+        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
+        signaller.join();
+    }
 }
 
 struct WorkerState {
