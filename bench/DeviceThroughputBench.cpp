@@ -309,6 +309,25 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Args({1 << 20, 0})->Args({4096, 1})->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 }
 
+// One empty request to the host and its answer: what every transfer through a drive pays
+// for crossing to the host and back, without the driver and the disk.
+void HostRoundTrip(benchmark::State& state)
+{
+    TheSession();
+    for (auto _ : state) {
+        host::PayloadWriter request;
+        request.U32(host::kProtocolVersion);
+        host::Buffer reply;
+        if (host::Transact(host::MessageType::Hello, request, &reply, host::StartPolicy::OnlyIfRunning) !=
+            STATUS_SUCCESS) {
+            state.SkipWithError("the host did not answer");
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK(HostRoundTrip)->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(Transfer, false)->Name("Read")->ArgNames({"size", "random"})->Apply(Sizes);
 BENCHMARK_TEMPLATE(Transfer, true)->Name("Write")->ArgNames({"size", "random"})->Apply(Sizes);
 
