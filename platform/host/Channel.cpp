@@ -79,10 +79,10 @@ bool Channel::SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer
 // Reads what the socket has, at least one byte, keeping a descriptor that comes along.
 // The peer's answer is often on its way, so the socket is watched for a moment before
 // the thread sleeps in it.
-ssize_t Channel::ReceiveSome(void* into, size_t capacity)
+ssize_t Channel::ReceiveSome(void* into, size_t capacity, bool watchFirst)
 {
     auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
-    int flags = MSG_CMSG_CLOEXEC | MSG_DONTWAIT;
+    int flags = MSG_CMSG_CLOEXEC | (watchFirst ? MSG_DONTWAIT : 0);
     for (;;) {
         iovec part{into, capacity};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -122,7 +122,7 @@ void Channel::KeepDescriptor(msghdr* msg)
 // Fills buffer from the bytes read ahead and then from the socket. A message and its
 // successor's first bytes often arrive together, so small reads go through the read-ahead
 // buffer (one call for a whole small message); large ones go straight to their place.
-bool Channel::ReadExactly(void* buffer, size_t length)
+bool Channel::ReadExactly(void* buffer, size_t length, bool watchFirst)
 {
     auto* at = static_cast<uint8_t*>(buffer);
     for (;;) {
@@ -134,7 +134,7 @@ bool Channel::ReadExactly(void* buffer, size_t length)
         if (length == 0)
             return true;
         if (length >= kReadAheadSize) {
-            ssize_t got = ReceiveSome(at, length);
+            ssize_t got = ReceiveSome(at, length, watchFirst);
             if (got <= 0)
                 return false;
             at += got;
@@ -143,7 +143,7 @@ bool Channel::ReadExactly(void* buffer, size_t length)
                 return true;
             continue;
         }
-        ssize_t got = ReceiveSome(readAhead_.data(), readAhead_.size());
+        ssize_t got = ReceiveSome(readAhead_.data(), readAhead_.size(), watchFirst);
         if (got <= 0)
             return false;
         readAt_ = 0;
@@ -187,17 +187,53 @@ bool Channel::Send(uint16_t type, uint32_t requestId, const Buffer& payload, con
     return true;
 }
 
-Channel::Result Channel::Receive(Message* message)
+bool Channel::HasInput()
+{
+    if (readAt_ < readEnd_)
+        return true;
+    char byte;
+    ssize_t got;
+    do {
+        got = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);  // an end or error is news too
+}
+
+bool Channel::RingDoorbell()
+{
+    MessageHeader header{kMagic, kProtocolVersion, static_cast<uint16_t>(MessageType::Doorbell), 0, 0};
+    ssize_t sent;
+    do {
+        sent = send(fd_, &header, sizeof(header), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    // A part sent leaves the stream cut mid-header: finish it, waiting if need be.
+    size_t rest = sizeof(header) - static_cast<size_t>(sent);
+    const char* at = reinterpret_cast<const char*>(&header) + sent;
+    while (rest > 0) {
+        ssize_t more = send(fd_, at, rest, MSG_NOSIGNAL);
+        if (more < 0 && errno == EINTR)
+            continue;
+        if (more <= 0)
+            return false;
+        at += more;
+        rest -= static_cast<size_t>(more);
+    }
+    return true;
+}
+
+Channel::Result Channel::Receive(Message* message, bool watchFirst)
 {
     MessageHeader header;
-    if (!ReadExactly(&header, sizeof(header)))
+    if (!ReadExactly(&header, sizeof(header), watchFirst))
         return Result::Closed;
     if (!ValidHeader(header))
         return Result::Malformed;
     message->type = header.type;
     message->requestId = header.requestId;
     message->payload.resize(header.payloadLength);
-    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength))
+    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength, true))
         return Result::Closed;
     return Result::Ok;
 }

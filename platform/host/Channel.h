@@ -30,8 +30,13 @@ public:
     bool Send(uint16_t type, uint32_t requestId, const Buffer& payload, const void* tail = nullptr,
               size_t tailLength = 0);
     // Reads one message: Closed when the peer went away (also mid-message),
-    // Malformed when the header is not one we accept.
-    Result Receive(Message* message);
+    // Malformed when the header is not one we accept. A caller that has just watched for
+    // the message itself asks to sleep at once.
+    Result Receive(Message* message, bool watchFirst = true);
+    // True when a message (or the peer's end) is there to be received, without waiting.
+    bool HasInput();
+    // Sends a Doorbell without waiting: with the peer's buffer full one is waiting there.
+    bool RingDoorbell();
     // Sends a message that carries a file descriptor along.
     bool SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer& payload, int fd);
     // The descriptor that came with the last message received, or -1; the caller owns it.
@@ -42,9 +47,9 @@ public:
 private:
     static constexpr size_t kReadAheadSize = 64u << 10;
 
-    ssize_t ReceiveSome(void* into, size_t capacity);
+    ssize_t ReceiveSome(void* into, size_t capacity, bool watchFirst);
     void KeepDescriptor(msghdr* msg);
-    bool ReadExactly(void* buffer, size_t length);
+    bool ReadExactly(void* buffer, size_t length, bool watchFirst);
 
     int fd_;
     int receivedFd_ = -1;

@@ -4,9 +4,11 @@
 
 #include "host/Channel.h"
 #include "ntdll/Prefix.h"
+#include "ntdll/SpinWait.h"
 #include "ntdll/Trace.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -33,10 +36,12 @@ struct Connection {
     uint8_t* area = nullptr;  // shared transfer area attached to this connection
     bool areaRefused = false;
     bool answered = false;  // a reply has come on this connection
+    uint32_t sequence = 0;  // of the last request placed in the area's exchange page
 
     void Reset()
     {
         answered = false;
+        sequence = 0;
         if (area)
             munmap(area, kTransferAreaSize);
         area = nullptr;
@@ -157,7 +162,70 @@ Channel* ThreadChannel(StartPolicy policy)
     return t_connection.channel.get();
 }
 
+// A doorbell the host rang for an exchange already seen to be answered is still in the
+// socket; it means nothing now.
+bool ReceiveSkippingDoorbells(Channel& channel, Message* answer)
+{
+    do {
+        if (channel.Receive(answer) != Channel::Result::Ok)
+            return false;
+    } while (answer->type == static_cast<uint16_t>(MessageType::Doorbell));
+    return true;
+}
+
+// Watches the exchange page for the host's answer, then sleeps in the socket until the
+// host rings; false when the host went away.
+bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t sequence)
+{
+    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
+    while (exchange.replySequence.load(std::memory_order_acquire) != sequence) {
+        if (std::chrono::steady_clock::now() < until) {
+            __builtin_ia32_pause();
+            continue;
+        }
+        // Say so before sleeping, then look once more: an answer placed meanwhile either
+        // shows here or the host saw the flag and rings.
+        exchange.clientSleeping.store(1);
+        if (exchange.replySequence.load() == sequence) {
+            exchange.clientSleeping.store(0);
+            break;
+        }
+        Message bell;
+        Channel::Result result = channel.Receive(&bell, false);
+        exchange.clientSleeping.store(0);
+        if (result != Channel::Result::Ok || bell.type != static_cast<uint16_t>(MessageType::Doorbell))
+            return false;
+        // An earlier exchange's late doorbell may have woken us: look again, then sleep again.
+    }
+    return true;
+}
+
 } // namespace
+
+NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t length,
+                        NTSTATUS* status, uint64_t* information)
+{
+    *status = STATUS_UNSUCCESSFUL;
+    *information = 0;
+    Channel* channel = t_connection.channel.get();
+    if (!t_connection.area || !channel || t_connection.owner != getpid())
+        return STATUS_PORT_DISCONNECTED;
+    auto& exchange = *reinterpret_cast<SharedExchange*>(t_connection.area);
+    exchange.writing.store(writing ? 1 : 0, std::memory_order_relaxed);
+    exchange.length.store(length, std::memory_order_relaxed);
+    exchange.handle.store(handle, std::memory_order_relaxed);
+    exchange.offset.store(offset, std::memory_order_relaxed);
+    uint32_t sequence = ++t_connection.sequence;
+    exchange.requestSequence.store(sequence);
+    if ((exchange.hostSleeping.load() && !channel->RingDoorbell()) ||
+        !AwaitSharedReply(*channel, exchange, sequence)) {
+        DisconnectFromHost();
+        return STATUS_PORT_DISCONNECTED;
+    }
+    *status = exchange.status.load(std::memory_order_relaxed);
+    *information = exchange.information.load(std::memory_order_relaxed);
+    return STATUS_SUCCESS;
+}
 
 std::string HostSocketPath()
 {
@@ -169,8 +237,10 @@ void DisconnectFromHost() { t_connection.Reset(); }
 
 uint8_t* TransferArea()
 {
-    if (t_connection.area || t_connection.areaRefused)
-        return t_connection.area;
+    if (t_connection.area)
+        return t_connection.area + kExchangePageSize;
+    if (t_connection.areaRefused)
+        return nullptr;
     const char* transport = getenv("QUILLON_TRANSPORT");
     Channel* channel = ThreadChannel(StartPolicy::OnlyIfRunning);
     if (!channel || (transport && strcmp(transport, "socket") == 0)) {
@@ -189,6 +259,8 @@ uint8_t* TransferArea()
         close(fd);
         return nullptr;
     }
+    // Set up before the host sees it: the host writes its flag there from its first look.
+    new (area) SharedExchange{};
     PayloadWriter request;
     request.U32(kTransferAreaSize);
     uint16_t type = static_cast<uint16_t>(MessageType::AttachTransferArea);
@@ -209,7 +281,7 @@ uint8_t* TransferArea()
     }
     t_connection.area = static_cast<uint8_t*>(area);
     t_connection.areaRefused = false;
-    return t_connection.area;
+    return t_connection.area + kExchangePageSize;
 }
 
 NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
@@ -233,7 +305,7 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
         uint32_t requestId = g_nextRequestId++;
         Message answer;
         if (channel->Send(wireType, requestId, request.Data(), tail, tailLength) &&
-            channel->Receive(&answer) == Channel::Result::Ok && answer.requestId == requestId &&
+            ReceiveSkippingDoorbells(*channel, &answer) && answer.requestId == requestId &&
             answer.type == (wireType | kReplyFlag)) {
             t_connection.answered = true;
             *reply = std::move(answer.payload);

@@ -23,10 +23,17 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Buffer* reply, StartPolicy policy);
 
-// This thread's shared transfer area with the host (kTransferAreaSize bytes, attached on
-// first use), or nullptr when there is none: no host, or QUILLON_TRANSPORT=socket, which
-// sends every transfer's bytes through the socket instead.
+// This thread's shared transfer bytes with the host (kTransferDataSize of them, the area
+// attached on first use), or nullptr when there is none: no host, or
+// QUILLON_TRANSPORT=socket, which sends every transfer's bytes through the socket instead.
 uint8_t* TransferArea();
+
+// Asks the host to read into or write from this thread's transfer bytes (TransferArea()
+// first), through the area's exchange page. STATUS_SUCCESS when the exchange took place,
+// with the operation's status and byte count set; STATUS_PORT_DISCONNECTED when the host
+// went away (or no area is attached).
+NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t length,
+                        NTSTATUS* status, uint64_t* information);
 
 // The socket of the runtime folder's host.
 std::string HostSocketPath();

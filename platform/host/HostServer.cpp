@@ -2,6 +2,7 @@
 #include "host/HostServer.h"
 
 #include "host/Channel.h"
+#include "ntdll/SpinWait.h"
 #include "ntdll/Trace.h"
 
 #include <ntstatus.h>
@@ -115,7 +116,7 @@ void HostServer::Handle(const PeerIdentity& peer, const Message& request, Payloa
 NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer)
 {
     uint32_t size = request.U32();
-    if (fd < 0 || !request.Ok() || size == 0 || size > kTransferAreaSize || peer->transfer) {
+    if (fd < 0 || !request.Ok() || size <= kExchangePageSize || size > kTransferAreaSize || peer->transfer) {
         if (fd >= 0)
             close(fd);
         return STATUS_INVALID_PARAMETER;
@@ -134,17 +135,76 @@ NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIden
     close(fd);
     if (area == MAP_FAILED)
         return STATUS_INSUFFICIENT_RESOURCES;
-    peer->transfer = static_cast<uint8_t*>(area);
-    peer->transferSize = size;
+    peer->exchange = static_cast<SharedExchange*>(area);
+    peer->transfer = static_cast<uint8_t*>(area) + kExchangePageSize;
+    peer->transferSize = size - kExchangePageSize;
     return STATUS_SUCCESS;
+}
+
+HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered)
+{
+    SharedExchange* exchange = peer.exchange;
+    if (!exchange)
+        return Work::Message;  // the receive watches the socket before it sleeps
+    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
+    for (unsigned turn = 0;; ++turn) {
+        if (exchange->requestSequence.load(std::memory_order_acquire) != answered)
+            return Work::SharedRequest;
+        if (turn % 64 == 0 && channel.HasInput())  // a system call: not on every turn
+            return Work::Message;
+        if (std::chrono::steady_clock::now() < until) {
+            __builtin_ia32_pause();
+            continue;
+        }
+        // Say so before sleeping, then look once more: a request placed meanwhile either
+        // shows here or its client saw the flag and rings.
+        exchange->hostSleeping.store(1);
+        if (exchange->requestSequence.load() != answered) {
+            exchange->hostSleeping.store(0);
+            return Work::SharedRequest;
+        }
+        return Work::Message;
+    }
+}
+
+uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& peer)
+{
+    SharedExchange& exchange = *peer.exchange;
+    uint32_t sequence = exchange.requestSequence.load(std::memory_order_acquire);
+    bool writing = exchange.writing.load(std::memory_order_relaxed) != 0;
+    PayloadWriter fields;
+    fields.U64(exchange.handle.load(std::memory_order_relaxed))
+        .U64(exchange.offset.load(std::memory_order_relaxed))
+        .U32(exchange.length.load(std::memory_order_relaxed));
+    Message request;
+    request.type = static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
+    request.payload = fields.Data();
+    PayloadWriter reply;
+    Handle(peer, request, reply);
+    PayloadReader answer(reply.Data());
+    NTSTATUS status = answer.I32();
+    uint64_t information = answer.U64();
+    exchange.status.store(status, std::memory_order_relaxed);
+    exchange.information.store(answer.Ok() ? information : 0, std::memory_order_relaxed);
+    exchange.replySequence.store(sequence);
+    if (exchange.clientSleeping.load())
+        channel.RingDoorbell();
+    return sequence;
 }
 
 void HostServer::Serve(int fd, PeerIdentity peer)
 {
     Channel channel(fd);
     Message request;
+    uint32_t answered = 0;  // the exchange page's last request answered
     for (;;) {
-        Channel::Result result = channel.Receive(&request);
+        if (AwaitWork(channel, peer, answered) == Work::SharedRequest) {
+            answered = AnswerSharedRequest(channel, peer);
+            continue;
+        }
+        Channel::Result result = channel.Receive(&request, !peer.exchange);
+        if (peer.exchange)
+            peer.exchange->hostSleeping.store(0);
         if (result == Channel::Result::Malformed) {
             fprintf(stderr, "quillon-host: malformed message from pid %d; connection closed\n",
                     peer.pid);
@@ -152,6 +212,8 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         }
         if (result != Channel::Result::Ok)
             break;
+        if (request.type == static_cast<uint16_t>(MessageType::Doorbell))
+            continue;  // the exchange page is looked at next
         PayloadWriter reply;
         int descriptor = channel.TakeReceivedDescriptor();
         if (request.type == static_cast<uint16_t>(MessageType::AttachTransferArea)) {
@@ -165,8 +227,8 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
             break;
     }
-    if (peer.transfer)
-        munmap(peer.transfer, peer.transferSize);
+    if (peer.exchange)
+        munmap(peer.exchange, peer.transferSize + kExchangePageSize);
     ConnectionEnded(peer.pid);
 }
 

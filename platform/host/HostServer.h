@@ -16,6 +16,8 @@
 
 namespace host {
 
+class Channel;
+
 // Who sent a request (from the socket's peer credentials) and the connection's shared
 // transfer area, when the client attached one.
 struct PeerIdentity {
@@ -23,7 +25,8 @@ struct PeerIdentity {
     uid_t uid;
     gid_t gid;
     std::vector<gid_t> groups;  // supplementary groups, read from the process at connect
-    uint8_t* transfer = nullptr;
+    SharedExchange* exchange = nullptr;  // the area's first page
+    uint8_t* transfer = nullptr;         // the area's transfer bytes, after that page
     uint32_t transferSize = 0;
 };
 
@@ -52,6 +55,12 @@ public:
 
 private:
     void Serve(int fd, PeerIdentity peer);
+    enum class Work { Message, SharedRequest };
+    // Waits for the client's next request: a message, or one in the exchange page.
+    static Work AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered);
+    // Answers the exchange page's request as the ReadShared or WriteShared message would
+    // be answered; returns its sequence number.
+    uint32_t AnswerSharedRequest(Channel& channel, const PeerIdentity& peer);
     // Maps a client's sealed shared-memory file as the connection's transfer area.
     static NTSTATUS AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer);
     void ConnectionEnded(pid_t pid);

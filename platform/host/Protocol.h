@@ -3,6 +3,7 @@
 // with an error instead of reading beyond what arrived.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +49,38 @@ enum class MessageType : uint16_t {
     AttachTransferArea = 11,
     ReadShared = 12,
     WriteShared = 13,
+    // Tells the other side of the connection to look at the area's exchange page; it has
+    // no payload and gets no reply.
+    Doorbell = 14,
 };
 
-constexpr uint32_t kTransferAreaSize = 16u << 20;
-constexpr uint32_t kSharedTransferThreshold = 64u << 10;  // smaller ones travel inline
+// The shared transfer area: a page of exchange fields, then the transfer bytes.
+constexpr uint32_t kExchangePageSize = 4096;
+constexpr uint32_t kTransferDataSize = 16u << 20;
+constexpr uint32_t kTransferAreaSize = kExchangePageSize + kTransferDataSize;
+
+// A transfer through the shared area is asked for without a message while both sides
+// are awake: the client fills the request fields and advances requestSequence; the host
+// answers in the reply fields and sets replySequence to the same number. A side about
+// to sleep in its socket raises its Sleeping flag and looks once more; the other side,
+// having advanced its sequence, rings the doorbell when it sees the flag. Every field is
+// the client's to scribble on: the host reads each request field once and checks it as
+// it checks a message's.
+struct SharedExchange {
+    std::atomic<uint32_t> requestSequence;
+    std::atomic<uint32_t> replySequence;
+    std::atomic<uint32_t> hostSleeping;
+    std::atomic<uint32_t> clientSleeping;
+    std::atomic<uint32_t> writing;  // request: 0 reads into the area, 1 writes from it
+    std::atomic<uint32_t> length;
+    std::atomic<uint64_t> handle;
+    std::atomic<uint64_t> offset;
+    std::atomic<int32_t> status;  // reply
+    std::atomic<uint64_t> information;
+};
+static_assert(sizeof(SharedExchange) <= kExchangePageSize);
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
+              "the exchange is shared between processes");
 
 // Operations carried in a ServiceControl message (after the operation, the handle the
 // operation works on); its replies lead with a Win32 error instead of a status.

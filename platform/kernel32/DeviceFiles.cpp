@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-constexpr ULONG kLargestTransfer = 16u << 20;  // one message carries at most this much
+constexpr ULONG kLargestTransfer = host::kTransferDataSize;  // one request moves at most this much
 
 // Reads the operation's status that leads a reply.
 bool TakeStatus(host::PayloadReader* reader, NTSTATUS* status)
@@ -74,36 +74,41 @@ NTSTATUS TransportStatus(NTSTATUS status)
     return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
 }
 
-// One chunk through the connection's shared area, or, for small chunks and where no area
-// can be had, in the messages themselves. *done receives the bytes moved.
+// One chunk through the connection's shared area, or in the messages themselves where
+// no area can be had. *done receives the bytes moved.
 NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
                        ULONG* done)
 {
     *done = 0;
-    uint8_t* area = length >= host::kSharedTransferThreshold ? host::TransferArea() : nullptr;
+    NTSTATUS status;
+    uint64_t information = 0;
+    if (uint8_t* area = host::TransferArea()) {
+        if (writing)
+            platform::StreamingCopy(area, buffer, length);  // the host reads it next
+        NTSTATUS transport = host::TransactShared(writing, handle, static_cast<uint64_t>(offset), length,
+                                                  &status, &information);
+        if (!NT_SUCCESS(transport))
+            return TransportStatus(transport);
+        if (information > length)
+            return STATUS_INVALID_PARAMETER;
+        if (!writing && information)
+            memcpy(buffer, area, static_cast<size_t>(information));
+        *done = static_cast<ULONG>(information);
+        return status;
+    }
     host::PayloadWriter request;
     request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
     host::Buffer reply;
-    NTSTATUS status;
-    if (area) {
-        if (writing)
-            platform::StreamingCopy(area, buffer, length);  // the host reads it next
-        status = host::Transact(writing ? host::MessageType::WriteShared : host::MessageType::ReadShared,
-                                request, &reply, host::StartPolicy::OnlyIfRunning);
-    } else if (writing) {
-        status = host::TransactWithTail(host::MessageType::Write, request, buffer, length, &reply,
-                                        host::StartPolicy::OnlyIfRunning);
-    } else {
-        status = host::Transact(host::MessageType::Read, request, &reply,
-                                host::StartPolicy::OnlyIfRunning);
-    }
+    status = writing ? host::TransactWithTail(host::MessageType::Write, request, buffer, length, &reply,
+                                              host::StartPolicy::OnlyIfRunning)
+                     : host::Transact(host::MessageType::Read, request, &reply, host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
         return TransportStatus(status);
     host::PayloadReader reader(reply);
     TakeStatus(&reader, &status);
-    uint64_t information = reader.U64();
-    const uint8_t* data = area;
-    if (!writing && !area) {
+    information = reader.U64();
+    const uint8_t* data = nullptr;
+    if (!writing) {
         uint32_t got = 0;
         reader.Bytes(&data, &got);
         if (got != information)

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -322,10 +323,103 @@ TEST_F(HostLifetime, TransferAreasMustBeSealedAndStayInBounds)
     host::Channel sealed(RawConnect());
     EXPECT_EQ(STATUS_INVALID_PARAMETER, attach(sealed, true, host::kTransferAreaSize + 4096))
         << "larger than any transfer";
+    EXPECT_EQ(STATUS_INVALID_PARAMETER, attach(sealed, true, host::kExchangePageSize))
+        << "no room for transfer bytes after the exchange page";
     EXPECT_EQ(STATUS_SUCCESS, attach(sealed, true, 1 << 20));
     EXPECT_EQ(STATUS_INVALID_PARAMETER, attach(sealed, true, 1 << 20)) << "one area per connection";
     EXPECT_EQ(STATUS_INVALID_PARAMETER, readShared(sealed, (1 << 20) + 512)) << "beyond the area";
     EXPECT_EQ(STATUS_INVALID_HANDLE, readShared(sealed, 4096)) << "within it, but no such handle";
+    EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
+}
+
+// A raw client's area with requests placed in its exchange page: the host answers while
+// awake and, once asleep (it says so in the page), when rung; it checks every field as it
+// checks a message's, and rings a client that says it sleeps.
+class ExchangeClient {
+public:
+    ExchangeClient() : channel_(RawConnect())
+    {
+        int fd = memfd_create("test-area", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        EXPECT_EQ(0, ftruncate(fd, host::kTransferAreaSize));
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
+        void* area = mmap(nullptr, host::kTransferAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        EXPECT_NE(MAP_FAILED, area);
+        exchange_ = new (area) host::SharedExchange{};
+        PayloadWriter request;
+        request.U32(host::kTransferAreaSize);
+        EXPECT_TRUE(channel_.SendWithDescriptor(static_cast<uint16_t>(MessageType::AttachTransferArea), 1,
+                                                request.Data(), fd));
+        close(fd);
+        host::Message reply;
+        EXPECT_EQ(host::Channel::Result::Ok, channel_.Receive(&reply));
+        EXPECT_EQ(STATUS_SUCCESS, PayloadReader(reply.payload).I32());
+    }
+    ~ExchangeClient() { munmap(exchange_, host::kTransferAreaSize); }
+
+    host::SharedExchange& Exchange() { return *exchange_; }
+    host::Channel& Socket() { return channel_; }
+
+    // Places a request, rings when the host says it sleeps, and waits for the answer.
+    NTSTATUS Ask(uint32_t writing, uint64_t handle, uint32_t length)
+    {
+        exchange_->writing.store(writing);
+        exchange_->handle.store(handle);
+        exchange_->offset.store(0);
+        exchange_->length.store(length);
+        exchange_->requestSequence.store(++sequence_);
+        if (exchange_->hostSleeping.load()) {
+            EXPECT_TRUE(channel_.RingDoorbell());
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (exchange_->replySequence.load() != sequence_) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return STATUS_IO_TIMEOUT;
+            usleep(100);
+        }
+        return exchange_->status.load();
+    }
+
+private:
+    host::Channel channel_;
+    host::SharedExchange* exchange_ = nullptr;
+    uint32_t sequence_ = 0;
+};
+
+TEST_F(HostLifetime, TheExchangePageIsAnsweredAwakeAndAsleepAndItsFieldsAreChecked)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    ExchangeClient client;
+    struct Case {
+        const char* name;
+        uint32_t writing;
+        uint64_t handle;
+        uint32_t length;
+        NTSTATUS expected;
+    };
+    const Case cases[] = {
+        {"read, no such handle", 0, 4, 4096, STATUS_INVALID_HANDLE},
+        {"any non-zero is a write", 77, 4, 4096, STATUS_INVALID_HANDLE},
+        {"beyond the transfer bytes", 0, 4, host::kTransferDataSize + 1, STATUS_INVALID_PARAMETER},
+        {"the whole transfer bytes", 1, 8, host::kTransferDataSize, STATUS_INVALID_HANDLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, client.Ask(c.writing, c.handle, c.length)) << "host awake";
+        // Well past the host's watch: it says it sleeps, and the doorbell wakes it.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!client.Exchange().hostSleeping.load() && std::chrono::steady_clock::now() < deadline)
+            usleep(1000);
+        ASSERT_EQ(1u, client.Exchange().hostSleeping.load());
+        EXPECT_EQ(c.expected, client.Ask(c.writing, c.handle, c.length)) << "host woken by the doorbell";
+    }
+
+    // A client that says it sleeps is rung once its answer is in place.
+    client.Exchange().clientSleeping.store(1);
+    EXPECT_EQ(STATUS_INVALID_HANDLE, client.Ask(0, 4, 512));
+    host::Message bell;
+    ASSERT_EQ(host::Channel::Result::Ok, client.Socket().Receive(&bell));
+    EXPECT_EQ(static_cast<uint16_t>(MessageType::Doorbell), bell.type);
     EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
 }
 
