@@ -262,7 +262,9 @@ private:
 };
 
 // The disk's speed drifts by a factor of two within a minute, so the paths take turns in
-// short rounds of a few milliseconds and each round's figures count for all three alike.
+// rounds of a few tens of milliseconds and each round's figures count for all three
+// alike. A round is long enough that the drive's first transfer, which finds the host's
+// threads asleep after the other paths' turns, weighs little.
 // Time and the rates of the benchmark line are the drive's; the counters give each path
 // in MB/s and transfers per second, and the drive's share of the direct path's speed.
 template <bool Writing> void Transfer(benchmark::State& state)
@@ -270,7 +272,7 @@ template <bool Writing> void Transfer(benchmark::State& state)
     Session& session = TheSession();
     size_t size = static_cast<size_t>(state.range(0));
     bool randomly = state.range(1) != 0;
-    int perRound = size >= (1u << 20) ? 16 : 64;
+    int perRound = size >= (1u << 20) ? 64 : 256;
     PathRunner first(session, kDrive, size, randomly);
     PathRunner second(session, kDirect, size, randomly);
     PathRunner third(session, kDirectHugePage, size, randomly);
