@@ -14,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <new>
+#include <random>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -421,6 +422,38 @@ TEST_F(HostLifetime, TheExchangePageIsAnsweredAwakeAndAsleepAndItsFieldsAreCheck
     ASSERT_EQ(host::Channel::Result::Ok, client.Socket().Receive(&bell));
     EXPECT_EQ(static_cast<uint16_t>(MessageType::Doorbell), bell.type);
     EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
+}
+
+// Requests through the exchange page with pauses on both sides of the time a waiter
+// watches before sleeping, from several threads at once: every one is answered, whether
+// the host and the client were awake, asleep or just falling asleep.
+TEST_F(HostLifetime, ExchangesAcrossTheWatchBoundaryAreAllAnswered)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    auto client = [](unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < 150; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+            if (!host::TransferArea())
+                return std::string("no transfer area");
+            NTSTATUS status = STATUS_SUCCESS;
+            uint64_t information = 1;
+            NTSTATUS transport = host::TransactShared(i % 2 == 0, 4, 0, 4096, &status, &information);
+            if (transport != STATUS_SUCCESS || status != STATUS_INVALID_HANDLE || information != 0)
+                return "request " + std::to_string(i) + " went wrong";
+        }
+        host::DisconnectFromHost();
+        return std::string();
+    };
+    std::vector<std::future<std::string>> clients;
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        clients.push_back(std::async(std::launch::async, client, seed));
+    for (auto& done : clients) {
+        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(60)))
+            << "a request was never answered";
+        EXPECT_EQ("", done.get());
+    }
 }
 
 } // namespace
