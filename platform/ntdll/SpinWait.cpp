@@ -1,3 +1,4 @@
+// The watch before sleeping, decided once from the number of processors online.
 #include "ntdll/SpinWait.h"
 
 #include <unistd.h>

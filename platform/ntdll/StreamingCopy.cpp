@@ -1,3 +1,5 @@
+// Streaming stores for large copies, with a plain memcpy for small ones and where the
+// processor has no SSE2.
 #include "ntdll/StreamingCopy.h"
 
 #include <cstdint>
