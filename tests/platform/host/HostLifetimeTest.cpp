@@ -426,9 +426,21 @@ TEST_F(HostLifetime, TheExchangePageIsAnsweredAwakeAndAsleepAndItsFieldsAreCheck
 
 // Requests through the exchange page with pauses on both sides of the time a waiter
 // watches before sleeping, from several threads at once: every one is answered, whether
-// the host and the client were awake, asleep or just falling asleep.
-TEST_F(HostLifetime, ExchangesAcrossTheWatchBoundaryAreAllAnswered)
+// the host and the client were awake, asleep or just falling asleep. Also with no watch
+// at all (as on a machine of few processors), where every request rings the doorbell.
+class ExchangeWatch : public HostLifetime, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ExchangeWatch, RequestsAcrossTheWatchBoundaryAreAllAnswered)
 {
+    // The host started below inherits the setting; this process reads it on every wait.
+    struct WatchSetting {
+        explicit WatchSetting(const char* value)
+        {
+            if (value)
+                setenv("QUILLON_SPIN_US", value, 1);
+        }
+        ~WatchSetting() { unsetenv("QUILLON_SPIN_US"); }
+    } watch(GetParam());
     hostPid_ = Hello();
     ASSERT_GT(hostPid_, 0);
     auto client = [](unsigned seed) {
@@ -455,5 +467,8 @@ TEST_F(HostLifetime, ExchangesAcrossTheWatchBoundaryAreAllAnswered)
         EXPECT_EQ("", done.get());
     }
 }
+
+// The default watch, none, and a short one that many pauses outlast.
+INSTANTIATE_TEST_SUITE_P(Watches, ExchangeWatch, testing::Values(nullptr, "0", "200"));
 
 } // namespace
