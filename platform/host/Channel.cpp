@@ -1,8 +1,6 @@
 // Message framing over a stream socket.
 #include "host/Channel.h"
 
-#include "ntdll/SpinWait.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -79,10 +77,10 @@ bool Channel::SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer
 // Reads what the socket has, at least one byte, keeping a descriptor that comes along.
 // The peer's answer is often on its way, so the socket is watched for a moment before
 // the thread sleeps in it.
-ssize_t Channel::ReceiveSome(void* into, size_t capacity, bool watchFirst)
+ssize_t Channel::ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch)
 {
-    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
-    int flags = MSG_CMSG_CLOEXEC | (watchFirst ? MSG_DONTWAIT : 0);
+    auto until = std::chrono::steady_clock::now() + watch;
+    int flags = MSG_CMSG_CLOEXEC | (watch.count() > 0 ? MSG_DONTWAIT : 0);
     for (;;) {
         iovec part{into, capacity};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -122,7 +120,7 @@ void Channel::KeepDescriptor(msghdr* msg)
 // Fills buffer from the bytes read ahead and then from the socket. A message and its
 // successor's first bytes often arrive together, so small reads go through the read-ahead
 // buffer (one call for a whole small message); large ones go straight to their place.
-bool Channel::ReadExactly(void* buffer, size_t length, bool watchFirst)
+bool Channel::ReadExactly(void* buffer, size_t length, std::chrono::nanoseconds watch)
 {
     auto* at = static_cast<uint8_t*>(buffer);
     for (;;) {
@@ -134,7 +132,7 @@ bool Channel::ReadExactly(void* buffer, size_t length, bool watchFirst)
         if (length == 0)
             return true;
         if (length >= kReadAheadSize) {
-            ssize_t got = ReceiveSome(at, length, watchFirst);
+            ssize_t got = ReceiveSome(at, length, watch);
             if (got <= 0)
                 return false;
             at += got;
@@ -143,7 +141,7 @@ bool Channel::ReadExactly(void* buffer, size_t length, bool watchFirst)
                 return true;
             continue;
         }
-        ssize_t got = ReceiveSome(readAhead_.data(), readAhead_.size(), watchFirst);
+        ssize_t got = ReceiveSome(readAhead_.data(), readAhead_.size(), watch);
         if (got <= 0)
             return false;
         readAt_ = 0;
@@ -226,14 +224,18 @@ bool Channel::RingDoorbell()
 Channel::Result Channel::Receive(Message* message, bool watchFirst)
 {
     MessageHeader header;
-    if (!ReadExactly(&header, sizeof(header), watchFirst))
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds watch = watchFirst ? waits_.Watch() : std::chrono::nanoseconds(0);
+    if (!ReadExactly(&header, sizeof(header), watch))
         return Result::Closed;
+    if (watchFirst)
+        waits_.Record(std::chrono::steady_clock::now() - start);
     if (!ValidHeader(header))
         return Result::Malformed;
     message->type = header.type;
     message->requestId = header.requestId;
     message->payload.resize(header.payloadLength);
-    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength, true))
+    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength, watch))
         return Result::Closed;
     return Result::Ok;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "host/Protocol.h"
+#include "ntdll/SpinWait.h"
+
+#include <chrono>
 
 #include <sys/types.h>
 
@@ -47,12 +50,13 @@ public:
 private:
     static constexpr size_t kReadAheadSize = 64u << 10;
 
-    ssize_t ReceiveSome(void* into, size_t capacity, bool watchFirst);
+    ssize_t ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch);
     void KeepDescriptor(msghdr* msg);
-    bool ReadExactly(void* buffer, size_t length, bool watchFirst);
+    bool ReadExactly(void* buffer, size_t length, std::chrono::nanoseconds watch);
 
     int fd_;
     int receivedFd_ = -1;
+    platform::WaitHistory waits_;  // of this connection's thread for messages
     Buffer readAhead_;
     size_t readAt_ = 0;
     size_t readEnd_ = 0;

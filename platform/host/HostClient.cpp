@@ -37,6 +37,7 @@ struct Connection {
     bool areaRefused = false;
     bool answered = false;  // a reply has come on this connection
     uint32_t sequence = 0;  // of the last request placed in the area's exchange page
+    platform::WaitHistory waits;  // for answers through the exchange page
 
     void Reset()
     {
@@ -175,9 +176,10 @@ bool ReceiveSkippingDoorbells(Channel& channel, Message* answer)
 
 // Watches the exchange page for the host's answer, then sleeps in the socket until the
 // host rings; false when the host went away.
-bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t sequence)
+bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t sequence,
+                      std::chrono::nanoseconds watch)
 {
-    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
+    auto until = std::chrono::steady_clock::now() + watch;
     while (exchange.replySequence.load(std::memory_order_acquire) != sequence) {
         if (std::chrono::steady_clock::now() < until) {
             __builtin_ia32_pause();
@@ -217,11 +219,13 @@ NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t
     exchange.offset.store(offset, std::memory_order_relaxed);
     uint32_t sequence = ++t_connection.sequence;
     exchange.requestSequence.store(sequence);
+    auto start = std::chrono::steady_clock::now();
     if ((exchange.hostSleeping.load() && !channel->RingDoorbell()) ||
-        !AwaitSharedReply(*channel, exchange, sequence)) {
+        !AwaitSharedReply(*channel, exchange, sequence, t_connection.waits.Watch())) {
         DisconnectFromHost();
         return STATUS_PORT_DISCONNECTED;
     }
+    t_connection.waits.Record(std::chrono::steady_clock::now() - start);
     *status = exchange.status.load(std::memory_order_relaxed);
     *information = exchange.information.load(std::memory_order_relaxed);
     return STATUS_SUCCESS;

@@ -141,12 +141,13 @@ NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIden
     return STATUS_SUCCESS;
 }
 
-HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered)
+HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered,
+                                       std::chrono::nanoseconds watch)
 {
     SharedExchange* exchange = peer.exchange;
     if (!exchange)
         return Work::Message;  // the receive watches the socket before it sleeps
-    auto until = std::chrono::steady_clock::now() + platform::SpinBeforeSleep();
+    auto until = std::chrono::steady_clock::now() + watch;
     for (unsigned turn = 0;; ++turn) {
         if (exchange->requestSequence.load(std::memory_order_acquire) != answered)
             return Work::SharedRequest;
@@ -197,14 +198,20 @@ void HostServer::Serve(int fd, PeerIdentity peer)
     Channel channel(fd);
     Message request;
     uint32_t answered = 0;  // the exchange page's last request answered
+    platform::WaitHistory waits;  // for requests, once they may come through the exchange page
     for (;;) {
-        if (AwaitWork(channel, peer, answered) == Work::SharedRequest) {
+        auto start = std::chrono::steady_clock::now();
+        if (AwaitWork(channel, peer, answered, waits.Watch()) == Work::SharedRequest) {
+            waits.Record(std::chrono::steady_clock::now() - start);
             answered = AnswerSharedRequest(channel, peer);
             continue;
         }
-        Channel::Result result = channel.Receive(&request, !peer.exchange);
-        if (peer.exchange)
+        bool exchanging = peer.exchange != nullptr;
+        Channel::Result result = channel.Receive(&request, !exchanging);
+        if (exchanging) {
             peer.exchange->hostSleeping.store(0);
+            waits.Record(std::chrono::steady_clock::now() - start);
+        }
         if (result == Channel::Result::Malformed) {
             fprintf(stderr, "quillon-host: malformed message from pid %d; connection closed\n",
                     peer.pid);

@@ -7,6 +7,7 @@
 
 #include <ntstatus.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,7 +58,8 @@ private:
     void Serve(int fd, PeerIdentity peer);
     enum class Work { Message, SharedRequest };
     // Waits for the client's next request: a message, or one in the exchange page.
-    static Work AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered);
+    static Work AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered,
+                          std::chrono::nanoseconds watch);
     // Answers the exchange page's request as the ReadShared or WriteShared message would
     // be answered; returns its sequence number.
     uint32_t AnswerSharedRequest(Channel& channel, const PeerIdentity& peer);

@@ -53,10 +53,13 @@ void SignalObject(DISPATCHER_HEADER* header)
 
 // A wait that is about to be satisfied (a request a worker completes within a few
 // microseconds) is caught by watching the signal state for a moment before sleeping.
-// The watch ends at the wait's own deadline when that comes first.
+// The watch ends at the wait's own deadline when that comes first; how long it lasts
+// follows what this thread's waits have taken.
+thread_local platform::WaitHistory tWaits;
+
 void SpinForSignal(DISPATCHER_HEADER* header, std::chrono::steady_clock::time_point deadline)
 {
-    auto until = std::min(deadline, std::chrono::steady_clock::now() + platform::SpinBeforeSleep());
+    auto until = std::min(deadline, std::chrono::steady_clock::now() + tWaits.Watch());
     while (__atomic_load_n(&header->SignalState, __ATOMIC_ACQUIRE) <= 0 &&
            std::chrono::steady_clock::now() < until)
         __builtin_ia32_pause();
@@ -75,12 +78,17 @@ NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
                              : (timeout->QuadPart < 0 ? -timeout->QuadPart : timeout->QuadPart);
         deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 100);
     }
-    if (!timeout || timeout->QuadPart != 0)
+    bool polling = timeout && timeout->QuadPart == 0;
+    auto start = std::chrono::steady_clock::now();
+    if (!polling)
         SpinForSignal(header, deadline);
     std::unique_lock<std::mutex> lock(gDispatcherLock);
-    if (SatisfyLocked(header))
+    if (SatisfyLocked(header)) {
+        if (!polling)
+            tWaits.Record(std::chrono::steady_clock::now() - start);
         return STATUS_SUCCESS;
-    if (timeout && timeout->QuadPart == 0)
+    }
+    if (polling)
         return STATUS_TIMEOUT;
     WaitBlock block;
     InsertTailList(&header->WaitListHead, &block.link);
@@ -92,6 +100,7 @@ NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
         satisfied = block.wake.wait_until(lock, deadline, [&] { return SatisfyLocked(header); });
     }
     RemoveEntryList(&block.link);
+    tWaits.Record(std::chrono::steady_clock::now() - start);
     return satisfied ? STATUS_SUCCESS : STATUS_TIMEOUT;
 }
 
