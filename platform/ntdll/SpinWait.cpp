@@ -1,5 +1,5 @@
 // The watch before sleeping: from QUILLON_SPIN_US when set, otherwise from the number of
-// processors online, counted once; none while no processor is idle, and none for a
+// processors this process may use, counted once; none while no processor is idle, and none for a
 // thread whose recent waits took longer.
 #include "ntdll/SpinWait.h"
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +20,18 @@ long ProcessorsOnline()
 {
     static const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     return processors;
+}
+
+// The processors this process may run on (fewer than are online under an affinity mask
+// or in a container that pins it), counted once.
+long ProcessorsUsable()
+{
+    static const long usable = [] {
+        cpu_set_t set;
+        return sched_getaffinity(0, sizeof(set), &set) == 0 ? static_cast<long>(CPU_COUNT(&set))
+                                                             : ProcessorsOnline();
+    }();
+    return usable;
 }
 
 // The tasks that are running or ready to run, from /proc/loadavg ("0.52 0.58 0.59 3/467
@@ -67,7 +80,7 @@ bool IdleProcessorLikely()
 std::chrono::nanoseconds SpinBeforeSleep()
 {
     constexpr unsigned long kLongestMicroseconds = 100000;
-    std::chrono::nanoseconds limit = ProcessorsOnline() >= 4 ? std::chrono::microseconds(1500)
+    std::chrono::nanoseconds limit = ProcessorsUsable() >= 4 ? std::chrono::microseconds(1500)
                                                              : std::chrono::microseconds(0);
     // Read on every wait, so that a test can choose it for the host it starts.
     if (const char* chosen = getenv("QUILLON_SPIN_US"))
