@@ -424,10 +424,31 @@ TEST_F(HostLifetime, TheExchangePageIsAnsweredAwakeAndAsleepAndItsFieldsAreCheck
     EXPECT_EQ(hostPid_, Hello()) << "the host serves on";
 }
 
+// A doorbell the host rang for an answer the client had already seen waits in the socket;
+// the next message's reply is still the one taken.
+TEST_F(HostLifetime, AStaleDoorbellDoesNotTakeAReplysPlace)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    uint8_t* area = host::TransferArea();
+    ASSERT_NE(nullptr, area);
+    auto& exchange = *reinterpret_cast<host::SharedExchange*>(area - host::kExchangePageSize);
+    for (int round = 0; round < 3; ++round) {
+        // Said to sleep, the client is rung after every answer, though it watches for it.
+        exchange.clientSleeping.store(1);
+        NTSTATUS status = STATUS_SUCCESS;
+        uint64_t information = 0;
+        ASSERT_EQ(STATUS_SUCCESS, host::TransactShared(false, 4, 0, 4096, &status, &information));
+        EXPECT_EQ(STATUS_INVALID_HANDLE, status);
+        EXPECT_EQ(hostPid_, Hello()) << "round " << round;
+    }
+}
+
 // Requests through the exchange page with pauses on both sides of the time a waiter
 // watches before sleeping, from several threads at once: every one is answered, whether
-// the host and the client were awake, asleep or just falling asleep. Also with no watch
-// at all (as on a machine of few processors), where every request rings the doorbell.
+// the host and the client were awake, asleep or just falling asleep, and messages in
+// between are answered too. Also with no watch at all (as on a machine of few
+// processors), where every request rings the doorbell.
 class ExchangeWatch : public HostLifetime, public testing::WithParamInterface<const char*> {};
 
 TEST_P(ExchangeWatch, RequestsAcrossTheWatchBoundaryAreAllAnswered)
@@ -454,6 +475,10 @@ TEST_P(ExchangeWatch, RequestsAcrossTheWatchBoundaryAreAllAnswered)
             NTSTATUS transport = host::TransactShared(i % 2 == 0, 4, 0, 4096, &status, &information);
             if (transport != STATUS_SUCCESS || status != STATUS_INVALID_HANDLE || information != 0)
                 return "request " + std::to_string(i) + " went wrong";
+            // A message on the same connection now and then: a doorbell rung for an answer
+            // already seen may wait in the socket ahead of its reply.
+            if (i % 10 == 0 && Hello() <= 0)
+                return "a message after request " + std::to_string(i) + " went wrong";
         }
         host::DisconnectFromHost();
         return std::string();
