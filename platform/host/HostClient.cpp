@@ -241,6 +241,8 @@ void DisconnectFromHost() { t_connection.Reset(); }
 
 uint8_t* TransferArea()
 {
+    if (t_connection.channel && t_connection.owner != getpid())
+        t_connection.Reset();  // inherited through fork: the parent's area and connection
     if (t_connection.area)
         return t_connection.area + kExchangePageSize;
     if (t_connection.areaRefused)

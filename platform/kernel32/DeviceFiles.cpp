@@ -74,39 +74,42 @@ NTSTATUS TransportStatus(NTSTATUS status)
     return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
 }
 
-// One chunk through the connection's shared area, or in the messages themselves where
-// no area can be had. *done receives the bytes moved.
-NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
-                       ULONG* done)
+// One chunk through the connection's shared area. *done receives the bytes moved.
+NTSTATUS TransferThroughArea(uint8_t* area, uint64_t handle, bool writing, char* buffer, ULONG length,
+                             LONGLONG offset, ULONG* done)
 {
-    *done = 0;
+    if (writing)
+        platform::StreamingCopy(area, buffer, length);  // the host reads it next
     NTSTATUS status;
     uint64_t information = 0;
-    if (uint8_t* area = host::TransferArea()) {
-        if (writing)
-            platform::StreamingCopy(area, buffer, length);  // the host reads it next
-        NTSTATUS transport = host::TransactShared(writing, handle, static_cast<uint64_t>(offset), length,
-                                                  &status, &information);
-        if (!NT_SUCCESS(transport))
-            return TransportStatus(transport);
-        if (information > length)
-            return STATUS_INVALID_PARAMETER;
-        if (!writing && information)
-            memcpy(buffer, area, static_cast<size_t>(information));
-        *done = static_cast<ULONG>(information);
-        return status;
-    }
+    NTSTATUS transport = host::TransactShared(writing, handle, static_cast<uint64_t>(offset), length,
+                                              &status, &information);
+    if (!NT_SUCCESS(transport))
+        return TransportStatus(transport);
+    if (information > length)
+        return STATUS_INVALID_PARAMETER;
+    if (!writing && information)
+        memcpy(buffer, area, static_cast<size_t>(information));
+    *done = static_cast<ULONG>(information);
+    return status;
+}
+
+// One chunk in the messages themselves, where no shared area can be had.
+NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
+                            ULONG* done)
+{
     host::PayloadWriter request;
     request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
     host::Buffer reply;
-    status = writing ? host::TransactWithTail(host::MessageType::Write, request, buffer, length, &reply,
-                                              host::StartPolicy::OnlyIfRunning)
-                     : host::Transact(host::MessageType::Read, request, &reply, host::StartPolicy::OnlyIfRunning);
+    NTSTATUS status = writing ? host::TransactWithTail(host::MessageType::Write, request, buffer, length,
+                                                       &reply, host::StartPolicy::OnlyIfRunning)
+                              : host::Transact(host::MessageType::Read, request, &reply,
+                                               host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
         return TransportStatus(status);
     host::PayloadReader reader(reply);
     TakeStatus(&reader, &status);
-    information = reader.U64();
+    uint64_t information = reader.U64();
     const uint8_t* data = nullptr;
     if (!writing) {
         uint32_t got = 0;
@@ -120,6 +123,15 @@ NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length
         memcpy(buffer, data, static_cast<size_t>(information));
     *done = static_cast<ULONG>(information);
     return status;
+}
+
+NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
+                       ULONG* done)
+{
+    *done = 0;
+    if (uint8_t* area = host::TransferArea())
+        return TransferThroughArea(area, handle, writing, buffer, length, offset, done);
+    return TransferInMessages(handle, writing, buffer, length, offset, done);
 }
 
 // Moves length bytes in chunks of at most one message's worth, stopping at a short one.

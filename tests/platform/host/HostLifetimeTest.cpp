@@ -444,6 +444,32 @@ TEST_F(HostLifetime, AStaleDoorbellDoesNotTakeAReplysPlace)
     }
 }
 
+// A child forked after its parent attached a transfer area gets an area and connection of
+// its own on its first transfer, and the parent's go on working.
+TEST_F(HostLifetime, AForkedChildTransfersThroughItsOwnArea)
+{
+    hostPid_ = Hello();
+    ASSERT_GT(hostPid_, 0);
+    auto ask = [] {
+        NTSTATUS status = STATUS_SUCCESS;
+        uint64_t information = 0;
+        if (!host::TransferArea())
+            return STATUS_NO_MEMORY;
+        NTSTATUS transport = host::TransactShared(false, 4, 0, 4096, &status, &information);
+        return NT_SUCCESS(transport) ? status : transport;
+    };
+    ASSERT_EQ(STATUS_INVALID_HANDLE, ask());
+    pid_t child = fork();
+    if (child == 0)
+        _exit(ask() == STATUS_INVALID_HANDLE && ask() == STATUS_INVALID_HANDLE ? 0 : 1);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the child's transfer went wrong";
+    EXPECT_EQ(STATUS_INVALID_HANDLE, ask()) << "the parent's area goes on working";
+}
+
 // Requests through the exchange page with pauses on both sides of the time a waiter
 // watches before sleeping, from several threads at once: every one is answered, whether
 // the host and the client were awake, asleep or just falling asleep, and messages in
