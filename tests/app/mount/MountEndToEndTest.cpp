@@ -116,6 +116,47 @@ TEST_F(MountEndToEnd, MountReadWriteUnmount)
     EXPECT_EQ(5, after[512 * 5]);
 }
 
+// With the shared transfer area turned off, a drive's reads and writes of every size
+// travel in the host's messages and land where they do through the area.
+TEST_F(MountEndToEnd, TransfersInMessagesWhereNoAreaIsUsed)
+{
+    // Read when this thread's connection first transfers; the fixture's next connection
+    // decides afresh.
+    struct SocketTransport {
+        SocketTransport() { setenv("QUILLON_TRANSPORT", "socket", 1); }
+        ~SocketTransport() { unsetenv("QUILLON_TRANSPORT"); }
+    } transport;
+    std::string image = PatternImage("disk.img");
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    HANDLE drive = OpenDrive("E:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, drive) << GetLastError();
+    EXPECT_EQ(nullptr, host::TransferArea());
+    for (DWORD size : {512u, 4096u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        SectorBuffer buffer(size);
+        SetFilePointer(drive, 4096, nullptr, FILE_BEGIN);
+        DWORD done = 0;
+        ASSERT_TRUE(ReadFile(drive, buffer.data, size, &done, nullptr)) << GetLastError();
+        ASSERT_EQ(size, done);
+        EXPECT_EQ(8, buffer.Bytes()[0]);
+        EXPECT_EQ(static_cast<uint8_t>(((4096 + size - 1) / 512) % 251), buffer.Bytes()[size - 1]);
+    }
+    SectorBuffer written(8192);
+    memset(written.data, 0xC3, 8192);
+    SetFilePointer(drive, 1 << 20, nullptr, FILE_BEGIN);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(drive, written.data, 8192, &done, nullptr)) << GetLastError();
+    EXPECT_EQ(8192u, done);
+    CloseHandle(drive);
+    ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("E:")) << Shown();
+    std::string contents = testing_support::FileContents(image);
+    ASSERT_EQ(static_cast<size_t>(2 << 20), contents.size());
+    EXPECT_EQ(0xC3, static_cast<uint8_t>(contents[1 << 20]));
+    EXPECT_EQ(0xC3, static_cast<uint8_t>(contents[(1 << 20) + 8191]));
+    EXPECT_EQ(static_cast<uint8_t>(((1 << 20) + 8192) / 512 % 251), static_cast<uint8_t>(contents[(1 << 20) + 8192]))
+        << "nothing beyond the write";
+}
+
 TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
 {
     std::string image = PatternImage("parted.img", 4 << 20);
