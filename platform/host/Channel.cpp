@@ -74,13 +74,9 @@ bool Channel::SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer
     return sent == static_cast<ssize_t>(whole.size());  // small: goes out in one piece
 }
 
-// Reads what the socket has, at least one byte, keeping a descriptor that comes along.
-// The peer's answer is often on its way, so the socket is watched for a moment before
-// the thread sleeps in it.
-ssize_t Channel::ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch)
+// One receive call, keeping a descriptor that comes along; EINTR is retried.
+ssize_t Channel::ReceiveOnce(void* into, size_t capacity, int flags)
 {
-    auto until = std::chrono::steady_clock::now() + watch;
-    int flags = MSG_CMSG_CLOEXEC | (watch.count() > 0 ? MSG_DONTWAIT : 0);
     for (;;) {
         iovec part{into, capacity};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -89,19 +85,27 @@ ssize_t Channel::ReceiveSome(void* into, size_t capacity, std::chrono::nanosecon
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof(control);
-        ssize_t got = recvmsg(fd_, &msg, flags);
+        ssize_t got = recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC | flags);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && (flags & MSG_DONTWAIT)) {
-            if (std::chrono::steady_clock::now() >= until)
-                flags &= ~MSG_DONTWAIT;
-            __builtin_ia32_pause();
-            continue;
-        }
         if (got > 0)
             KeepDescriptor(&msg);
         return got;
     }
+}
+
+// Reads what the socket has, at least one byte. The peer's answer is often on its way,
+// so the socket is watched for a moment before the thread sleeps in it.
+ssize_t Channel::ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch)
+{
+    ssize_t got = -1;
+    auto arrived = [&] {
+        got = ReceiveOnce(into, capacity, MSG_DONTWAIT);
+        return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    };
+    if (watch.count() > 0 && platform::WatchFor(watch, arrived))
+        return got;
+    return ReceiveOnce(into, capacity, 0);
 }
 
 void Channel::KeepDescriptor(msghdr* msg)

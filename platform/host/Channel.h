@@ -50,6 +50,7 @@ public:
 private:
     static constexpr size_t kReadAheadSize = 64u << 10;
 
+    ssize_t ReceiveOnce(void* into, size_t capacity, int flags);
     ssize_t ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch);
     void KeepDescriptor(msghdr* msg);
     bool ReadExactly(void* buffer, size_t length, std::chrono::nanoseconds watch);

@@ -179,19 +179,10 @@ bool ReceiveSkippingDoorbells(Channel& channel, Message* answer)
 bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t sequence,
                       std::chrono::nanoseconds watch)
 {
-    auto until = std::chrono::steady_clock::now() + watch;
-    while (exchange.replySequence.load(std::memory_order_acquire) != sequence) {
-        if (std::chrono::steady_clock::now() < until) {
-            __builtin_ia32_pause();
-            continue;
-        }
-        // Say so before sleeping, then look once more: an answer placed meanwhile either
-        // shows here or the host saw the flag and rings.
-        exchange.clientSleeping.store(1);
-        if (exchange.replySequence.load() == sequence) {
-            exchange.clientSleeping.store(0);
-            break;
-        }
+    auto answered = [&] { return exchange.replySequence.load(std::memory_order_acquire) == sequence; };
+    if (platform::WatchFor(watch, answered))
+        return true;
+    while (RaiseSleepingFlag(exchange.clientSleeping, answered)) {
         Message bell;
         Channel::Result result = channel.Receive(&bell, false);
         exchange.clientSleeping.store(0);

@@ -147,25 +147,19 @@ HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& pee
     SharedExchange* exchange = peer.exchange;
     if (!exchange)
         return Work::Message;  // the receive watches the socket before it sleeps
-    auto until = std::chrono::steady_clock::now() + watch;
-    for (unsigned turn = 0;; ++turn) {
-        if (exchange->requestSequence.load(std::memory_order_acquire) != answered)
-            return Work::SharedRequest;
-        if (turn % 64 == 0 && channel.HasInput())  // a system call: not on every turn
-            return Work::Message;
-        if (std::chrono::steady_clock::now() < until) {
-            __builtin_ia32_pause();
-            continue;
-        }
-        // Say so before sleeping, then look once more: a request placed meanwhile either
-        // shows here or its client saw the flag and rings.
-        exchange->hostSleeping.store(1);
-        if (exchange->requestSequence.load() != answered) {
-            exchange->hostSleeping.store(0);
-            return Work::SharedRequest;
-        }
-        return Work::Message;
-    }
+    auto requested = [&] { return exchange->requestSequence.load(std::memory_order_acquire) != answered; };
+    bool message = false;
+    unsigned turn = 0;
+    auto work = [&] {
+        if (requested())
+            return true;
+        // The socket is looked at on every 64th turn only: that is a system call.
+        message = turn++ % 64 == 0 && channel.HasInput();
+        return message;
+    };
+    if (platform::WatchFor(watch, work))
+        return message ? Work::Message : Work::SharedRequest;
+    return RaiseSleepingFlag(exchange->hostSleeping, requested) ? Work::Message : Work::SharedRequest;
 }
 
 uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& peer)

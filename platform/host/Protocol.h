@@ -79,6 +79,18 @@ struct SharedExchange {
     std::atomic<uint64_t> information;
 };
 static_assert(sizeof(SharedExchange) <= kExchangePageSize);
+
+// A side about to sleep raises its flag and looks once more: what the other side placed
+// meanwhile either shows here (the flag is lowered again and false returned) or that side
+// saw the flag and rings the doorbell.
+template <typename Ready> bool RaiseSleepingFlag(std::atomic<uint32_t>& sleeping, Ready ready)
+{
+    sleeping.store(1);
+    if (!ready())
+        return true;
+    sleeping.store(0);
+    return false;
+}
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
               "the exchange is shared between processes");
 

@@ -74,6 +74,19 @@ NTSTATUS TransportStatus(NTSTATUS status)
     return status == STATUS_CONNECTION_REFUSED ? STATUS_PORT_DISCONNECTED : status;
 }
 
+// The end of either path: a count beyond what was asked for is a broken answer; a read's
+// bytes are handed over.
+NTSTATUS TakeTransferred(bool writing, char* buffer, ULONG length, const uint8_t* data,
+                         uint64_t information, NTSTATUS status, ULONG* done)
+{
+    if (information > length)
+        return STATUS_INVALID_PARAMETER;
+    if (!writing && information)
+        memcpy(buffer, data, static_cast<size_t>(information));
+    *done = static_cast<ULONG>(information);
+    return status;
+}
+
 // One chunk through the connection's shared area. *done receives the bytes moved.
 NTSTATUS TransferThroughArea(uint8_t* area, uint64_t handle, bool writing, char* buffer, ULONG length,
                              LONGLONG offset, ULONG* done)
@@ -86,12 +99,7 @@ NTSTATUS TransferThroughArea(uint8_t* area, uint64_t handle, bool writing, char*
                                               &status, &information);
     if (!NT_SUCCESS(transport))
         return TransportStatus(transport);
-    if (information > length)
-        return STATUS_INVALID_PARAMETER;
-    if (!writing && information)
-        memcpy(buffer, area, static_cast<size_t>(information));
-    *done = static_cast<ULONG>(information);
-    return status;
+    return TakeTransferred(writing, buffer, length, area, information, status, done);
 }
 
 // One chunk in the messages themselves, where no shared area can be had.
@@ -117,12 +125,9 @@ NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG l
         if (got != information)
             return STATUS_INVALID_PARAMETER;
     }
-    if (!reader.Ok() || information > length)
+    if (!reader.Ok())
         return STATUS_INVALID_PARAMETER;
-    if (!writing && information)
-        memcpy(buffer, data, static_cast<size_t>(information));
-    *done = static_cast<ULONG>(information);
-    return status;
+    return TakeTransferred(writing, buffer, length, data, information, status, done);
 }
 
 NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,

@@ -17,6 +17,22 @@ std::chrono::nanoseconds SpinBeforeSleep();
 // Watching pays only when the answer usually comes within the watch: a peer gone idle,
 // or processors so busy that the thread that answers cannot run while this one watches,
 // make waits long, and then the thread sleeps at once until waits are short again.
+// Watches until ready() holds or the watch runs out; true when it held. The processor is
+// told it is waiting, which spares the sibling thread of its core.
+template <typename Ready> bool WatchFor(std::chrono::nanoseconds watch, Ready ready)
+{
+    auto until = std::chrono::steady_clock::now() + watch;
+    for (;;) {
+        if (ready())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 class WaitHistory {
 public:
     // How long the next wait watches before it sleeps: limit, or nothing.

@@ -59,10 +59,9 @@ thread_local platform::WaitHistory tWaits;
 
 void SpinForSignal(DISPATCHER_HEADER* header, std::chrono::steady_clock::time_point deadline)
 {
-    auto until = std::min(deadline, std::chrono::steady_clock::now() + tWaits.Watch());
-    while (__atomic_load_n(&header->SignalState, __ATOMIC_ACQUIRE) <= 0 &&
-           std::chrono::steady_clock::now() < until)
-        __builtin_ia32_pause();
+    auto left = deadline - std::chrono::steady_clock::now();
+    platform::WatchFor(std::min<std::chrono::nanoseconds>(left, tWaits.Watch()),
+                       [&] { return __atomic_load_n(&header->SignalState, __ATOMIC_ACQUIRE) > 0; });
 }
 
 NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
