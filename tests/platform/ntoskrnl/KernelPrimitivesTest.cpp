@@ -33,11 +33,13 @@ TEST(PoolTest, AlignmentTagsAndFailureSwitch)
     void* allowed = ExAllocatePoolWithTag(NonPagedPool, 8, kTag);
     EXPECT_NE(allowed, nullptr);
     EXPECT_EQ(ExAllocatePoolWithTag(NonPagedPool, 8, kTag), nullptr);
-    EXPECT_NE(ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Othr")), nullptr) << "one failure only";
+    void* other = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Othr"));
+    EXPECT_NE(other, nullptr) << "one failure only";
     for (void* block : {small, page, large, allowed})
         ExFreePoolWithTag(block, kTag);
     EXPECT_EQ(platform::kernel::PoolBlocksWithTag(kTag), 0u);
     EXPECT_EQ(platform::kernel::PoolBlocksWithTag(PoolTag("Othr")), 1u);
+    ExFreePoolWithTag(other, PoolTag("Othr"));  // later tests count every outstanding block
 }
 
 TEST(PoolDeathTest, FreeingWithAnotherTagStops)
