@@ -1,8 +1,9 @@
 // Each attach request carries its own captured security context (in the request's
 // driver context) from the sender's thread to the worker, so two attaches queued back
 // to back each open their file under their own sender. The worker keeps the context of
-// the last attach in ClientContext. An attach that cannot get its memory, its context
-// or its file fails without changing the device.
+// the last attach in ClientContext. The worker opens the image first and allocates its
+// path copy last, so a failed attach has only the file to close and leaves the device
+// as it was.
 #include "driver/Attach.h"
 
 #include "driver/DiskControl.h"
@@ -27,6 +28,11 @@ const MountRecord* RecordOf(PIRP irp)
 bool HasTerminatedFileName(const MountRecord* record)
 {
     return memchr(record->FileName, 0, sizeof(record->FileName)) != nullptr;
+}
+
+USHORT FileNameLength(const MountRecord* record)
+{
+    return static_cast<USHORT>(strnlen(record->FileName, sizeof(record->FileName)));
 }
 
 void FreeClientContext(PSECURITY_CLIENT_CONTEXT context)
@@ -83,37 +89,98 @@ NTSTATUS CheckAttachRequest(DiskDeviceExtension* ext, PIRP irp)
         return STATUS_INVALID_DEVICE_REQUEST;
     if (stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(MountRecord))
         return STATUS_INVALID_PARAMETER;
-    if (!HasTerminatedFileName(RecordOf(irp)))
+    const MountRecord* record = RecordOf(irp);
+    if (!HasTerminatedFileName(record))
         return STATUS_INVALID_PARAMETER;
     return CaptureSenderContext(irp);
 }
 
-NTSTATUS OpenImageFile(PUNICODE_STRING name, BOOLEAN readOnly, PIRP irp, PHANDLE handle)
+// Opens the file the record names, under the calling thread's identity; the Unicode
+// name lives only for the open.
+NTSTATUS OpenImageFile(const MountRecord* record, BOOLEAN readOnly, PIRP irp, PHANDLE handle)
 {
+    ANSI_STRING narrowName;
+    narrowName.Buffer = const_cast<PCHAR>(record->FileName);
+    narrowName.Length = narrowName.MaximumLength = FileNameLength(record);
+    UNICODE_STRING name;
+    NTSTATUS status = RtlAnsiStringToUnicodeString(&name, &narrowName, TRUE);
+    if (!NT_SUCCESS(status))
+        return status;
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
-    return ZwCreateFile(handle, readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                        &attributes, &irp->IoStatus, nullptr, FILE_ATTRIBUTE_NORMAL,
-                        readOnly ? FILE_SHARE_READ : 0, FILE_OPEN, kImageOpenOptions, nullptr, 0);
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    status = ZwCreateFile(handle, readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                          &attributes, &irp->IoStatus, nullptr, FILE_ATTRIBUTE_NORMAL,
+                          readOnly ? FILE_SHARE_READ : 0, FILE_OPEN, kImageOpenOptions, nullptr, 0);
+    RtlFreeUnicodeString(&name);
+    return status;
 }
 
+// A counted copy of FileName without its terminator, in nonpaged pool.
+NTSTATUS CopyImagePath(const MountRecord* record, PANSI_STRING path)
+{
+    USHORT length = FileNameLength(record);
+    path->Buffer =
+        static_cast<PCHAR>(ExAllocatePoolWithTag(NonPagedPool, length ? length : 1, QTD_POOL_TAG));
+    if (!path->Buffer)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    RtlCopyMemory(path->Buffer, record->FileName, length);
+    path->Length = path->MaximumLength = length;
+    return STATUS_SUCCESS;
+}
+
+void SetAttachFields(PDEVICE_OBJECT device, const MountRecord* record, BOOLEAN readOnly,
+                     HANDLE image, const ANSI_STRING& path, ULONG alignment)
+{
+    DiskDeviceExtension* ext = ExtensionOf(device);
+    ext->DriveKind = record->DriveKind;
+    ext->PartitionType = record->PartitionType;
+    ext->DiskLength = record->DiskLength;
+    ext->ImageOffset = record->ImageOffset;
+    ext->ReadOnly = readOnly;
+    ext->ImagePath = path;
+    ext->ImageHandle = image;
+    device->AlignmentRequirement = alignment;
+    if (readOnly)
+        device->Characteristics |= FILE_READ_ONLY_DEVICE;
+    else
+        device->Characteristics &= ~FILE_READ_ONLY_DEVICE;
+    WriteBooleanRelease(&ext->ImageAttached, TRUE);
+}
+
+// Everything of an attach after the open. On failure nothing of the device has
+// changed and the caller still owns the open file.
+NTSTATUS AttachOpenImage(PDEVICE_OBJECT device, PIRP irp, BOOLEAN readOnly, HANDLE image)
+{
+    const MountRecord* record = RecordOf(irp);
+    FILE_ALIGNMENT_INFORMATION alignment;
+    NTSTATUS status = ZwQueryInformationFile(image, &irp->IoStatus, &alignment,
+                                             sizeof(alignment), FileAlignmentInformation);
+    if (!NT_SUCCESS(status))
+        return status;
+    ANSI_STRING path;
+    status = CopyImagePath(record, &path);
+    if (!NT_SUCCESS(status))
+        return status;
+    SetAttachFields(device, record, readOnly, image, path, alignment.AlignmentRequirement);
+    return STATUS_SUCCESS;
+}
+
+// The sender's context is released exactly once: here when the device already holds an
+// image, otherwise when a later attach or the unload replaces the ClientContext that
+// now holds it.
 void HandleAttach(PDEVICE_OBJECT device, PIRP irp)
 {
     DiskDeviceExtension* ext = ExtensionOf(device);
     PSECURITY_CLIENT_CONTEXT context = TakeSenderContext(irp);
-    NTSTATUS status;
     if (ext->ImageAttached) {
-        if (context)
-            FreeClientContext(context);
-        status = STATUS_INVALID_DEVICE_REQUEST;
-    } else {
-        AdoptSenderContext(ext, context);
-        SeImpersonateClient(ext->ClientContext, nullptr);
-        status = AttachImage(device, irp);
-        PsRevertToSelf();
+        FreeClientContext(context);
+        return SetRequestStatus(irp, STATUS_INVALID_DEVICE_REQUEST);
     }
-    irp->IoStatus.Status = status;
-    irp->IoStatus.Information = 0;
+    AdoptSenderContext(ext, context);
+    SeImpersonateClient(ext->ClientContext, nullptr);
+    NTSTATUS status = AttachImage(device, irp);
+    PsRevertToSelf();
+    SetRequestStatus(irp, status);
 }
 
 } // namespace
@@ -123,11 +190,11 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT device, PIRP irp)
     DiskDeviceExtension* ext = ExtensionOf(device);
     ULONG code = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.IoControlCode;
     if (code != kMountCode && !ReadBooleanAcquire(&ext->ImageAttached))
-        return CompleteRequestNow(irp, STATUS_NO_MEDIA_IN_DEVICE);
+        return CompleteWith(irp, STATUS_NO_MEDIA_IN_DEVICE);
     if (code == kMountCode) {
         NTSTATUS status = CheckAttachRequest(ext, irp);
         if (!NT_SUCCESS(status))
-            return CompleteRequestNow(irp, status);
+            return CompleteWith(irp, status);
     }
     return QueueRequest(device, irp);
 }
@@ -138,8 +205,7 @@ void HandleControlRequest(PDEVICE_OBJECT device, PIRP irp)
     if (code == kMountCode) {
         HandleAttach(device, irp);
     } else if (code == kUnmountCode) {
-        irp->IoStatus.Status = DetachImage(device, irp);
-        irp->IoStatus.Information = 0;
+        SetRequestStatus(irp, DetachImage(device, irp));
     } else {
         HandleDiskControl(device, irp);
     }
@@ -147,55 +213,16 @@ void HandleControlRequest(PDEVICE_OBJECT device, PIRP irp)
 
 NTSTATUS AttachImage(PDEVICE_OBJECT device, PIRP irp)
 {
-    DiskDeviceExtension* ext = ExtensionOf(device);
     const MountRecord* record = RecordOf(irp);
     BOOLEAN readOnly = device->DeviceType == FILE_DEVICE_CD_ROM ? TRUE : record->ReadOnly != 0;
-
-    USHORT nameLength = static_cast<USHORT>(strnlen(record->FileName, sizeof(record->FileName)));
-    ANSI_STRING imagePath;
-    imagePath.Buffer =
-        static_cast<PCHAR>(ExAllocatePoolWithTag(NonPagedPool, nameLength ? nameLength : 1, QTD_POOL_TAG));
-    if (!imagePath.Buffer)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    RtlCopyMemory(imagePath.Buffer, record->FileName, nameLength);
-    imagePath.Length = imagePath.MaximumLength = nameLength;
-
-    UNICODE_STRING unicodeName;
-    NTSTATUS status = RtlAnsiStringToUnicodeString(&unicodeName, &imagePath, TRUE);
-    if (!NT_SUCCESS(status)) {
-        ExFreePoolWithTag(imagePath.Buffer, QTD_POOL_TAG);
-        return status;
-    }
     HANDLE image;
-    status = OpenImageFile(&unicodeName, readOnly, irp, &image);
-    RtlFreeUnicodeString(&unicodeName);
-    if (!NT_SUCCESS(status)) {
-        ExFreePoolWithTag(imagePath.Buffer, QTD_POOL_TAG);
+    NTSTATUS status = OpenImageFile(record, readOnly, irp, &image);
+    if (!NT_SUCCESS(status))
         return status;
-    }
-    FILE_ALIGNMENT_INFORMATION alignment;
-    status = ZwQueryInformationFile(image, &irp->IoStatus, &alignment, sizeof(alignment),
-                                    FileAlignmentInformation);
-    if (!NT_SUCCESS(status)) {
-        ExFreePoolWithTag(imagePath.Buffer, QTD_POOL_TAG);
+    status = AttachOpenImage(device, irp, readOnly, image);
+    if (!NT_SUCCESS(status))
         ZwClose(image);
-        return status;
-    }
-
-    ext->DriveKind = record->DriveKind;
-    ext->PartitionType = record->PartitionType;
-    ext->DiskLength = record->DiskLength;
-    ext->ImageOffset = record->ImageOffset;
-    ext->ReadOnly = readOnly;
-    ext->ImagePath = imagePath;
-    ext->ImageHandle = image;
-    device->AlignmentRequirement = alignment.AlignmentRequirement;
-    if (readOnly)
-        device->Characteristics |= FILE_READ_ONLY_DEVICE;
-    else
-        device->Characteristics &= ~FILE_READ_ONLY_DEVICE;
-    WriteBooleanRelease(&ext->ImageAttached, TRUE);
-    return STATUS_SUCCESS;
+    return status;
 }
 
 void CloseImage(DiskDeviceExtension* ext)
@@ -206,6 +233,14 @@ void CloseImage(DiskDeviceExtension* ext)
     ZwClose(ext->ImageHandle);
     ext->ImageHandle = nullptr;
     WriteBooleanRelease(&ext->ImageAttached, FALSE);
+}
+
+void ReleaseClientContext(DiskDeviceExtension* ext)
+{
+    if (!ext->ClientContext)
+        return;
+    FreeClientContext(ext->ClientContext);
+    ext->ClientContext = nullptr;
 }
 
 NTSTATUS DetachImage(PDEVICE_OBJECT device, PIRP irp)

@@ -14,3 +14,6 @@ NTSTATUS DetachImage(PDEVICE_OBJECT device, PIRP irp);
 
 // Frees the image path and closes the image file of an attached device.
 void CloseImage(DiskDeviceExtension* ext);
+
+// Releases the token of the device's ClientContext and frees the record, if there is one.
+void ReleaseClientContext(DiskDeviceExtension* ext);

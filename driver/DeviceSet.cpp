@@ -173,7 +173,7 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath)
 NTSTATUS DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp)
 {
     UNREFERENCED_PARAMETER(device);
-    return CompleteRequestNow(irp, STATUS_SUCCESS);
+    return CompleteWith(irp, STATUS_SUCCESS);
 }
 
 void UnloadDriver(PDRIVER_OBJECT driver)
@@ -185,11 +185,7 @@ void UnloadDriver(PDRIVER_OBJECT driver)
         StopDeviceWorker(ext);
         if (ext->ImageAttached)
             CloseImage(ext);
-        if (ext->ClientContext) {
-            SeDeleteClientSecurity(ext->ClientContext);
-            ExFreePoolWithTag(ext->ClientContext, QTD_POOL_TAG);
-            ext->ClientContext = nullptr;
-        }
+        ReleaseClientContext(ext);
         DeleteDiskDevice(device);
         device = next;
     }

@@ -36,20 +36,12 @@ PVOID ReplyBuffer(PIRP irp, ULONG size, NTSTATUS tooSmall = STATUS_BUFFER_TOO_SM
 {
     ULONG available = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength;
     if (available < size) {
-        irp->IoStatus.Status = tooSmall;
-        irp->IoStatus.Information = size;
+        SetRequestStatus(irp, tooSmall, size);
         return nullptr;
     }
     RtlZeroMemory(irp->AssociatedIrp.SystemBuffer, size);
-    irp->IoStatus.Status = STATUS_SUCCESS;
-    irp->IoStatus.Information = size;
+    SetRequestStatus(irp, STATUS_SUCCESS, size);
     return irp->AssociatedIrp.SystemBuffer;
-}
-
-void Answer(PIRP irp, NTSTATUS status)
-{
-    irp->IoStatus.Status = status;
-    irp->IoStatus.Information = 0;
 }
 
 void ReplyGeometry(PDEVICE_OBJECT device, PIRP irp)
@@ -114,22 +106,19 @@ void ReplyLength(const DiskDeviceExtension* ext, PIRP irp)
 
 void ReplyUnlessWriteProtected(const DiskDeviceExtension* ext, PIRP irp)
 {
-    Answer(irp, ext->ReadOnly ? STATUS_MEDIA_WRITE_PROTECTED : STATUS_SUCCESS);
+    SetRequestStatus(irp, ext->ReadOnly ? STATUS_MEDIA_WRITE_PROTECTED : STATUS_SUCCESS);
 }
 
 void SetPartitionInfo(DiskDeviceExtension* ext, PIRP irp)
 {
     if (ext->ReadOnly)
-        return Answer(irp, STATUS_MEDIA_WRITE_PROTECTED);
+        return SetRequestStatus(irp, STATUS_MEDIA_WRITE_PROTECTED);
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    if (stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(SET_PARTITION_INFORMATION)) {
-        irp->IoStatus.Status = STATUS_BUFFER_TOO_SMALL;
-        irp->IoStatus.Information = sizeof(SET_PARTITION_INFORMATION);
-        return;
-    }
+    if (stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(SET_PARTITION_INFORMATION))
+        return SetRequestStatus(irp, STATUS_BUFFER_TOO_SMALL, sizeof(SET_PARTITION_INFORMATION));
     ext->PartitionType =
         static_cast<PSET_PARTITION_INFORMATION>(irp->AssociatedIrp.SystemBuffer)->PartitionType;
-    Answer(irp, STATUS_SUCCESS);
+    SetRequestStatus(irp, STATUS_SUCCESS);
 }
 
 void ReplyTableOfContents(PIRP irp)
@@ -180,20 +169,18 @@ void ReplyDeviceName(const DiskDeviceExtension* ext, PIRP irp)
     ULONG needed = FIELD_OFFSET(MOUNTDEV_NAME, Name) + ext->DeviceName.Length;
     auto* name = static_cast<PMOUNTDEV_NAME>(irp->AssociatedIrp.SystemBuffer);
     if (available < needed) {
-        irp->IoStatus.Status = STATUS_BUFFER_OVERFLOW;
-        irp->IoStatus.Information = 0;
+        ULONG_PTR information = 0;
         if (available >= sizeof(MOUNTDEV_NAME)) {
             RtlZeroMemory(name, sizeof(MOUNTDEV_NAME));
             name->NameLength = ext->DeviceName.Length;
-            irp->IoStatus.Information = sizeof(MOUNTDEV_NAME);
+            information = sizeof(MOUNTDEV_NAME);
         }
-        return;
+        return SetRequestStatus(irp, STATUS_BUFFER_OVERFLOW, information);
     }
     RtlZeroMemory(name, needed);
     name->NameLength = ext->DeviceName.Length;
     RtlCopyMemory(name->Name, ext->DeviceName.Buffer, ext->DeviceName.Length);
-    irp->IoStatus.Status = STATUS_SUCCESS;
-    irp->IoStatus.Information = needed;
+    SetRequestStatus(irp, STATUS_SUCCESS, needed);
 }
 
 } // namespace
@@ -257,14 +244,14 @@ void HandleDiskControl(PDEVICE_OBJECT device, PIRP irp)
     case IOCTL_STORAGE_CHECK_VERIFY2:
     case IOCTL_DISK_MEDIA_REMOVAL:
     case IOCTL_STORAGE_MEDIA_REMOVAL:
-    case IOCTL_CDROM_GET_LAST_SESSION: return Answer(irp, STATUS_SUCCESS);
+    case IOCTL_CDROM_GET_LAST_SESSION: return SetRequestStatus(irp, STATUS_SUCCESS);
     case IOCTL_DISK_EJECT_MEDIA:
-    case IOCTL_STORAGE_EJECT_MEDIA: return Answer(irp, STATUS_INVALID_DEVICE_REQUEST);
+    case IOCTL_STORAGE_EJECT_MEDIA: return SetRequestStatus(irp, STATUS_INVALID_DEVICE_REQUEST);
     case IOCTL_CDROM_READ_TOC: return ReplyTableOfContents(irp);
     case IOCTL_STORAGE_GET_HOTPLUG_INFO: return ReplyHotplugInfo(irp);
     case IOCTL_STORAGE_GET_DEVICE_NUMBER: return ReplyDeviceNumber(device, ext, irp);
     case IOCTL_SCSI_GET_CAPABILITIES: return ReplyScsiCapabilities(irp);
     case IOCTL_MOUNTDEV_QUERY_DEVICE_NAME: return ReplyDeviceName(ext, irp);
-    default: return Answer(irp, STATUS_NOT_SUPPORTED);
+    default: return SetRequestStatus(irp, STATUS_NOT_SUPPORTED);
     }
 }

@@ -35,11 +35,19 @@ inline DiskDeviceExtension* ExtensionOf(PDEVICE_OBJECT device)
     return static_cast<DiskDeviceExtension*>(device->DeviceExtension);
 }
 
-// Completes a request at once, without priority boost, and returns its status.
-inline NTSTATUS CompleteRequestNow(PIRP irp, NTSTATUS status)
+// The one place the driver sets a request's answer: its status and Information.
+inline void SetRequestStatus(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
 {
     irp->IoStatus.Status = status;
-    irp->IoStatus.Information = 0;
+    irp->IoStatus.Information = information;
+}
+
+// Answers a request in its sender's thread: completes it at once, without priority
+// boost, and returns its status for the dispatch routine to return. Queued requests are
+// completed by the worker instead.
+inline NTSTATUS CompleteWith(PIRP irp, NTSTATUS status)
+{
+    SetRequestStatus(irp, status);
     IoCompleteRequest(irp, IO_NO_INCREMENT);
     return status;
 }

@@ -14,12 +14,6 @@ constexpr SIZE_T kMarkerLength = sizeof(kBadSectorMarker);
 static_assert(kMarkerLength == 23, "bad-sector marker is 23 bytes");
 constexpr ULONG kMarkerStep = 512;
 
-void SetResult(PIRP irp, NTSTATUS status)
-{
-    irp->IoStatus.Status = status;
-    irp->IoStatus.Information = 0;
-}
-
 // Only blocks the read returned are looked at: bytes beyond them hold no image data.
 bool HasBadSectorMarker(const UCHAR* data, ULONG_PTR length)
 {
@@ -41,19 +35,19 @@ void ReadImage(DiskDeviceExtension* ext, PIRP irp, PIO_STACK_LOCATION stack)
                        ? MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority)
                        : nullptr;
     if (!target)
-        return SetResult(irp, STATUS_INSUFFICIENT_RESOURCES);
+        return SetRequestStatus(irp, STATUS_INSUFFICIENT_RESOURCES);
     ULONG length = stack->Parameters.Read.Length;
     auto* bounce = static_cast<PUCHAR>(ExAllocatePoolWithTag(PagedPool, length, QTD_POOL_TAG));
     if (!bounce)
-        return SetResult(irp, STATUS_INSUFFICIENT_RESOURCES);
+        return SetRequestStatus(irp, STATUS_INSUFFICIENT_RESOURCES);
     LARGE_INTEGER offset;
     if (!FileOffsetOf(ext, stack->Parameters.Read.ByteOffset.QuadPart, &offset)) {
-        SetResult(irp, STATUS_INVALID_PARAMETER);
+        SetRequestStatus(irp, STATUS_INVALID_PARAMETER);
     } else {
         ZwReadFile(ext->ImageHandle, nullptr, nullptr, nullptr, &irp->IoStatus, bounce, length,
                    &offset, nullptr);
         if (HasBadSectorMarker(bounce, irp->IoStatus.Information))
-            SetResult(irp, STATUS_UNRECOGNIZED_MEDIA);
+            SetRequestStatus(irp, STATUS_UNRECOGNIZED_MEDIA);
         if (NT_SUCCESS(irp->IoStatus.Status))
             RtlCopyMemory(target, bounce, irp->IoStatus.Information);
     }
@@ -74,12 +68,12 @@ void WriteImage(DiskDeviceExtension* ext, PIRP irp, PIO_STACK_LOCATION stack)
     LONGLONG diskOffset = stack->Parameters.Write.ByteOffset.QuadPart;
     LARGE_INTEGER offset;
     if (!WriteWithinDisk(ext, diskOffset, length) || !FileOffsetOf(ext, diskOffset, &offset))
-        return SetResult(irp, STATUS_INVALID_PARAMETER);
+        return SetRequestStatus(irp, STATUS_INVALID_PARAMETER);
     PVOID source = irp->MdlAddress
                        ? MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority)
                        : nullptr;
     if (!source)
-        return SetResult(irp, STATUS_INSUFFICIENT_RESOURCES);
+        return SetRequestStatus(irp, STATUS_INSUFFICIENT_RESOURCES);
     ZwWriteFile(ext->ImageHandle, nullptr, nullptr, nullptr, &irp->IoStatus, source, length,
                 &offset, nullptr);
 }
@@ -91,12 +85,12 @@ void CarryOutRequest(PDEVICE_OBJECT device, PIRP irp)
     bool attach = stack->MajorFunction == IRP_MJ_DEVICE_CONTROL &&
                   stack->Parameters.DeviceIoControl.IoControlCode == static_cast<ULONG>(IOCTL_QTD_MOUNT);
     if (!ext->ImageAttached && !attach)
-        return SetResult(irp, STATUS_NO_MEDIA_IN_DEVICE);
+        return SetRequestStatus(irp, STATUS_NO_MEDIA_IN_DEVICE);
     switch (stack->MajorFunction) {
     case IRP_MJ_READ: return ReadImage(ext, irp, stack);
     case IRP_MJ_WRITE: return WriteImage(ext, irp, stack);
     case IRP_MJ_DEVICE_CONTROL: return HandleControlRequest(device, irp);
-    default: return SetResult(irp, STATUS_INVALID_DEVICE_REQUEST);
+    default: return SetRequestStatus(irp, STATUS_INVALID_DEVICE_REQUEST);
     }
 }
 
@@ -116,9 +110,9 @@ NTSTATUS DispatchReadWrite(PDEVICE_OBJECT device, PIRP irp)
 {
     DiskDeviceExtension* ext = ExtensionOf(device);
     if (!ReadBooleanAcquire(&ext->ImageAttached))
-        return CompleteRequestNow(irp, STATUS_NO_MEDIA_IN_DEVICE);
+        return CompleteWith(irp, STATUS_NO_MEDIA_IN_DEVICE);
     if (IoGetCurrentIrpStackLocation(irp)->Parameters.Read.Length == 0)
-        return CompleteRequestNow(irp, STATUS_SUCCESS);
+        return CompleteWith(irp, STATUS_SUCCESS);
     return QueueRequest(device, irp);
 }
 

@@ -263,12 +263,12 @@ struct ResourceFailure {
     NTSTATUS status;
 };
 
-// The attach's allocations in order: the sender's context record (dispatch), the image
-// path copy and the Unicode name (worker).
+// The attach's allocations in order: the sender's context record (dispatch), the Unicode
+// name for the open and, once the file is open, the image path copy (worker).
 const ResourceFailure kResourceFailures[] = {
     {"context record", Fault::PoolAllocation, 0, STATUS_INSUFFICIENT_RESOURCES},
-    {"image path", Fault::PoolAllocation, 1, STATUS_INSUFFICIENT_RESOURCES},
-    {"unicode name", Fault::PoolAllocation, 2, STATUS_NO_MEMORY},
+    {"unicode name", Fault::PoolAllocation, 1, STATUS_NO_MEMORY},
+    {"image path, after the open", Fault::PoolAllocation, 2, STATUS_INSUFFICIENT_RESOURCES},
     {"context capture", Fault::CaptureSecurity, 0, STATUS_NO_MEMORY},
     {"alignment query", Fault::QueryFile, 0, STATUS_INVALID_DEVICE_REQUEST},
 };
@@ -282,6 +282,7 @@ TEST_F(AttachTest, ResourceFailuresLeaveTheDeviceUntouched)
     for (const ResourceFailure& failure : kResourceFailures) {
         SCOPED_TRACE(failure.what);
         size_t blocks = platform::kernel::PoolBlocksOutstanding();
+        size_t tokens = platform::kernel::LiveTokens();
         platform::kernel::InjectFault(failure.fault, failure.skip);
         Reply reply = open.Mount(MakeRecord(image_, 4096, Floppy, true, 512, 7));
         platform::kernel::ClearFaults();
@@ -290,6 +291,8 @@ TEST_F(AttachTest, ResourceFailuresLeaveTheDeviceUntouched)
         ExpectEmpty(open);
         EXPECT_EQ(ExtensionOf(open.Device())->DriveKind, ::Fixed) << "no field was set";
         EXPECT_EQ(platform::kernel::PoolBlocksOutstanding(), blocks);
+        EXPECT_EQ(platform::kernel::LiveTokens(), tokens)
+            << "the sender's context replaced the device's, nothing more and nothing less";
         HANDLE exclusive = OpenImage(GENERIC_READ | GENERIC_WRITE, 0);
         EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "the failed attach left the file open";
         CloseHandle(exclusive);
