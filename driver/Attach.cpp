@@ -1,9 +1,10 @@
 // Each attach request carries its own captured security context (in the request's
 // driver context) from the sender's thread to the worker, so two attaches queued back
 // to back each open their file under their own sender. The worker keeps the context of
-// the last attach in ClientContext. The worker opens the image first and allocates its
-// path copy last, so a failed attach has only the file to close and leaves the device
-// as it was.
+// the last attach in ClientContext. A record with a negative ImageOffset or DiskLength,
+// or whose disk would end beyond the largest file offset, is refused before anything is
+// captured. The worker opens the image first and allocates its path copy last, so a
+// failed attach has only the file to close and leaves the device as it was.
 #include "driver/Attach.h"
 
 #include "driver/DiskControl.h"
@@ -33,6 +34,16 @@ bool HasTerminatedFileName(const MountRecord* record)
 USHORT FileNameLength(const MountRecord* record)
 {
     return static_cast<USHORT>(strnlen(record->FileName, sizeof(record->FileName)));
+}
+
+// The disk must lie at file offsets that exist and are plain offsets: the file calls
+// read -1 and -2 as "end of file" and "current position", so a negative ImageOffset
+// could move writes outside the disk.
+bool PlacesDiskInFile(const MountRecord* record)
+{
+    LONGLONG end;
+    return record->ImageOffset >= 0 && record->DiskLength >= 0 &&
+           !__builtin_add_overflow(record->ImageOffset, record->DiskLength, &end);
 }
 
 void FreeClientContext(PSECURITY_CLIENT_CONTEXT context)
@@ -90,7 +101,7 @@ NTSTATUS CheckAttachRequest(DiskDeviceExtension* ext, PIRP irp)
     if (stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(MountRecord))
         return STATUS_INVALID_PARAMETER;
     const MountRecord* record = RecordOf(irp);
-    if (!HasTerminatedFileName(record))
+    if (!HasTerminatedFileName(record) || !PlacesDiskInFile(record))
         return STATUS_INVALID_PARAMETER;
     return CaptureSenderContext(irp);
 }
@@ -153,8 +164,8 @@ NTSTATUS AttachOpenImage(PDEVICE_OBJECT device, PIRP irp, BOOLEAN readOnly, HAND
 {
     const MountRecord* record = RecordOf(irp);
     FILE_ALIGNMENT_INFORMATION alignment;
-    NTSTATUS status = ZwQueryInformationFile(image, &irp->IoStatus, &alignment,
-                                             sizeof(alignment), FileAlignmentInformation);
+    NTSTATUS status = ZwQueryInformationFile(image, &irp->IoStatus, &alignment, sizeof(alignment),
+                                             FileAlignmentInformation);
     if (!NT_SUCCESS(status))
         return status;
     ANSI_STRING path;

@@ -1,6 +1,7 @@
-// Attach and detach: the record checks, the statuses of the open, forced read-only
-// CdDvd devices, share modes against other openers, pool and capture failures that
-// leave the device untouched, and each attach opening its file under its own sender.
+// Attach and detach: the record checks (also of the disk's place in the file), the
+// statuses of the open, forced read-only CdDvd devices, share modes against other
+// openers, pool and capture failures that leave the device untouched, and each attach
+// opening its file under its own sender.
 #include "tests/driver/DriverHarness.h"
 
 #include "driver/DiskDevice.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sys/stat.h>
 #include <thread>
 
@@ -147,6 +149,77 @@ TEST_F(AttachTest, MalformedRecordsAreRefusedAtOnce)
     EXPECT_EQ(open.Control(IOCTL_QTD_MOUNT, longer.data(), static_cast<ULONG>(longer.size()), 0).status,
               STATUS_SUCCESS);
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
+}
+
+struct DiskPlacement {
+    const char* what;
+    LONGLONG imageOffset;
+    LONGLONG diskLength;
+};
+
+// Offsets -1 and -2 mean "end of file" and "current position" to the file calls, so a
+// disk placed there could have writes land outside it.
+const DiskPlacement kRefusedPlacements[] = {
+    {"offset -1", -1, kDiskSize},
+    {"offset -2", -2, kDiskSize},
+    {"most negative offset", LLONG_MIN, kDiskSize},
+    {"negative length", 0, -512},
+    {"length -1", 4096, -1},
+    {"end past the largest offset", 512, LLONG_MAX},
+    {"both at the largest", LLONG_MAX, LLONG_MAX},
+};
+
+TEST_F(AttachTest, RecordsPlacingTheDiskAtImpossibleOffsetsAreRefusedAtOnce)
+{
+    DeviceOpen open(Fixed(0));
+    for (const DiskPlacement& placement : kRefusedPlacements) {
+        SCOPED_TRACE(placement.what);
+        size_t blocks = platform::kernel::PoolBlocksOutstanding();
+        Reply reply = open.Mount(
+            MakeRecord(image_, placement.diskLength, ::Fixed, false, placement.imageOffset));
+        EXPECT_EQ(reply.returned, STATUS_INVALID_PARAMETER) << "refused before queueing";
+        EXPECT_EQ(reply.status, STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(reply.information, 0u);
+        EXPECT_EQ(reply.completions, 1);
+        ExpectEmpty(open);
+        EXPECT_EQ(platform::kernel::PoolBlocksOutstanding(), blocks) << "nothing allocated";
+        EXPECT_EQ(ExtensionOf(open.Device())->ClientContext, nullptr) << "no context captured";
+        HANDLE exclusive = OpenImage(GENERIC_READ | GENERIC_WRITE, 0);
+        EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "the image was opened";
+        CloseHandle(exclusive);
+        if (HasFailure())
+            open.Unmount(); // a record that did attach must not spoil the next case
+    }
+    EXPECT_EQ(open.Mount(MakeRecord(image_, kDiskSize, ::Fixed)).status, STATUS_SUCCESS)
+        << "the refusals left the device free";
+    EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
+}
+
+// The edges that stay accepted: a disk ending at the largest offset, and a zero-length
+// disk, which attaches and then refuses every write.
+TEST_F(AttachTest, DisksUpToTheLargestOffsetAndEmptyDisksAttach)
+{
+    const DiskPlacement accepted[] = {
+        {"end at the largest offset", 4096, LLONG_MAX - 4096},
+        {"zero length", 0, 0},
+    };
+    DeviceOpen open(Fixed(0));
+    AlignedBuffer buffer(512);
+    for (const DiskPlacement& placement : accepted) {
+        SCOPED_TRACE(placement.what);
+        MountRecord record =
+            MakeRecord(image_, placement.diskLength, ::Fixed, false, placement.imageOffset);
+        ASSERT_EQ(open.Mount(record).status, STATUS_SUCCESS);
+        Reply reply =
+            open.Control(IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, sizeof(GET_LENGTH_INFORMATION));
+        ASSERT_EQ(reply.status, STATUS_SUCCESS);
+        GET_LENGTH_INFORMATION length;
+        memcpy(&length, reply.output.data(), sizeof(length));
+        EXPECT_EQ(length.Length.QuadPart, placement.diskLength);
+        EXPECT_EQ(open.Write(buffer.Data(), 512, 0).status,
+                  placement.diskLength ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
+    }
 }
 
 TEST_F(AttachTest, OpenFailuresGiveTheOpenStatus)
