@@ -966,6 +966,9 @@ private:
             uint16_t classOrdinal;
             uint32_t defaults;
             bool hasText;
+            // Bits that hold one value, not flags (the combo box type): a style that gives
+            // them replaces the default instead of adding to it.
+            uint32_t valueMask = 0;
         };
         static const Kind kKinds[] = {
             {"LTEXT", 0x82, 0x0 | WS_GROUP, true},          {"RTEXT", 0x82, 0x2 | WS_GROUP, true},
@@ -975,7 +978,7 @@ private:
             {"STATE3", 0x80, 0x5 | WS_TABSTOP, true},       {"AUTO3STATE", 0x80, 0x6 | WS_TABSTOP, true},
             {"RADIOBUTTON", 0x80, 0x4, true},               {"AUTORADIOBUTTON", 0x80, 0x9, true},
             {"GROUPBOX", 0x80, 0x7, true},                  {"EDITTEXT", 0x81, WS_BORDER | WS_TABSTOP, false},
-            {"COMBOBOX", 0x85, 0x1 | WS_TABSTOP, false},    {"LISTBOX", 0x83, 0x1 | WS_BORDER, false},
+            {"COMBOBOX", 0x85, 0x1 | WS_TABSTOP, false, 0x3}, {"LISTBOX", 0x83, 0x1 | WS_BORDER, false},
             {"SCROLLBAR", 0x84, 0x0, false},                {"ICON", 0x82, 0x3, true},
         };
         Control c{};
@@ -1045,7 +1048,10 @@ private:
             if (Accept(","))
                 s = StyleExpression();
         }
-        c.style = s.Apply(WS_CHILD | WS_VISIBLE | kind->defaults);
+        uint32_t defaults = kind->defaults;
+        if (s.set & kind->valueMask)
+            defaults &= ~kind->valueMask;
+        c.style = s.Apply(WS_CHILD | WS_VISIBLE | defaults);
         if (Accept(",")) {
             c.exStyle = StyleExpression().Apply(0);
             if (Accept(","))

@@ -1,7 +1,10 @@
 // Combo boxes in a dialog on the headless display, laid out like the program's mount
 // dialog: sorted insertion, item data and searching, typing into the edit part, choosing
 // from the open list by mouse and keyboard, the notifications in their order, the list's
-// width and height, and Delete removing the highlighted entry of an open list.
+// width and height, and Delete removing the highlighted entry of an open list. An editable
+// box first in its dialog (from an in-memory template and from a resource script) takes
+// what the user types from the dialog's first focus, and shares Tab with an edit control.
+#include "PathDialog.h"
 #include "TemplateBuilder.h"
 #include "user32/HeadlessDisplay.h"
 
@@ -11,9 +14,15 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -471,5 +480,286 @@ TEST_F(ComboBoxes, SnapshotShowsTheBoxAndItsOpenListWithTheHighlight)
     DeleteObject(g_listBrush);
     g_listBrush = nullptr;
 }
+
+// ---- An editable box first in its dialog, as a user types a path ----
+
+std::vector<std::pair<int, int>>* g_commands = nullptr;  // control id and notification code
+const char* g_initialPath = nullptr;                      // set from WM_INITDIALOG, when given
+
+INT_PTR CALLBACK PathDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        if (g_initialPath != nullptr)
+            SetDlgItemTextA(dlg, IDC_PATH, g_initialPath);
+        return TRUE;
+    }
+    if (msg != WM_COMMAND)
+        return FALSE;
+    g_commands->push_back({LOWORD(wParam), HIWORD(wParam)});
+    return TRUE;
+}
+
+using Selection = std::pair<DWORD, DWORD>;
+
+class EditableBoxes : public ::testing::TestWithParam<PathDialogSource> {
+protected:
+    void TearDown() override
+    {
+        Close();
+        g_commands = nullptr;
+        g_initialPath = nullptr;
+    }
+    // Creates and shows the dialog as a program does, and lets it settle.
+    void Open(DWORD pathType = CBS_DROPDOWN, const char* initialPath = nullptr)
+    {
+        Close();
+        commands.clear();
+        g_commands = &commands;
+        g_initialPath = initialPath;
+        dialog = CreatePathDialog(GetParam(), PathDialogProc, pathType);
+        ASSERT_NE(dialog, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+        UpdateWindow(dialog);
+        Pump();
+        path = GetDlgItem(dialog, IDC_PATH);
+        name = GetDlgItem(dialog, IDC_NAME);
+        drive = GetDlgItem(dialog, IDC_DRIVE);
+        ASSERT_NE(path, nullptr);
+        ASSERT_NE(name, nullptr);
+        pathEdit = GetWindow(path, GW_CHILD);
+        ASSERT_NE(pathEdit, nullptr) << "the editable box has no edit part";
+    }
+    void Close()
+    {
+        if (dialog != nullptr && IsWindow(dialog))
+            DestroyWindow(dialog);
+        dialog = nullptr;
+        headless::PumpMessages();
+    }
+    void Pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+    }
+    void Type(const char* text)
+    {
+        headless::TypeText(text);
+        Pump();
+    }
+    void Press(UINT vk)
+    {
+        headless::PressKey(vk);
+        Pump();
+    }
+    void PressWith(UINT modifier, UINT vk)
+    {
+        headless::Key(modifier, true);
+        headless::PressKey(vk);
+        headless::Key(modifier, false);
+        Pump();
+    }
+    void ClickAt(POINT p)
+    {
+        headless::Click(p.x, p.y);
+        Pump();
+    }
+    std::string Text(HWND hwnd)
+    {
+        char text[256] = {};
+        GetWindowTextA(hwnd, text, sizeof text);
+        return text;
+    }
+    Selection EditSelection()
+    {
+        DWORD start = 99, end = 99;
+        SendMessageA(path, CB_GETEDITSEL, (WPARAM)&start, (LPARAM)&end);
+        return {start, end};
+    }
+    bool Dropped() { return SendMessageA(path, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+    std::vector<int> Codes(int id)
+    {
+        std::vector<int> codes;
+        for (auto& [from, code] : commands)
+            if (from == id)
+                codes.push_back(code);
+        return codes;
+    }
+    // Pixels of a control drawn in the selection colour, in a snapshot of the dialog.
+    int HighlightPixels(HWND control)
+    {
+        testing_support::TempDir dir;
+        std::string png = dir.Path() + "/dialog.png";
+        EXPECT_TRUE(headless::Snapshot(dialog, png.c_str()));
+        cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+        EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+        RECT frame, box;
+        GetWindowRect(dialog, &frame);
+        GetWindowRect(control, &box);
+        COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+        cairo_surface_flush(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        int stride = cairo_image_surface_get_stride(image);
+        int count = 0;
+        for (int y = box.top - frame.top; y < box.bottom - frame.top; ++y)
+            for (int x = box.left - frame.left; x < box.right - frame.left; ++x)
+                count += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) == wanted;
+        cairo_surface_destroy(image);
+        return count;
+    }
+
+    std::vector<std::pair<int, int>> commands;
+    HWND dialog = nullptr, path = nullptr, name = nullptr, drive = nullptr, pathEdit = nullptr;
+};
+
+TEST_P(EditableBoxes, TypingGoesIntoTheEditPartFromTheDialogsFirstFocus)
+{
+    struct Case {
+        DWORD type;
+        const char* initial;  // set by the dialog's initialisation
+        const char* typed;
+    } cases[] = {
+        {CBS_DROPDOWN, nullptr, "C:\\images\\disk.img"},
+        {CBS_DROPDOWN, "C:\\old.img", "D:\\new.img"},  // the initial path is selected: typing replaces it
+        {CBS_SIMPLE, nullptr, "C:\\disk.img"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type == CBS_SIMPLE ? "CBS_SIMPLE" : "CBS_DROPDOWN") + " initial " +
+                     (c.initial != nullptr ? c.initial : "(none)"));
+        ASSERT_NO_FATAL_FAILURE(Open(c.type, c.initial));
+        EXPECT_EQ(GetWindowLongA(path, GWL_STYLE) & 3, (LONG)c.type);
+        // The dialog focuses its first control, and the box hands the focus to its edit
+        // part with the text selected whole.
+        EXPECT_EQ(GetFocus(), pathEdit);
+        DWORD initialLength = c.initial != nullptr ? (DWORD)strlen(c.initial) : 0;
+        EXPECT_EQ(EditSelection(), Selection(0, initialLength));
+        EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_SETFOCUS});
+
+        Type(c.typed);
+        DWORD length = (DWORD)strlen(c.typed);
+        EXPECT_EQ(Text(path), c.typed);
+        EXPECT_EQ(EditSelection(), Selection(length, length));  // the caret after the last character
+        EXPECT_EQ(Text(name), "");
+        std::vector<int> expected{CBN_SETFOCUS};
+        for (DWORD i = 0; i < length; ++i) {
+            expected.push_back(CBN_EDITUPDATE);
+            expected.push_back(CBN_EDITCHANGE);
+        }
+        EXPECT_EQ(Codes(IDC_PATH), expected);
+    }
+}
+
+TEST_P(EditableBoxes, AClickInTheEditPartPlacesTheCaretAndOnlyTheButtonOrTheKeysOpenTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const char* item : {"C:\\a.img", "C:\\b.img"})
+        SendMessageA(path, CB_ADDSTRING, 0, (LPARAM)item);
+    const std::string text = "C:\\images\\disk.img";
+    SetWindowTextA(path, text.c_str());
+    // From the edit control, a click in the text focuses the edit part with the caret
+    // where it was clicked, and leaves the list closed.
+    Press(VK_TAB);
+    ASSERT_EQ(GetFocus(), name);
+    commands.clear();
+    ClickAt(PointBeforeCharacter(pathEdit, 9));
+    EXPECT_EQ(GetFocus(), pathEdit);
+    EXPECT_EQ(EditSelection(), Selection(9, 9));
+    EXPECT_FALSE(Dropped());
+    EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_SETFOCUS});
+
+    struct Case {
+        const char* how;
+        std::function<void()> open, close;
+        int closing;  // the CBN_SELEND... notification of the closing
+    } cases[] = {
+        {"button, then button", [&] { ClickAt(DropButtonPoint(path)); }, [&] { ClickAt(DropButtonPoint(path)); },
+         CBN_SELENDCANCEL},
+        {"F4, then F4", [&] { Press(VK_F4); }, [&] { Press(VK_F4); }, CBN_SELENDOK},
+        {"Alt+Down, then Escape", [&] { PressWith(VK_MENU, VK_DOWN); }, [&] { Press(VK_ESCAPE); }, CBN_SELENDCANCEL},
+        {"F4, then Alt+Up", [&] { Press(VK_F4); }, [&] { PressWith(VK_MENU, VK_UP); }, CBN_SELENDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        commands.clear();
+        c.open();
+        EXPECT_TRUE(Dropped());
+        EXPECT_EQ(GetFocus(), pathEdit);
+        EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_DROPDOWN});
+        c.close();
+        EXPECT_FALSE(Dropped());
+        EXPECT_EQ(GetFocus(), pathEdit);
+        EXPECT_EQ(Codes(IDC_PATH), (std::vector<int>{CBN_DROPDOWN, c.closing, CBN_CLOSEUP}));
+        EXPECT_TRUE(Codes(IDCANCEL).empty());  // Escape closed the list, not the dialog
+        EXPECT_EQ(Text(path), text);
+    }
+}
+
+TEST_P(EditableBoxes, TabAndTheDialogCallsMoveBetweenTheBoxAndTheEditControl)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Type("C:\\a.img");
+    commands.clear();
+    Press(VK_TAB);
+    EXPECT_EQ(GetFocus(), name);
+    EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_KILLFOCUS});
+    Type("disk");
+    EXPECT_EQ(Text(name), "disk");
+    EXPECT_EQ(Text(path), "C:\\a.img");
+
+    // Back into the box: its edit part, the text selected whole, typing replaces it.
+    commands.clear();
+    PressWith(VK_SHIFT, VK_TAB);
+    EXPECT_EQ(GetFocus(), pathEdit);
+    EXPECT_EQ(EditSelection(), Selection(0, 8));
+    EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_SETFOCUS});
+    Type("e");
+    EXPECT_EQ(Text(path), "e");
+    EXPECT_EQ(Text(name), "disk");
+
+    // WM_NEXTDLGCTL steps from the edit part as from the box, and to the box by handle.
+    SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    EXPECT_EQ(GetFocus(), name);
+    SendMessageA(dialog, WM_NEXTDLGCTL, TRUE, FALSE);
+    EXPECT_EQ(GetFocus(), pathEdit);
+    SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)name, TRUE);
+    SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)path, TRUE);
+    EXPECT_EQ(GetFocus(), pathEdit);
+    EXPECT_EQ(EditSelection(), Selection(0, 1));
+
+    // The dialog item text of the box is the edit part's.
+    EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_PATH, "X:\\y.img"));
+    char text[64] = {};
+    EXPECT_EQ(GetDlgItemTextA(dialog, IDC_PATH, text, sizeof text), 8u);
+    EXPECT_STREQ(text, "X:\\y.img");
+    EXPECT_EQ(Text(pathEdit), "X:\\y.img");
+
+    // Enter in the edit part of a closed box is the dialog's default button.
+    commands.clear();
+    Press(VK_RETURN);
+    EXPECT_EQ(Codes(IDOK), std::vector<int>{BN_CLICKED});
+}
+
+TEST_P(EditableBoxes, AFocusedEmptyBoxShowsNoSelectionBarWhereAFocusedDropDownListDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(GetFocus(), pathEdit);
+    EXPECT_EQ(HighlightPixels(path), 0);
+    SetFocus(drive);
+    Pump();
+    RECT client;
+    GetClientRect(drive, &client);
+    EXPECT_GT(HighlightPixels(drive), client.right * client.bottom / 4);
+    EXPECT_EQ(HighlightPixels(path), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EditableBoxes,
+                         ::testing::Values(PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript),
+                         [](const ::testing::TestParamInfo<PathDialogSource>& info) {
+                             return std::string(PathDialogSourceName(info.param));
+                         });
 
 }  // namespace

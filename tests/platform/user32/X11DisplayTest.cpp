@@ -3,7 +3,9 @@
 // part-one test dialog gets the headless layout in an undecorated X window; XTest drives
 // a click, typing (UTF-8 included) and a caption drag; capture, cursors, activation
 // without a window manager, minimise and layered opacity reach the X side; a file list
-// dropped by an XDND source arrives as WM_DROPFILES.
+// dropped by an XDND source arrives as WM_DROPFILES. A path typed into an editable combo
+// box that comes first in its dialog lands in its edit part.
+#include "PathDialog.h"
 #include "TemplateBuilder.h"
 #include "user32/Display.h"
 #include "user32/HeadlessDisplay.h"
@@ -28,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -199,6 +202,14 @@ public:
         MoveTo(p.x, p.y);
         Button(true);
         Button(false);
+    }
+    // Presses and releases one key, such as XK_Tab or XK_F4.
+    void Press(KeySym sym)
+    {
+        KeyCode code = XKeysymToKeycode(display_, sym);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
     }
     // Types UTF-8 text. Characters without a key get spare key codes first, and the
     // clients get a moment to learn the new keyboard map, as xdotool does.
@@ -542,6 +553,66 @@ TEST_F(X11Displays, XEventsClickTypeAndDragTheDialog)
     hand.join();
     EXPECT_TRUE(moved) << RectText(after);
     EXPECT_TRUE(WaitUntil([&] { return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after); }));
+}
+
+// As a user types a path into a dialog whose first control is an editable combo box (the
+// program's path fields): from an in-memory template and from a resource script.
+TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
+{
+    for (PathDialogSource source : {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
+        SCOPED_TRACE(PathDialogSourceName(source));
+        recorder.commands.clear();
+        dialog = CreatePathDialog(source, RecordingProc);
+        ASSERT_NE(dialog, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+        UpdateWindow(dialog);
+        Pump();
+        XWindow xwin = Display11().XWindowOf(dialog);
+        ASSERT_TRUE(WaitUntil([&] { return FocusedXWindow() == xwin; }));
+        HWND path = GetDlgItem(dialog, IDC_PATH);
+        HWND edit = GetWindow(path, GW_CHILD);
+        ASSERT_NE(edit, nullptr) << "the editable box has no edit part";
+        EXPECT_EQ(GetFocus(), edit);
+
+        const std::string typed = "C:\\images\\disk.img";
+        user.Type(typed);
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(IDC_PATH) == typed; })) << TextOf(IDC_PATH);
+        auto count = [&](int code) {
+            return std::count(recorder.commands.begin(), recorder.commands.end(), std::make_pair((int)IDC_PATH, code));
+        };
+        EXPECT_EQ(count(CBN_EDITCHANGE), (long)typed.size());
+        EXPECT_EQ(count(CBN_EDITUPDATE), (long)typed.size());
+
+        // A click in the text places the caret; only the button and F4 open the list.
+        auto selection = [&] { return (DWORD)SendMessageA(path, CB_GETEDITSEL, 0, 0); };
+        auto dropped = [&] { return SendMessageA(path, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+        user.Click(PointBeforeCharacter(edit, 3));
+        EXPECT_TRUE(WaitUntil([&] { return selection() == MAKELONG(3, 3); })) << std::hex << selection();
+        EXPECT_FALSE(dropped());
+        EXPECT_EQ(count(CBN_DROPDOWN), 0);
+        user.Click(DropButtonPoint(path));
+        EXPECT_TRUE(WaitUntil(dropped));
+        EXPECT_EQ(count(CBN_DROPDOWN), 1);
+        user.Press(XK_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !dropped(); }));
+        user.Press(XK_F4);
+        EXPECT_TRUE(WaitUntil(dropped));
+        user.Press(XK_F4);
+        EXPECT_TRUE(WaitUntil([&] { return !dropped(); }));
+        EXPECT_EQ(count(CBN_DROPDOWN), 2);
+        EXPECT_FALSE(HasCommand(IDCANCEL, BN_CLICKED));
+
+        // Tab goes on to the edit control, and what is typed then goes there.
+        user.Press(XK_Tab);
+        EXPECT_TRUE(WaitUntil([&] { return GetFocus() == GetDlgItem(dialog, IDC_NAME); }));
+        user.Type("disk");
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(IDC_NAME) == "disk"; })) << TextOf(IDC_NAME);
+        EXPECT_EQ(TextOf(IDC_PATH), typed);
+        EXPECT_TRUE(HasCommand(IDC_PATH, CBN_KILLFOCUS));
+        DestroyWindow(dialog);
+        dialog = nullptr;
+        Pump();
+    }
 }
 
 TEST_F(X11Displays, WindowFollowsItsXWindowMovedByAnotherClient)

@@ -17,6 +17,7 @@
 #include "scripts/resource.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
     char className[32];
     GetClassNameA(GetDlgItem(dialog, IDC_PATH), className, sizeof className);
     EXPECT_STREQ(className, "ComboBox");
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_PATH), GWL_STYLE) & 3, CBS_DROPDOWN);
     EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_UNIT), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     // Alt+F opens the first pop-up with its first item lit; Enter chooses it.
     headless::Key(VK_MENU, true);
@@ -254,6 +256,48 @@ TEST(RuntimeScripts, IconsAndBitmapsFromFiles)
     DeleteObject(target);
     DeleteDC(dc);
     DestroyIcon(icon);
+}
+
+// The combo box type is one value in the style's low bits: the statement's default
+// (CBS_SIMPLE) holds only when the style names no type.
+TEST(RuntimeScripts, ComboBoxStatementTakesTheTypeItsStyleNames)
+{
+    struct Case {
+        const char* style;  // after the position, with its comma
+        LONG type;
+        bool tabStop;
+    } cases[] = {
+        {"", CBS_SIMPLE, true},
+        {", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP", CBS_DROPDOWN, true},
+        {", CBS_DROPDOWNLIST | WS_VSCROLL", CBS_DROPDOWNLIST, true},
+        {", CBS_SIMPLE | WS_VSCROLL", CBS_SIMPLE, true},
+        {", WS_VSCROLL", CBS_SIMPLE, true},
+        {", CBS_DROPDOWN | NOT WS_TABSTOP", CBS_DROPDOWN, false},
+    };
+    // The window styles as winuser.h defines them (the script includes no header).
+    std::string script = "#define WS_TABSTOP 0x00010000L\n#define WS_VSCROLL 0x00200000L\n"
+                         "300 DIALOGEX 0, 0, 200, 100\nBEGIN\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += "  COMBOBOX " + std::to_string(400 + i) + ", 5, " + std::to_string(5 + 12 * i) + ", 100, 60" +
+                  cases[i].style + "\n";
+    script += "END\n";
+    TempDir dir;
+    WriteTestFile(dir.File("combos.rc"), script);
+    rc::ResourceCompiler compiler;
+    compiler.CompileFile(dir.File("combos.rc"));
+    rc::ResourceRegistration registration(compiler.Resources());
+    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(300), nullptr, CloseOnCommand, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        HWND combo = GetDlgItem(dialog, (int)(400 + i));
+        ASSERT_NE(combo, nullptr) << cases[i].style;
+        LONG style = GetWindowLongA(combo, GWL_STYLE);
+        EXPECT_EQ(style & 3, cases[i].type) << cases[i].style;
+        EXPECT_EQ((style & WS_TABSTOP) != 0, cases[i].tabStop) << cases[i].style;
+        // An editable type has its edit part; a drop-down list has none.
+        EXPECT_EQ(GetWindow(combo, GW_CHILD) != nullptr, cases[i].type != CBS_DROPDOWNLIST) << cases[i].style;
+    }
+    DestroyWindow(dialog);
 }
 
 TEST(RuntimeScripts, ErrorsNameFileAndLine)
