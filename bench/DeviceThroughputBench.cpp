@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -95,9 +96,9 @@ struct Session {
         manager.UnmountDrive("E:");
         service.RemoveDriver();
         host::DisconnectFromHost();
-        std::string command = "rm -rf '" + folder + "'";
-        if (system(command.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", folder.c_str());
+        std::error_code error;
+        if (std::filesystem::remove_all(folder, error) == static_cast<std::uintmax_t>(-1))
+            fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), error.message().c_str());
     }
 
     // Unbuffered transfers over cached pages first write back or drop them; whichever path
@@ -110,21 +111,25 @@ struct Session {
         close(fd);
     }
 
+    // The resident memory of the host serving this bench's runtime folder: the host
+    // answers a greeting with its process id.
     static long HostRss()
     {
-        std::ifstream pidFile;
+        host::PayloadWriter request;
+        request.U32(host::kProtocolVersion);
+        host::Buffer reply;
+        if (host::Transact(host::MessageType::Hello, request, &reply, host::StartPolicy::OnlyIfRunning) !=
+            STATUS_SUCCESS)
+            return 0;
+        host::PayloadReader answer(reply);
+        NTSTATUS status = answer.I32();
+        answer.U32();  // the host's protocol version
+        uint32_t pid = answer.U32();
+        if (!answer.Ok() || status != STATUS_SUCCESS)
+            return 0;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/status");
         std::string line;
-        // The host is the process listening on the runtime folder's socket: find it by
-        // its lock file's holder through /proc.
-        FILE* pipe = popen("pgrep -n quillon-host", "r");
-        long pid = 0;
-        if (pipe) {
-            if (fscanf(pipe, "%ld", &pid) != 1)
-                pid = 0;
-            pclose(pipe);
-        }
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        while (std::getline(status, line))
+        while (std::getline(file, line))
             if (line.rfind("VmRSS:", 0) == 0)
                 return atol(line.c_str() + 6);
         return 0;

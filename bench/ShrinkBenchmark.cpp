@@ -12,12 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,22 +139,43 @@ void BM_Shrink(benchmark::State& state)
         state.ResumeTiming();
         ErrorMessage error;
         ProgressMeter meter;
-        if (ShrinkOperation(error, prompt, meter, sink, cancel).Run(path.c_str()) != SHRINK_OK)
+        if (ShrinkOperation(error, prompt, meter, sink, cancel).Run(path.c_str()) != SHRINK_OK) {
             state.SkipWithError(error.text.c_str());
+            break;
+        }
     }
     state.counters["allocated_MiB"] = static_cast<double>(AllocatedBytes(TheFiles().work)) / kMiB;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
+// Runs a program found on PATH with these arguments, no shell between: true when it
+// exits with 0.
+bool RunProgram(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_DigHoles(benchmark::State& state)
 {
-    std::string command = "fallocate --dig-holes '" + TheFiles().work + "'";
     for (auto _ : state) {
         state.PauseTiming();
         FreshCopy();
         state.ResumeTiming();
-        if (system(command.c_str()) != 0)
+        if (!RunProgram({"fallocate", "--dig-holes", TheFiles().work})) {
             state.SkipWithError("fallocate --dig-holes failed");
+            break;
+        }
     }
     state.counters["allocated_MiB"] = static_cast<double>(AllocatedBytes(TheFiles().work)) / kMiB;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));

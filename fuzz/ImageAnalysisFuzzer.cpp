@@ -1,6 +1,10 @@
 // Fuzzes the image analysis's decision over a file's head and .ifu trailer: any bytes,
-// any length. The head and trailer buffers are allocated at exactly the sizes the
-// analysis reads, so AddressSanitizer catches any read beyond them.
+// any length. The first byte holds the user's read-only choice (its top bit) and picks
+// the partition chooser's answer (the rest of it); the remaining bytes are the file,
+// whose last 164 bytes are its offset info block. The head and trailer buffers are
+// allocated at exactly the sizes the analysis reads, so AddressSanitizer catches any read
+// beyond them. The seeds are the heads of real images, long enough to hold the ISO 9660
+// volume descriptor at 32768 (fuzz/make-image-analysis-seeds.sh).
 #include "app/mount/ImageAnalysis.h"
 
 #include <cstdint>
@@ -36,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    uint8_t choice = data[0] % 6;
+    BOOL readOnlyChoice = (data[0] & 0x80) != 0;
+    uint8_t choice = (data[0] & 0x7F) % 6;
     data++;
     size--;
 
@@ -66,10 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memset(&record, 0, sizeof(record));
     FormObjectPath("Z:\\fuzz\\image.ifu", record.FileName);
     record.DiskLength = diskLength;
-    record.ReadOnly = offsetInfoValid;
+    record.ReadOnly = offsetInfoValid || readOnlyChoice;
     int result = analysis.Classify("Z:\\fuzz\\image.ifu", head.get(), static_cast<LONGLONG>(size),
-                                   offsetInfoValid, FALSE, &record);
+                                   offsetInfoValid, readOnlyChoice, &record);
     if (result == ANALYZE_OK) {
+        // Read-only asked for, or given by a valid offset info block, stays read-only.
+        if ((readOnlyChoice || offsetInfoValid) && !record.ReadOnly)
+            __builtin_trap();
+        // An ISO 9660 volume is always a read-only CD/DVD drive.
+        bool iso = memcmp(head.get() + 32769, "CD001", 5) == 0;
+        if (iso && (record.DriveKind != CdDvd || !record.ReadOnly))
+            __builtin_trap();
         // A successful analysis always names a kind the driver serves.
         if (record.DriveKind != Fixed && record.DriveKind != Floppy && record.DriveKind != CdDvd)
             __builtin_trap();
