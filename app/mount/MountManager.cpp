@@ -16,13 +16,36 @@ const char* DevicePrefix(WORD driveKind)
     }
 }
 
-// The target of a drive name, or empty when it has none.
-std::string DriveTarget(const char* drive)
+// The current target of a drive name; false with the last error when it has none.
+bool DriveTarget(const char* drive, std::string* target)
 {
-    char target[1024];
-    if (QueryDosDeviceA(drive, target, sizeof(target)) == 0)
-        return std::string();
-    return target;
+    char buffer[1024];
+    if (QueryDosDeviceA(drive, buffer, sizeof(buffer)) == 0)
+        return false;
+    *target = buffer;
+    return true;
+}
+
+// A drive name is free only when it has no definition at all. A defined letter whose
+// target cannot be opened just now (locked by an unmount, an empty or vanished device)
+// still belongs to someone.
+bool DriveNameIsFree(const char* drive)
+{
+    std::string target;
+    return !DriveTarget(drive, &target) && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool IsDriverDevice(const std::string& target)
+{
+    return target.rfind(QTD_DEVICE_DIRECTORY "\\", 0) == 0;
+}
+
+// Removes exactly the definition of the drive name that points at target, never one
+// that someone else stacked on it meanwhile.
+bool RemoveDefinition(const char* drive, const std::string& target)
+{
+    return DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE | DDD_RAW_TARGET_PATH,
+                            drive, target.c_str()) != FALSE;
 }
 
 } // namespace
@@ -48,12 +71,12 @@ HANDLE MountManager::OpenDrive(const char* drive)
                        nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
-bool MountManager::RemoveDefinition(const char* drive)
+std::string MountManager::FindFreeDevice(WORD driveKind)
 {
-    return DefineDosDeviceA(DDD_REMOVE_DEFINITION, drive, nullptr) != FALSE;
+    return FindFreeDevice(driveKind, 0);
 }
 
-std::string MountManager::FindFreeDevice(WORD driveKind)
+std::string MountManager::FindFreeDevice(WORD driveKind, unsigned skipped)
 {
     const char* prefix = DevicePrefix(driveKind);
     size_t prefixLength = strlen(prefix);
@@ -61,12 +84,14 @@ std::string MountManager::FindFreeDevice(WORD driveKind)
     if (drives == 0)
         return std::string();
     bool used[QTD_DEVICES_PER_KIND + 1] = {};
+    for (int number = 0; number < QTD_DEVICES_PER_KIND; ++number)
+        used[number] = (skipped >> number) & 1;
     for (int i = 0; i < 26; ++i) {
         if (!((drives >> i) & 1))
             continue;
         char drive[3] = {static_cast<char>('A' + i), ':', '\0'};
-        std::string target = DriveTarget(drive);
-        if (target.compare(0, prefixLength, prefix) != 0)
+        std::string target;
+        if (!DriveTarget(drive, &target) || target.compare(0, prefixLength, prefix) != 0)
             continue;
         int number = atoi(target.c_str() + prefixLength);
         if (number >= 0 && number <= QTD_DEVICES_PER_KIND)
@@ -89,26 +114,35 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
     if (analysis_.AnalyzeImage(imagePath, record, readOnly) != ANALYZE_OK)
         return MOUNT_ANALYSIS_FAILED;
 
-    std::string device = FindFreeDevice(record->DriveKind);
-    if (device.empty())
-        return ShowFailure(MOUNT_NO_DEVICE_NAME, GetLastError(),
-                           "Failed to find a free device for %s: the drive letters in use "
-                           "cannot be read.",
-                           drive);
-
-    HANDLE handle = OpenDrive(drive);
-    if (handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle);
-        return ShowFailure(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
+    // Another mount may attach an image to the chosen device between the choice and the
+    // attach; the next free device is then tried, each device at most once.
+    unsigned taken = 0;
+    for (;;) {
+        std::string device = FindFreeDevice(record->DriveKind, taken);
+        if (device.empty())
+            return ShowFailure(MOUNT_NO_DEVICE_NAME, GetLastError(),
+                               "Failed to find a free device for %s: the drive letters in use "
+                               "cannot be read.",
+                               drive);
+        int result = MountOnDevice(drive, device, record);
+        if (result != MOUNT_DEVICE_TAKEN)
+            return result;
+        taken |= 1u << atoi(device.c_str() + strlen(DevicePrefix(record->DriveKind)));
     }
+}
+
+int MountManager::MountOnDevice(const char* drive, const std::string& device, MountRecord* record)
+{
+    if (!DriveNameIsFree(drive))
+        return ShowFailure(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
     if (!DefineDosDeviceA(DDD_RAW_TARGET_PATH, drive, device.c_str()))
         return ShowFailure(MOUNT_DEFINE_FAILED, GetLastError(), "Failed to create %s.", drive);
 
-    handle = OpenDrive(drive);
+    HANDLE handle = OpenDrive(drive);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         FormatError(&error_, error, "Failed to open %s.", drive);
-        RemoveDefinition(drive);
+        RemoveDefinition(drive, device);
         if (error == ERROR_FILE_NOT_FOUND)
             FormatError(&error_, 0,
                         "The maximum number of mounted drives for this drive type has been "
@@ -120,10 +154,12 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
     DWORD returned = 0;
     if (!DeviceIoControl(handle, IOCTL_QTD_MOUNT, record, sizeof(*record), nullptr, 0, &returned,
                          nullptr)) {
-        FormatError(&error_, GetLastError(), "Failed to install device information for %s.",
-                    drive);
+        DWORD error = GetLastError();
+        FormatError(&error_, error, "Failed to install device information for %s.", drive);
         CloseHandle(handle);
-        RemoveDefinition(drive);
+        RemoveDefinition(drive, device);
+        if (error == ERROR_INVALID_FUNCTION)  // the device holds another image already
+            return MOUNT_DEVICE_TAKEN;
         prompt_.MessageBox(error_.text.c_str(), MB_OK);
         return MOUNT_ATTACH_FAILED;
     }
@@ -133,9 +169,21 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
 
 int MountManager::UnmountDrive(const char* drive)
 {
-    HANDLE handle = OpenDrive(drive);
-    if (handle == INVALID_HANDLE_VALUE)
+    // The definition looked up here is the one removed at the end, whatever another
+    // process defines on the name meanwhile.
+    std::string target;
+    if (!DriveTarget(drive, &target))
         return ShowFailure(UNMOUNT_OPEN_FAILED, GetLastError(), "Failed to open %s.", drive);
+    HANDLE handle = OpenDrive(drive);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        // A letter left pointing at a driver device that does not exist (any more) holds
+        // nothing either; removing it is the only way to free the letter.
+        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+            IsDriverDevice(target) && RemoveDefinition(drive, target))
+            return UNMOUNT_OK;
+        return ShowFailure(UNMOUNT_OPEN_FAILED, error, "Failed to open %s.", drive);
+    }
 
     struct Step {
         DWORD code;
@@ -150,14 +198,19 @@ int MountManager::UnmountDrive(const char* drive)
     };
     for (const Step& step : steps) {
         DWORD returned = 0;
-        if (!DeviceIoControl(handle, step.code, nullptr, 0, nullptr, 0, &returned, nullptr)) {
-            FormatError(&error_, GetLastError(), step.message, drive);
-            CloseHandle(handle);
-            prompt_.MessageBox(error_.text.c_str(), MB_OK);
-            return step.failure;
-        }
+        if (DeviceIoControl(handle, step.code, nullptr, 0, nullptr, 0, &returned, nullptr))
+            continue;
+        DWORD error = GetLastError();
+        // A device without a medium holds no image: there is nothing to detach, and the
+        // letter that points at it is released like any other.
+        if (step.code == IOCTL_QTD_UNMOUNT && error == ERROR_NOT_READY)
+            continue;
+        FormatError(&error_, error, step.message, drive);
+        CloseHandle(handle);
+        prompt_.MessageBox(error_.text.c_str(), MB_OK);
+        return step.failure;
     }
-    if (!RemoveDefinition(drive)) {
+    if (!RemoveDefinition(drive, target)) {
         FormatError(&error_, GetLastError(), "Failed to remove %s.", drive);
         CloseHandle(handle);
         prompt_.MessageBox(error_.text.c_str(), MB_OK);
@@ -174,7 +227,8 @@ void MountManager::UnmountLeftoverDrives()
         if (!((drives >> i) & 1))
             continue;
         char drive[3] = {static_cast<char>('A' + i), ':', '\0'};
-        if (DriveTarget(drive).rfind(QTD_DEVICE_DIRECTORY, 0) == 0)
+        std::string target;
+        if (DriveTarget(drive, &target) && IsDriverDevice(target))
             UnmountDrive(drive);
     }
 }

@@ -1,7 +1,8 @@
 // Mounting and unmounting: a drive letter pointed at a free device of the image's kind
 // and the image attached to that device, and the reverse. The drive letters' targets are
-// the only record of which device is in use. Every failure is shown through the prompt
-// before the operation returns.
+// the only record of which device is in use, so other processes mounting and unmounting
+// at the same time are met through them and through the driver's refusal to attach a
+// busy device. Every failure is shown through the prompt before the operation returns.
 #pragma once
 
 #include "app/mount/ImageAnalysis.h"
@@ -17,6 +18,7 @@
 #define MOUNT_ATTACH_FAILED (-5)
 #define MOUNT_NO_DEVICE_NAME (-6)    // the drive letters in use could not be read
 #define MOUNT_BAD_DRIVE_NAME (-7)
+#define MOUNT_DEVICE_TAKEN (-8)      // internal: another mount attached to the device first
 
 // UnmountDrive results.
 #define UNMOUNT_OK 0
@@ -51,9 +53,15 @@ public:
     static bool IsDriveName(const char* drive);
 
 private:
+    // FindFreeDevice that also counts the device numbers whose bits are set in skipped
+    // as in use.
+    std::string FindFreeDevice(WORD driveKind, unsigned skipped);
+    // The letter check, definition, open and attach on one device; MOUNT_DEVICE_TAKEN,
+    // with nothing shown and the definition removed, when the device turned out to hold
+    // an image already.
+    int MountOnDevice(const char* drive, const std::string& device, MountRecord* record);
     HANDLE OpenDrive(const char* drive);
     int ShowFailure(int result, DWORD code, const char* format, const char* argument);
-    bool RemoveDefinition(const char* drive);
 
     ErrorMessage& error_;
     IUserPrompt& prompt_;

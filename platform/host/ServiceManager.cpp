@@ -225,13 +225,21 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
 {
     std::string name;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::unique_lock<std::mutex> guard(lock_);
         Handle* handle = FindHandle(pid, serviceHandle);
         if (!handle || handle->manager)
             return ERROR_INVALID_HANDLE;
         if (!(handle->access & SERVICE_START))
             return ERROR_ACCESS_DENIED;
-        Runtime& service = services_[handle->key];
+        // Starts take turns, as under the SCM's database lock: a start that meets another
+        // one loading the driver waits for its outcome, so "already running" is never
+        // answered while the driver is still initialising.
+        std::string key = handle->key;
+        stopped_.wait(guard, [this, &key] { return services_[key].state != SERVICE_START_PENDING; });
+        handle = FindHandle(pid, serviceHandle);
+        if (!handle)
+            return ERROR_INVALID_HANDLE;
+        Runtime& service = services_[key];
         if (service.deletePending)
             return ERROR_SERVICE_MARKED_FOR_DELETE;
         if (service.state != SERVICE_STOPPED)
@@ -260,6 +268,7 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
     service.state = result == ERROR_SUCCESS ? SERVICE_RUNNING : SERVICE_STOPPED;
     service.driver = driver;
     service.exitCode = result;
+    stopped_.notify_all();
     return result;
 }
 

@@ -72,7 +72,7 @@ private:
 
     DriverHost& drivers_;
     std::mutex lock_;
-    std::condition_variable stopped_;                          // signalled with lock_
+    std::condition_variable stopped_;                          // a start or stop ended; with lock_
     std::map<std::string, Runtime> services_;                  // guarded by lock_
     std::map<pid_t, std::map<uint64_t, Handle>> handles_;      // guarded by lock_
     uint64_t nextHandle_ = 0x1000;                             // guarded by lock_

@@ -1,5 +1,6 @@
 // quillonctl stop: unmounts every drive that points at one of the driver's devices,
-// then stops and deletes the driver service.
+// then stops and deletes the driver service; while a drive could not be unmounted the
+// service is left running and the drive named.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
 #include "tools/quillonctl/Commands.h"
@@ -26,9 +27,18 @@ int RunStop(int argc, char**)
     ConsolePrompt prompt;
     ConsolePartitionChooser chooser(-1);
     MountManager manager(error, prompt, chooser);
-    bool unmounted = true;
-    for (const DriverDrive& drive : DriverDrives())
-        unmounted &= manager.UnmountDrive(drive.drive.c_str()) == UNMOUNT_OK;
+    std::string stillMounted;  // "G:, H:"
+    for (const DriverDrive& drive : DriverDrives()) {
+        if (manager.UnmountDrive(drive.drive.c_str()) != UNMOUNT_OK)
+            stillMounted += (stillMounted.empty() ? "" : ", ") + drive.drive;
+    }
+    // A drive still mounted needs its device: without the service it would be left
+    // pointing at nothing, with its image held until the last handle on it closed.
+    if (!stillMounted.empty())
+        return ShowFailure(prompt, 0,
+                           ("The driver service was not stopped because " + stillMounted +
+                            " could not be unmounted.")
+                               .c_str());
 
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!scm)
@@ -38,10 +48,10 @@ int RunStop(int argc, char**)
         DWORD code = GetLastError();
         CloseServiceHandle(scm);
         if (code == ERROR_SERVICE_DOES_NOT_EXIST)
-            return unmounted ? kExitSuccess : kExitFailed;  // nothing installed
+            return kExitSuccess;  // nothing installed
         return ShowFailure(prompt, code, "Failed to open the driver service.");
     }
-    int status = unmounted ? kExitSuccess : kExitFailed;
+    int status = kExitSuccess;
     SERVICE_STATUS serviceStatus;
     if (!ControlService(service, SERVICE_CONTROL_STOP, &serviceStatus) &&
         GetLastError() != ERROR_SERVICE_NOT_ACTIVE)

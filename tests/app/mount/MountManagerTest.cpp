@@ -1,6 +1,7 @@
 // Mount and unmount sequences against the session host's real DOS device names:
 // device numbering from the links, letters already in use, the maximum-reached message
-// when no device answers, and the refusals that leave nothing behind.
+// when no device answers, the refusals that leave nothing behind, and letters left
+// pointing at driver devices that do not exist.
 #include "app/mount/MountManager.h"
 #include "host/HostClient.h"
 #include "tests/support/Prompts.h"
@@ -57,13 +58,22 @@ TEST_F(MountManagerTest, FreeDevicesFollowTheLinksOfEachKind)
     EXPECT_EQ("\\Device\\Tessaly\\Fixed5", manager_.FindFreeDevice(Fixed)) << "all five in use";
 }
 
-TEST_F(MountManagerTest, ALetterThatLeadsSomewhereIsInUse)
+// A letter with any definition is in use, also one whose target cannot be opened now
+// (a device that is gone, or one locked by an unmount in progress): mounting on it would
+// stack a second definition on someone else's.
+TEST_F(MountManagerTest, ALetterWithADefinitionIsInUse)
 {
+    Link("K:", "\\Device\\Tessaly\\Fixed3");
     std::string image = FloppyImage();
-    prompt_.shown.clear();
-    EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage("C:", image.c_str(), &record_, FALSE));
-    ASSERT_EQ(2u, prompt_.shown.size()) << "the size note, then the refusal";
-    EXPECT_EQ("C: is already being used.", prompt_.shown[1]);
+    for (const char* drive : {"C:", "K:"}) {
+        prompt_.shown.clear();
+        EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage(drive, image.c_str(), &record_, FALSE)) << drive;
+        ASSERT_EQ(2u, prompt_.shown.size()) << "the size note, then the refusal";
+        EXPECT_EQ(std::string(drive) + " is already being used.", prompt_.shown[1]);
+    }
+    char targets[256];
+    EXPECT_EQ(strlen("\\Device\\Tessaly\\Fixed3") + 2, QueryDosDeviceA("K:", targets, sizeof(targets)))
+        << "K: keeps its one definition";
 }
 
 TEST_F(MountManagerTest, NoAnsweringDeviceGivesTheMaximumMessageAndLeavesNoLetter)
@@ -109,9 +119,9 @@ TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
     Link("X:", "\\Device\\Tessaly\\CdDvd2");
     ASSERT_TRUE(DefineDosDeviceA(0, "R:", "C:\\images"));
     manager_.UnmountLeftoverDrives();
-    ASSERT_EQ(1u, prompt_.shown.size()) << "only X: was tried";
-    EXPECT_EQ(0u, prompt_.shown[0].rfind("Failed to open X:.", 0));
-    EXPECT_TRUE(Defined("R:"));
+    EXPECT_TRUE(prompt_.shown.empty()) << prompt_.All();
+    EXPECT_FALSE(Defined("X:")) << "a letter to a driver device that does not exist is released";
+    EXPECT_TRUE(Defined("R:")) << "only the driver's letters are tried";
 }
 
 } // namespace

@@ -22,8 +22,12 @@ class TestDrivers : public host::DriverHost {
 public:
     NTSTATUS Load(const std::string& unixPath, const std::string&, void** driver) override
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(lock);
         loadedPath = unixPath;
+        loading = true;
+        changed.notify_all();
+        changed.wait(guard, [this] { return !holdLoad; });
+        loading = false;
         struct stat info;
         if (stat(unixPath.c_str(), &info) != 0)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -36,21 +40,24 @@ public:
     NTSTATUS Unload(void*) override
     {
         std::unique_lock<std::mutex> guard(lock);
-        released.wait(guard, [this] { return !holdUnload; });
+        changed.wait(guard, [this] { return !holdUnload; });
         --loaded;
         return STATUS_SUCCESS;
     }
     void Release()
     {
         std::lock_guard<std::mutex> guard(lock);
+        holdLoad = false;
         holdUnload = false;
-        released.notify_all();
+        changed.notify_all();
     }
 
     std::mutex lock;
-    std::condition_variable released;
+    std::condition_variable changed;    // with lock
     std::string loadedPath;             // guarded by lock
     NTSTATUS entryStatus = STATUS_SUCCESS;
+    bool holdLoad = false;              // guarded by lock
+    bool loading = false;               // guarded by lock
     bool holdUnload = false;            // guarded by lock
     int loaded = 0;                     // guarded by lock
 };
@@ -269,6 +276,52 @@ TEST_F(ServiceManagerTest, AStopWaitsForTheDriverToLetGo)
     EXPECT_FALSE(services_->AnyDriverLoaded());
     DeleteService(service);
     CloseServiceHandle(service);
+}
+
+// A second start while the first is still loading the driver waits for it: "already
+// running" then means the driver has finished initialising and its devices exist.
+TEST_F(ServiceManagerTest, AStartMeetingAnotherOneWaitsForTheDriverToBeLoaded)
+{
+    SC_HANDLE manager = Manager();
+    SC_HANDLE service = Create(manager);
+    drivers_.holdLoad = true;
+    BOOL firstStarted = FALSE;
+    std::thread first([&] { firstStarted = StartServiceA(service, 0, nullptr); });
+    bool entered;
+    {
+        std::unique_lock<std::mutex> guard(drivers_.lock);
+        entered = drivers_.changed.wait_for(guard, std::chrono::seconds(20), [this] { return drivers_.loading; });
+    }
+    if (!entered) {
+        drivers_.Release();
+        first.join();
+        FAIL() << "the first start never reached the driver's load";
+    }
+    // The load is let go a while after the second start was sent; a second start that
+    // answered at once would find no driver loaded yet.
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        drivers_.Release();
+    });
+    BOOL secondStarted = StartServiceA(service, 0, nullptr);
+    DWORD secondError = GetLastError();
+    int loadedWhenAnswered;
+    {
+        std::lock_guard<std::mutex> guard(drivers_.lock);
+        loadedWhenAnswered = drivers_.loaded;
+    }
+    releaser.join();
+    first.join();
+    EXPECT_TRUE(firstStarted);
+    EXPECT_FALSE(secondStarted);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), secondError);
+    EXPECT_EQ(1, loadedWhenAnswered) << "answered before the driver was loaded";
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State(service));
+    SERVICE_STATUS status{};
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 TEST_F(ServiceManagerTest, AClientThatDiesLetsGoOfItsHandles)

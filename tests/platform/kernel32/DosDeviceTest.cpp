@@ -79,6 +79,27 @@ TEST_F(DosDevices, DefinitionsStackAndRemoveNewestFirstOrByTarget)
         << "a target that is not raw is a Windows path";
 }
 
+// Without DDD_EXACT_MATCH_ON_REMOVE a target picks the newest definition it is a prefix
+// of; with it, only a definition equal to the target is removed, so a program removes
+// the definition it made and never one stacked on it by another.
+TEST_F(DosDevices, RemovalByTargetMatchesAPrefixOrExactly)
+{
+    const char kFixed[] = "\\Device\\Tessaly\\Fixed";
+    const DWORD exact = DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE;
+    ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "P:", kFixed0));
+    ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "P:", kCdDvd2));
+
+    EXPECT_FALSE(DefineDosDeviceA(exact, "P:", kFixed));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_FALSE(DefineDosDeviceA(exact, "P:", "\\Device\\Tessaly\\Fixed00"));
+    EXPECT_EQ((std::vector<std::string>{kCdDvd2, kFixed0}), Query("P:")) << "nothing removed";
+
+    ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH, "P:", kFixed));
+    EXPECT_EQ(std::vector<std::string>{kCdDvd2}, Query("P:")) << "the prefix picked Fixed0";
+    ASSERT_TRUE(DefineDosDeviceA(exact, "P:", kCdDvd2));
+    EXPECT_TRUE(Query("P:").empty());
+}
+
 TEST_F(DosDevices, AnotherProcessSeesTheSameNames)
 {
     ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "M:", kCdDvd2));
