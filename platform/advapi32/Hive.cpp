@@ -76,10 +76,15 @@ LONG Win32FromSqlite(int code, int systemError, bool changes)
 size_t Utf8Sequence(const std::string& text, size_t i, char32_t* point)
 {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 9;
+    size_t extra = lead < 0x80         ? 0
+                   : (lead >> 5) == 6  ? 1
+                   : (lead >> 4) == 14 ? 2
+                   : (lead >> 3) == 30 ? 3
+                                       : 9;
     if (extra > 3 || extra >= text.size() - i)
         return 0;
-    char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    const char32_t leadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = lead & leadBits[extra];
     for (size_t k = 1; k <= extra; ++k) {
         unsigned char next = static_cast<unsigned char>(text[i + k]);
         if ((next & 0xC0) != 0x80)
@@ -620,7 +625,8 @@ LONG Hive::QueryInfo(KeyId key, KeyInfo* info)
         for (values.Bind(1, key); values.Step();) {
             ++found.values;
             found.maxValueName = std::max(found.maxValueName, NameCharacters(values.Text(0)));
-            found.maxValueData = std::max(found.maxValueData, static_cast<DWORD>(values.Integer(1)));
+            found.maxValueData =
+                std::max(found.maxValueData, static_cast<DWORD>(values.Integer(1)));
         }
         *info = found;
         return ERROR_SUCCESS;

@@ -646,7 +646,7 @@ LONG WriteRegFile(const std::string& path, const std::string& body)
         return static_cast<LONG>(GetLastError());
     DWORD written = 0;
     BOOL ok = WriteFile(output, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-    DWORD error = ok ? (written == body.size() ? ERROR_SUCCESS : ERROR_WRITE_FAULT) : GetLastError();
+    DWORD error = !ok ? GetLastError() : written != body.size() ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
     CloseHandle(output);
     if (error != ERROR_SUCCESS)
         DeleteFileA(path.c_str());

@@ -23,7 +23,10 @@ protected:
     }
     void TearDown() override { RegCloseKey(key_); }
 
-    void Set(const char* name, DWORD type, const std::string& bytes) { Set(key_, name, type, bytes); }
+    void Set(const char* name, DWORD type, const std::string& bytes)
+    {
+        Set(key_, name, type, bytes);
+    }
     static void Set(HKEY key, const char* name, DWORD type, const std::string& bytes)
     {
         ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
@@ -34,8 +37,9 @@ protected:
     HKEY Own(const char* name)
     {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         return key;
     }
 

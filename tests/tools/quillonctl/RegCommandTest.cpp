@@ -7,20 +7,16 @@
 #include "app/mount/LastMountsReader.h"
 #include "app/shell/AppSettings.h"
 #include "app/ui/RegistryKey.h"
+#include "tests/support/FillableVolume.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,8 +232,8 @@ TEST(RegCommandTest, NamesBeyondTheLimitsAreRefusedAndTheParentStaysUsable)
 
     ProcessResult query = Reg({"query", parent});
     ASSERT_EQ(query.status, 0) << query.err;
-    EXPECT_EQ(query.out, std::string("\n") + kLongRoot + "\n    " + value16383 + "    REG_SZ    x\n\n" +
-                             kLongRoot + "\\" + key255 + "\n");
+    EXPECT_EQ(query.out, std::string("\n") + kLongRoot + "\n    " + value16383 +
+                             "    REG_SZ    x\n\n" + kLongRoot + "\\" + key255 + "\n");
     testing_support::TempDir folder;
     ProcessResult exported = Reg({"export", parent, folder.File("p2.reg")});
     ASSERT_EQ(exported.status, 0) << exported.err;
@@ -258,8 +254,9 @@ public:
     explicit EarlierHive(const char* parent)
     {
         HKEY key;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string("Software\\") + parent).c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        std::string path = std::string("Software\\") + parent;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
         EXPECT_EQ(sqlite3_open(platform::Hive::User().FilePath().c_str(), &db_), SQLITE_OK);
@@ -337,8 +334,9 @@ TEST(RegCommandTest, LongNamesStoredEarlierCanBeQueriedExportedAndDeleted)
                              parent + "\\" + longKey + "\n");
     ProcessResult inside = Reg({"query", parent + "\\" + longKey});
     ASSERT_EQ(inside.status, 0) << inside.err;
-    EXPECT_EQ(inside.out, "\n" + parent + "\\" + longKey + "\n    Inside    REG_SZ    below the long key\n\n" +
-                              parent + "\\" + longKey + "\\Leaf\n");
+    EXPECT_EQ(inside.out, "\n" + parent + "\\" + longKey +
+                              "\n    Inside    REG_SZ    below the long key\n\n" + parent + "\\" +
+                              longKey + "\\Leaf\n");
 
     testing_support::TempDir folder;
     ProcessResult exported = Reg({"export", parent, folder.File("earlier.reg")});
@@ -371,7 +369,8 @@ TEST(RegCommandTest, ExportRefusesNamesThatWouldBreakItsLines)
         {"a key name with a carriage return", "Deeper\\a\rb", "",
          "the key \"HKEY_CURRENT_USER\\Software\\Forge2\\Deeper\\a\\rb\""},
         {"a value name that writes a value of its own", "Plain", "v\r\n\"Evil\"=dword:00000001",
-         "the value \"v\\r\\n\"Evil\"=dword:00000001\" of \"HKEY_CURRENT_USER\\Software\\Forge3\\Plain\""},
+         "the value \"v\\r\\n\"Evil\"=dword:00000001\" of "
+         "\"HKEY_CURRENT_USER\\Software\\Forge3\\Plain\""},
         {"a value name with a line feed", "Plain", "a\nb",
          "the value \"a\\nb\" of \"HKEY_CURRENT_USER\\Software\\Forge4\\Plain\""},
     };
@@ -411,7 +410,8 @@ TEST(RegCommandTest, ExportEscapesNamesAndTextItCanCarry)
     };
     const Case cases[] = {
         {"Quote", REG_SZ, std::string("a \"q\" \\ b\0", 10), "\"Quote\"=\"a \\\"q\\\" \\\\ b\""},
-        {"Lines", REG_SZ, std::string("one\r\ntwo\0", 9), "\"Lines\"=hex(1):6f,6e,65,0d,0a,74,77,6f,00"},
+        {"Lines", REG_SZ, std::string("one\r\ntwo\0", 9),
+         "\"Lines\"=hex(1):6f,6e,65,0d,0a,74,77,6f,00"},
         {"Feed", REG_SZ, std::string("a\nb\0", 4), "\"Feed\"=hex(1):61,0a,62,00"},
         {"NoZero", REG_SZ, "ab", "\"NoZero\"=hex(1):61,62"},
         {"Expand", REG_EXPAND_SZ, std::string("%x%\0", 4), "\"Expand\"=hex(2):25,78,25,00"},
@@ -435,59 +435,11 @@ TEST(RegCommandTest, ExportEscapesNamesAndTextItCanCarry)
     EXPECT_EQ(testing_support::FileContents(folder.File("marks.reg")), expected + "\r\n");
 }
 
-// A small tmpfs of the test's own, which the test can fill to the last byte.
-class SmallVolume {
-public:
-    explicit SmallVolume(const std::string& folder) : path_(folder + "/volume")
-    {
-        mkdir(path_.c_str(), 0700);
-        if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") == 0)
-            mounted_ = true;
-        else
-            error_ = errno;
-    }
-    ~SmallVolume()
-    {
-        if (mounted_)
-            umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    bool Mounted() const { return mounted_; }
-    int Error() const { return error_; }
-    const std::string& Path() const { return path_; }
-
-    // Writes a filler file until the volume refuses another byte.
-    bool Fill()
-    {
-        int fd = open(Filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        static const char block[65536] = {};
-        for (size_t chunk : {sizeof(block), size_t(4096), size_t(1)})
-            while (write(fd, block, chunk) == static_cast<ssize_t>(chunk)) {
-            }
-        int lastError = errno;
-        close(fd);
-        struct statvfs info;
-        return lastError == ENOSPC && statvfs(path_.c_str(), &info) == 0 && info.f_bavail == 0;
-    }
-    void Empty() { unlink(Filler().c_str()); }
-
-private:
-    std::string Filler() const { return path_ + "/filler"; }
-
-    std::string path_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 TEST(RegCommandTest, AHiveOnAFullDiskCanStillBeRead)
 {
     testing_support::TempDir temp;
-    SmallVolume volume(temp.Path());
-    if (!volume.Mounted() && (volume.Error() == EPERM || volume.Error() == EACCES))
+    testing_support::FillableVolume volume(temp.Path());
+    if (volume.NotPermitted())
         GTEST_SKIP() << "mounting a tmpfs to fill needs root (CAP_SYS_ADMIN): "
                      << strerror(volume.Error());
     ASSERT_TRUE(volume.Mounted()) << "mount tmpfs: " << strerror(volume.Error());
@@ -531,7 +483,8 @@ TEST(RegCommandTest, AHiveOnAFullDiskCanStillBeRead)
     ASSERT_EQ(reg({"add", key, "/v", "New", "/d", "x"}).status, 0);
     ProcessResult after = reg({"query", key});
     EXPECT_EQ(after.out, listing + "    New    REG_SZ    x\n");
-    EXPECT_FALSE(testing_support::Shell("ls '" + volume.Path() + "/prefix/registry' | grep -q damaged"))
+    std::string registry = volume.Path() + "/prefix/registry";
+    EXPECT_FALSE(testing_support::Shell("ls '" + registry + "' | grep -q damaged"))
         << "the hive was set aside";
 }
 
