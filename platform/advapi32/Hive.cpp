@@ -1,11 +1,16 @@
 // The hive's SQLite storage: the schema, the open sequence with its damage check, and
-// the key and value statements, each call in one transaction.
+// the key and value statements, each call in one transaction. Opening checks the schema
+// in a read transaction and writes only to make it; a connection that cannot be made
+// for writing (on a full disk) still serves reads.
 #include "advapi32/Hive.h"
 
 #include "ntdll/Prefix.h"
+#include "ntdll/StatusTable.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +46,12 @@ struct SqlError {
     int code;
 };
 
-LONG Win32FromSqlite(int code, bool changes)
+// systemError is the errno of the failing system call (sqlite3_system_errno): an I/O
+// error that is a full disk or quota says so, as SQLITE_FULL does.
+LONG Win32FromSqlite(int code, int systemError, bool changes)
 {
+    if ((code & 0xFF) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))
+        return static_cast<LONG>(Win32ErrorFromErrno(systemError));
     switch (code & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -60,6 +69,32 @@ LONG Win32FromSqlite(int code, bool changes)
     default:  // busy beyond the timeout, I/O errors
         return changes ? ERROR_CANTWRITE : ERROR_CANTREAD;
     }
+}
+
+// The number of bytes of the UTF-8 sequence at text[i] and its code point; 0 when the
+// bytes there are not a valid sequence.
+size_t Utf8Sequence(const std::string& text, size_t i, char32_t* point)
+{
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t extra = lead < 0x80         ? 0
+                   : (lead >> 5) == 6  ? 1
+                   : (lead >> 4) == 14 ? 2
+                   : (lead >> 3) == 30 ? 3
+                                       : 9;
+    if (extra > 3 || extra >= text.size() - i)
+        return 0;
+    const char32_t leadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = lead & leadBits[extra];
+    for (size_t k = 1; k <= extra; ++k) {
+        unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    *point = c;
+    return extra + 1;
 }
 
 std::string Fold(const std::string& name)
@@ -156,6 +191,74 @@ bool FindChild(sqlite3* db, KeyId parent, const std::string& name, KeyId* child)
     return true;
 }
 
+// True when the tables and the hive's top key are there (read in the caller's transaction).
+bool SchemaPresent(sqlite3* db)
+{
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                         " AND name IN ('keys', 'vals')");
+    if (!tables.Step() || tables.Integer(0) != 2)
+        return false;
+    Statement root(db, "SELECT 1 FROM keys WHERE id = ?");
+    return root.Bind(1, kHiveRootKey).Step();
+}
+
+// Runs body between begin and COMMIT, rolling back when it throws.
+template <typename Body> void InTransaction(sqlite3* db, const char* begin, Body body)
+{
+    Execute(db, begin);
+    try {
+        body();
+        Execute(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Walks path from start; with create, missing keys are inserted. FILE_NOT_FOUND when a
+// key is missing and may not be made.
+LONG WalkPath(sqlite3* db, KeyId start, const std::vector<std::string>& path, bool create,
+              KeyId* result, bool* made)
+{
+    if (!KeyExists(db, start))
+        return ERROR_KEY_DELETED;
+    KeyId current = start;
+    *made = false;
+    for (const std::string& name : path) {
+        KeyId child;
+        if (FindChild(db, current, name, &child)) {
+            current = child;
+            *made = false;
+            continue;
+        }
+        if (!create)
+            return ERROR_FILE_NOT_FOUND;
+        Statement insert(db, "INSERT INTO keys(parent, name, folded) VALUES(?, ?, ?)");
+        insert.Bind(1, current).Bind(2, name).Bind(3, Fold(name)).Step();
+        current = sqlite3_last_insert_rowid(db);
+        *made = true;
+    }
+    *result = current;
+    return ERROR_SUCCESS;
+}
+
+// A path as an SQLite URI (file:...), percent-encoding all but the plain characters.
+std::string FileUri(const std::string& path, const char* query)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (isalnum(byte) || strchr("/._-~", c)) {
+            uri += c;
+        } else {
+            char escaped[4];
+            snprintf(escaped, sizeof(escaped), "%%%02X", byte);
+            uri += escaped;
+        }
+    }
+    return uri + "?" + query;
+}
+
 // Holds an exclusive lock on the hive's lock file while a process opens, checks and,
 // when needed, sets aside the database, so that two processes never do it at once.
 class OpenLock {
@@ -187,6 +290,18 @@ std::string RegistryDirectory()
 }
 
 } // namespace
+
+DWORD NameCharacters(const std::string& name)
+{
+    DWORD count = 0;
+    for (size_t i = 0; i < name.size();) {
+        char32_t point = 0;
+        size_t length = Utf8Sequence(name, i, &point);
+        count += point >= 0x10000 ? 2 : 1;  // a surrogate pair beyond the basic plane
+        i += length ? length : 1;           // an invalid byte becomes one U+FFFD
+    }
+    return count;
+}
 
 Hive::Hive(const char* fileName) : fileName_(fileName) {}
 
@@ -223,23 +338,31 @@ void Hive::CloseDatabase()
     db_ = nullptr;
 }
 
-LONG Hive::OpenDatabase(std::string* failure)
+LONG Hive::OpenDatabase(Access access, std::string* failure)
 {
     std::string path = FilePath();
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    bool writable = access == Access::ReadWrite;
+    // Read-only, the WAL index is taken from the -shm file only when that is complete
+    // and is otherwise rebuilt in this connection's own memory, so nothing is written.
+    std::string name = writable ? path : FileUri(path, "readonly_shm=1");
+    int flags = SQLITE_OPEN_NOMUTEX | (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    ownerPid_ = getpid();
+    readOnly_ = !writable;
     if (rc != SQLITE_OK) {
         *failure = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        LONG result = Win32FromSqlite(rc, db_ ? sqlite3_system_errno(db_) : 0, writable);
         CloseDatabase();
-        return Win32FromSqlite(rc, true);
+        return result;
     }
-    ownerPid_ = getpid();
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     try {
-        Execute(db_, "PRAGMA journal_mode=WAL");
-        Execute(db_, "PRAGMA synchronous=NORMAL");
+        if (writable) {
+            Execute(db_, "PRAGMA journal_mode=WAL");  // reads only when the hive has it already
+            Execute(db_, "PRAGMA synchronous=NORMAL");
+        }
         {
             Statement check(db_, "PRAGMA quick_check");
             if (!check.Step() || check.Text(0) != "ok") {
@@ -247,21 +370,29 @@ LONG Hive::OpenDatabase(std::string* failure)
                 return ERROR_REGISTRY_CORRUPT;  // left open: the caller moves the files first
             }
         }
-        Execute(db_, "BEGIN IMMEDIATE");
-        try {
-            Execute(db_, kSchema);
-            Execute(db_, "COMMIT");
-        } catch (const SqlError&) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        return MakeSchema(access, failure);
     } catch (const SqlError& error) {
         *failure = sqlite3_errstr(error.code);
-        LONG result = Win32FromSqlite(error.code, true);
+        LONG result = Win32FromSqlite(error.code, sqlite3_system_errno(db_), writable);
         if (result != ERROR_REGISTRY_CORRUPT)
             CloseDatabase();
         return result;
     }
+}
+
+// Checks the schema in a read transaction; only a hive without it (a new file) takes the
+// write lock to make it. Throws SqlError.
+LONG Hive::MakeSchema(Access access, std::string* failure)
+{
+    bool present = false;
+    InTransaction(db_, "BEGIN", [&] { present = SchemaPresent(db_); });
+    if (present)
+        return ERROR_SUCCESS;
+    if (access == Access::ReadOnly) {
+        *failure = "the hive has no tables yet";
+        return ERROR_CANTREAD;
+    }
+    InTransaction(db_, "BEGIN IMMEDIATE", [&] { Execute(db_, kSchema); });
     return ERROR_SUCCESS;
 }
 
@@ -289,19 +420,12 @@ void Hive::SetAside()
                 strerror(errno));
 }
 
-LONG Hive::EnsureOpen()
+// Opens the database for reading and writing; a damaged file is set aside for a new one.
+// The caller holds the open lock.
+LONG Hive::OpenReadWrite()
 {
-    if (db_ && ownerPid_ == getpid())
-        return ERROR_SUCCESS;
-    db_ = nullptr;  // inherited from a parent process: forgotten, not closed
-    std::string folder = RegistryDirectory();
-    if (folder.empty() || !MakeDirectories(folder, 0700))
-        return ERROR_CANTOPEN;
-    OpenLock openLock(FilePath() + ".lock");
-    if (!openLock.Held())
-        return ERROR_CANTOPEN;
     std::string failure;
-    LONG result = OpenDatabase(&failure);
+    LONG result = OpenDatabase(Access::ReadWrite, &failure);
     if (result != ERROR_REGISTRY_CORRUPT)
         return result;
     fprintf(stderr, "registry: the hive %s cannot be read as a database (%s)\n",
@@ -310,30 +434,58 @@ LONG Hive::EnsureOpen()
     // neither check-point into nor remove the log that belongs to it.
     SetAside();
     CloseDatabase();
-    result = OpenDatabase(&failure);
+    result = OpenDatabase(Access::ReadWrite, &failure);
     if (result == ERROR_REGISTRY_CORRUPT)
         CloseDatabase();  // a fresh file that fails too: give up for this call
+    return result;
+}
+
+LONG Hive::EnsureOpen(bool changes)
+{
+    if (db_ && ownerPid_ == getpid()) {
+        if (!changes || !readOnly_)
+            return ERROR_SUCCESS;
+        CloseDatabase();  // a change needs a writing connection: the disk may have room again
+    }
+    db_ = nullptr;  // inherited from a parent process: forgotten, not closed
+    std::string folder = RegistryDirectory();
+    if (folder.empty() || !MakeDirectories(folder, 0700))
+        return ERROR_CANTOPEN;
+    OpenLock openLock(FilePath() + ".lock");
+    if (!openLock.Held())
+        return ERROR_CANTOPEN;
+    LONG result = OpenReadWrite();
+    if (result == ERROR_SUCCESS || changes)
+        return result;
+    // Reading must not need a write. A writing connection to a hive that no other
+    // connection holds open makes the -shm file of the WAL index, and on a full disk
+    // it cannot; a read-only connection reads all the same.
+    std::string failure;
+    if (OpenDatabase(Access::ReadOnly, &failure) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    CloseDatabase();
     return result;
 }
 
 template <typename Body> LONG Hive::Transact(bool changes, Body body)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    LONG result = EnsureOpen();
+    LONG result = EnsureOpen(changes);
     if (result != ERROR_SUCCESS)
         return result;
     try {
         Execute(db_, changes ? "BEGIN IMMEDIATE" : "BEGIN");
     } catch (const SqlError& error) {
-        return Win32FromSqlite(error.code, changes);
+        return Win32FromSqlite(error.code, sqlite3_system_errno(db_), changes);
     }
     try {
         result = body(db_);
         Execute(db_, result == ERROR_SUCCESS ? "COMMIT" : "ROLLBACK");
         return result;
     } catch (const SqlError& error) {
+        int systemError = sqlite3_system_errno(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return Win32FromSqlite(error.code, changes);
+        return Win32FromSqlite(error.code, systemError, changes);
     } catch (const std::bad_alloc&) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -350,31 +502,19 @@ LONG Hive::CheckKey(KeyId key)
 LONG Hive::Resolve(KeyId start, const std::vector<std::string>& path, bool create,
                    KeyId* result, bool* created)
 {
-    // Opening only reads; creating writes, and takes the write lock from the start.
-    return Transact(create, [&](sqlite3* db) -> LONG {
-        if (!KeyExists(db, start))
-            return ERROR_KEY_DELETED;
-        KeyId current = start;
-        bool made = false;
-        for (const std::string& name : path) {
-            KeyId child;
-            if (FindChild(db, current, name, &child)) {
-                current = child;
-                made = false;
-                continue;
-            }
-            if (!create)
-                return ERROR_FILE_NOT_FOUND;
-            Statement insert(db, "INSERT INTO keys(parent, name, folded) VALUES(?, ?, ?)");
-            insert.Bind(1, current).Bind(2, name).Bind(3, Fold(name)).Step();
-            current = sqlite3_last_insert_rowid(db);
-            made = true;
-        }
-        *result = current;
-        if (created)
-            *created = made;
-        return ERROR_SUCCESS;
+    // A path that exists is only read, also when creating, so that opening existing keys
+    // needs no write; the write lock is taken only to make what is missing.
+    bool made = false;
+    LONG status = Transact(false, [&](sqlite3* db) -> LONG {
+        return WalkPath(db, start, path, false, result, &made);
     });
+    if (status == ERROR_FILE_NOT_FOUND && create)
+        status = Transact(true, [&](sqlite3* db) -> LONG {
+            return WalkPath(db, start, path, true, result, &made);
+        });
+    if (status == ERROR_SUCCESS && created)
+        *created = made;
+    return status;
 }
 
 LONG Hive::SetValue(KeyId key, const std::string& name, DWORD type, const BYTE* data, DWORD size)
@@ -466,6 +606,29 @@ LONG Hive::EnumValue(KeyId key, DWORD index, StoredValue* value)
         value->name = select.Text(0);
         value->type = static_cast<DWORD>(select.Integer(1));
         value->data = select.Blob(2);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG Hive::QueryInfo(KeyId key, KeyInfo* info)
+{
+    return Transact(false, [&](sqlite3* db) -> LONG {
+        if (!KeyExists(db, key))
+            return ERROR_KEY_DELETED;
+        KeyInfo found;
+        Statement keys(db, "SELECT name FROM keys WHERE parent = ?");
+        for (keys.Bind(1, key); keys.Step();) {
+            ++found.subKeys;
+            found.maxSubKeyName = std::max(found.maxSubKeyName, NameCharacters(keys.Text(0)));
+        }
+        Statement values(db, "SELECT name, length(data) FROM vals WHERE key = ?");
+        for (values.Bind(1, key); values.Step();) {
+            ++found.values;
+            found.maxValueName = std::max(found.maxValueName, NameCharacters(values.Text(0)));
+            found.maxValueData =
+                std::max(found.maxValueData, static_cast<DWORD>(values.Integer(1)));
+        }
+        *info = found;
         return ERROR_SUCCESS;
     });
 }

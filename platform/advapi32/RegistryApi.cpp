@@ -1,5 +1,5 @@
-// The Reg* calls: argument checks, access rights and buffer-size semantics as Windows
-// has them, over the hives' storage.
+// The Reg* calls: argument checks, the documented limits of names, access rights and
+// buffer-size semantics as Windows has them, over the hives' storage.
 #include "advapi32/RegistryKeys.h"
 
 #include <cstring>
@@ -8,6 +8,20 @@
 
 namespace platform {
 namespace {
+
+// The registry element size limits, in characters as Windows counts them (NameCharacters).
+// They are kept where names are made; lookups take any name, so that keys and values
+// stored with longer names earlier stay reachable and can be deleted.
+const DWORD kMaxKeyNameCharacters = 255;  // one component of a key path
+const DWORD kMaxValueNameCharacters = 16383;
+
+bool KeyNamesFit(const std::vector<std::string>& path)
+{
+    for (const std::string& name : path)
+        if (NameCharacters(name) > kMaxKeyNameCharacters)
+            return false;
+    return true;
+}
 
 // HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made on first use.
 LONG ClassesRoot(KeyId* id)
@@ -79,6 +93,8 @@ LONG OpenOrCreate(HKEY parent, LPCSTR subKey, REGSAM desired, bool create, PHKEY
     status = SplitPath(subKey, &path);
     if (status != ERROR_SUCCESS)
         return status;
+    if (create && !KeyNamesFit(path))
+        return ERROR_INVALID_PARAMETER;
     KeyId id;
     bool created = false;
     status = base.hive->Resolve(base.id, path, create, &id, &created);
@@ -167,7 +183,9 @@ REGSAM MapKeyAccess(REGSAM desired)
 
 } // namespace platform
 
+using platform::KeyInfo;
 using platform::KeyObject;
+using platform::NameCharacters;
 using platform::StoredValue;
 
 LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions,
@@ -205,9 +223,12 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
     if (status != ERROR_SUCCESS)
         return status;
+    std::string name = lpValueName ? lpValueName : "";
+    if (NameCharacters(name) > platform::kMaxValueNameCharacters)
+        return ERROR_INVALID_PARAMETER;
     if (!lpData && cbData)
         return ERROR_NOACCESS;
-    return key.hive->SetValue(key.id, lpValueName ? lpValueName : "", dwType, lpData, cbData);
+    return key.hive->SetValue(key.id, name, dwType, lpData, cbData);
 }
 
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -308,4 +329,48 @@ LONG WINAPI RegFlushKey(HKEY hKey)
     if (status != ERROR_SUCCESS)
         return status;
     return key.hive->CheckKey(key.id);
+}
+
+LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
+                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
+                             LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                             LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                             LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime)
+{
+    if (lpReserved || (lpClass && !lpcchClass))
+        return ERROR_INVALID_PARAMETER;
+    KeyObject key(nullptr, 0, 0);
+    LONG status = platform::LookupWithAccess(hKey, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    KeyInfo info;
+    status = key.hive->QueryInfo(key.id, &info);
+    if (status != ERROR_SUCCESS)
+        return status;
+    // Keys carry no class, no security descriptor of their own and no write time here.
+    if (lpClass) {
+        if (*lpcchClass == 0)
+            return ERROR_MORE_DATA;
+        lpClass[0] = '\0';
+    }
+    if (lpcchClass)
+        *lpcchClass = 0;
+    if (lpcbMaxClassLen)
+        *lpcbMaxClassLen = 0;
+    if (lpcbSecurityDescriptor)
+        *lpcbSecurityDescriptor = 0;
+    if (lpftLastWriteTime)
+        *lpftLastWriteTime = FILETIME{0, 0};
+    // Name lengths are in characters without the terminator, as documented.
+    if (lpcSubKeys)
+        *lpcSubKeys = info.subKeys;
+    if (lpcbMaxSubKeyLen)
+        *lpcbMaxSubKeyLen = info.maxSubKeyName;
+    if (lpcValues)
+        *lpcValues = info.values;
+    if (lpcbMaxValueNameLen)
+        *lpcbMaxValueNameLen = info.maxValueName;
+    if (lpcbMaxValueLen)
+        *lpcbMaxValueLen = info.maxValueData;
+    return ERROR_SUCCESS;
 }

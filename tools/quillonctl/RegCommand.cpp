@@ -24,8 +24,9 @@ const char kUsage[] = "reg query KEY [/v NAME | /ve]\n"
                       "  TYPE: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (DATA split at \\0), REG_DWORD,\n"
                       "        REG_BINARY (DATA in hex digits)";
 const char kNotFound[] = "ERROR: The system was unable to find the specified registry key or value.\n";
-const DWORD kMaxValueName = 16384;
-const DWORD kMaxKeyName = 256;
+// How often an enumeration measures a key again when an entry outgrew the room it made
+// (another process changed the key meanwhile).
+const int kMeasureAttempts = 4;
 
 struct RootName {
     const char* shortName;
@@ -159,37 +160,91 @@ LONG QueryValue(HKEY key, const std::string& name, Value* value)
     return result;
 }
 
-LONG EnumValues(HKEY key, std::vector<Value>* values)
+// Room for the longest names and data below a key, as RegQueryInfoKeyA reports them.
+// Names are counted in UTF-16 characters there; in the 8-bit code page (UTF-8) one
+// takes up to three bytes, and the buffers hold a terminator besides.
+class EntryRoom {
+public:
+    LONG Measure(HKEY key)
+    {
+        DWORD subKeyName = 0, valueName = 0, valueData = 0;
+        LONG result = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &subKeyName,
+                                       nullptr, nullptr, &valueName, &valueData, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
+            return result;
+        subKeyName_.resize(subKeyName * 3 + 1);
+        valueName_.resize(valueName * 3 + 1);
+        valueData_.resize(valueData + 1);  // never empty: a null buffer would ask for the size only
+        return ERROR_SUCCESS;
+    }
+
+    LONG EnumKey(HKEY key, DWORD index, std::string* name)
+    {
+        DWORD length = static_cast<DWORD>(subKeyName_.size());
+        LONG result = RegEnumKeyExA(key, index, subKeyName_.data(), &length, nullptr, nullptr,
+                                    nullptr, nullptr);
+        if (result == ERROR_SUCCESS)
+            name->assign(subKeyName_.data(), length);
+        return result;
+    }
+
+    LONG EnumValue(HKEY key, DWORD index, Value* value)
+    {
+        DWORD length = static_cast<DWORD>(valueName_.size());
+        DWORD size = static_cast<DWORD>(valueData_.size());
+        LONG result = RegEnumValueA(key, index, valueName_.data(), &length, nullptr, &value->type,
+                                    valueData_.data(), &size);
+        if (result == ERROR_SUCCESS) {
+            value->name.assign(valueName_.data(), length);
+            value->data.assign(valueData_.begin(), valueData_.begin() + size);
+        }
+        return result;
+    }
+
+private:
+    std::vector<char> subKeyName_;
+    std::vector<char> valueName_;
+    std::vector<BYTE> valueData_;
+};
+
+// Calls next(room, index, &entry) for index 0, 1, ... until ERROR_NO_MORE_ITEMS, and
+// measures the key again when an entry does not fit.
+template <typename Entry, typename Next>
+LONG Enumerate(HKEY key, std::vector<Entry>* entries, Next next)
 {
-    std::vector<char> name(kMaxValueName);
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kMaxValueName;
-        LONG result = RegEnumValueA(key, index, name.data(), &length, nullptr, nullptr, nullptr,
-                                    nullptr);
+    EntryRoom room;
+    LONG result = room.Measure(key);
+    int measured = 1;
+    for (DWORD index = 0; result == ERROR_SUCCESS;) {
+        Entry entry;
+        result = next(room, index, &entry);
         if (result == ERROR_NO_MORE_ITEMS)
             return ERROR_SUCCESS;
-        if (result != ERROR_SUCCESS)
-            return result;
-        Value value;
-        result = QueryValue(key, std::string(name.data(), length), &value);
-        if (result != ERROR_SUCCESS)
-            return result;
-        values->push_back(value);
+        if (result == ERROR_MORE_DATA && measured < kMeasureAttempts) {
+            result = room.Measure(key);
+            ++measured;
+            continue;
+        }
+        if (result == ERROR_SUCCESS) {
+            entries->push_back(entry);
+            ++index;
+        }
     }
+    return result;
+}
+
+LONG EnumValues(HKEY key, std::vector<Value>* values)
+{
+    return Enumerate(key, values, [key](EntryRoom& room, DWORD index, Value* value) {
+        return room.EnumValue(key, index, value);
+    });
 }
 
 LONG EnumKeys(HKEY key, std::vector<std::string>* names)
 {
-    char name[kMaxKeyName];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = sizeof(name);
-        LONG result = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (result == ERROR_NO_MORE_ITEMS)
-            return ERROR_SUCCESS;
-        if (result != ERROR_SUCCESS)
-            return result;
-        names->push_back(std::string(name, length));
-    }
+    return Enumerate(key, names, [key](EntryRoom& room, DWORD index, std::string* name) {
+        return room.EnumKey(key, index, name);
+    });
 }
 
 std::string TextUpToZero(const std::vector<BYTE>& data)
@@ -437,11 +492,19 @@ int Delete(const KeyName& name, const Options& options)
 }
 
 // The .reg text of REGEDIT4: 8-bit, CRLF lines, long hex lists continued with a
-// backslash.
+// backslash. Value names stand in quotes, with \" and \\ escapes; key names stand in
+// brackets, which have no escapes (a section line ends at its last bracket, so brackets
+// inside a name are kept). Neither can hold a line break: it would end the line and let
+// the rest of the name start a section or value of its own, so such names are refused.
 class RegText {
 public:
     RegText() { text_ = "REGEDIT4\r\n"; }
     const std::string& Text() const { return text_; }
+
+    static bool CanCarry(const std::string& name)
+    {
+        return name.find_first_of("\r\n") == std::string::npos;
+    }
 
     void Key(const std::string& name) { text_ += "\r\n[" + name + "]\r\n"; }
 
@@ -514,8 +577,38 @@ private:
     std::string text_;
 };
 
-LONG ExportKey(HKEY root, const std::string& rootName, const std::string& path, RegText* text)
+// A name for a message: control characters shown as escapes, so that the message is one
+// line and shows where the line break is.
+std::string Shown(const std::string& name)
 {
+    std::string shown = "\"";
+    for (char c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown + "\"";
+}
+
+// Appends the key at path and its sub-keys to text. A name the text cannot carry stops
+// the export: *refusal then says which, and the result is ERROR_INVALID_NAME.
+LONG ExportKey(HKEY root, const std::string& rootName, const std::string& path, RegText* text,
+               std::string* refusal)
+{
+    std::string fullName = path.empty() ? rootName : rootName + "\\" + path;
+    if (!RegText::CanCarry(fullName)) {
+        *refusal = "the key " + Shown(fullName);
+        return ERROR_INVALID_NAME;
+    }
     HKEY key;
     LONG result = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key);
     if (result != ERROR_SUCCESS)
@@ -528,34 +621,55 @@ LONG ExportKey(HKEY root, const std::string& rootName, const std::string& path, 
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
         return result;
-    text->Key(path.empty() ? rootName : rootName + "\\" + path);
-    for (const Value& value : values)
+    text->Key(fullName);
+    for (const Value& value : values) {
+        if (!RegText::CanCarry(value.name)) {
+            *refusal = "the value " + Shown(value.name) + " of " + Shown(fullName);
+            return ERROR_INVALID_NAME;
+        }
         text->Value(value);
+    }
     for (const std::string& subKey : subKeys) {
-        result = ExportKey(root, rootName, path.empty() ? subKey : path + "\\" + subKey, text);
+        result = ExportKey(root, rootName, path.empty() ? subKey : path + "\\" + subKey, text,
+                           refusal);
         if (result != ERROR_SUCCESS)
             return result;
     }
     return ERROR_SUCCESS;
 }
 
+// Writes the whole text, or removes what a failed write left.
+LONG WriteRegFile(const std::string& path, const std::string& body)
+{
+    HANDLE output = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return static_cast<LONG>(GetLastError());
+    DWORD written = 0;
+    BOOL ok = WriteFile(output, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+    DWORD error = !ok ? GetLastError() : written != body.size() ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
+    CloseHandle(output);
+    if (error != ERROR_SUCCESS)
+        DeleteFileA(path.c_str());
+    return static_cast<LONG>(error);
+}
+
 int Export(const KeyName& name, const char* file)
 {
     RegText text;
-    LONG result = ExportKey(name.root, name.rootName, name.path, &text);
+    std::string refusal;
+    LONG result = ExportKey(name.root, name.rootName, name.path, &text, &refusal);
+    if (!refusal.empty()) {
+        fprintf(stderr,
+                "ERROR: Cannot export %s: its name holds a line break, which a .reg file cannot "
+                "carry. Nothing was written.\n",
+                refusal.c_str());
+        return kExitFailed;
+    }
     if (result != ERROR_SUCCESS)
         return Failed(result);
-    std::string body = text.Text() + "\r\n";
-    std::string path = WindowsPathArgument(file);
-    HANDLE output = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
-        return Failed(static_cast<LONG>(GetLastError()));
-    DWORD written = 0;
-    BOOL ok = WriteFile(output, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-    DWORD error = GetLastError();
-    CloseHandle(output);
-    if (!ok || written != body.size())
-        return Failed(static_cast<LONG>(ok ? ERROR_WRITE_FAULT : error));
+    result = WriteRegFile(WindowsPathArgument(file), text.Text() + "\r\n");
+    if (result != ERROR_SUCCESS)
+        return Failed(result);
     fprintf(stderr, "The operation completed successfully.\n");
     return kExitSuccess;
 }

@@ -1,6 +1,8 @@
 // The hive's storage under real processes: two writers at once, a writer killed in the
-// middle of its writes, threads of one process, and a damaged hive file set aside.
+// middle of its writes, threads of one process, a damaged hive file set aside, and a
+// hive on a full disk that is read without writing and written again once there is room.
 #include "advapi32/Hive.h"
+#include "tests/support/FillableVolume.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <set>
@@ -279,6 +282,71 @@ TEST(HiveStorageTest, ChildInheritingAnOpenHiveUsesItsOwnConnection)
               ERROR_SUCCESS);
     EXPECT_EQ(value, 2u);
     RegCloseKey(key);
+}
+
+// Points the prefix (and so the hives' files) elsewhere while it lives.
+class PrefixOverride {
+public:
+    explicit PrefixOverride(const std::string& folder) : previous_(getenv("QUILLON_PREFIX"))
+    {
+        setenv("QUILLON_PREFIX", folder.c_str(), 1);
+    }
+    ~PrefixOverride() { setenv("QUILLON_PREFIX", previous_.c_str(), 1); }
+    PrefixOverride(const PrefixOverride&) = delete;
+    PrefixOverride& operator=(const PrefixOverride&) = delete;
+
+private:
+    std::string previous_;
+};
+
+TEST(HiveStorageTest, AHiveOnAFullDiskIsReadWithoutWritingAndWrittenOnceThereIsRoom)
+{
+    testing_support::TempDir temp;
+    testing_support::FillableVolume volume(temp.Path());
+    if (volume.NotPermitted())
+        GTEST_SKIP() << "mounting a tmpfs to fill needs root (CAP_SYS_ADMIN): "
+                     << strerror(volume.Error());
+    ASSERT_TRUE(volume.Mounted()) << "mount tmpfs: " << strerror(volume.Error());
+    PrefixOverride prefix(volume.Path() + "/prefix");
+    const std::vector<std::string> path = {"Software", "Full"};
+    const DWORD kept = 7, added = 8;
+    const BYTE* keptBytes = reinterpret_cast<const BYTE*>(&kept);
+    const BYTE* addedBytes = reinterpret_cast<const BYTE*>(&added);
+    {
+        platform::Hive writer("user.db");
+        platform::KeyId key;
+        ASSERT_EQ(writer.Resolve(platform::kHiveRootKey, path, true, &key, nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(writer.SetValue(key, "Kept", REG_DWORD, keptBytes, 4), ERROR_SUCCESS);
+    }  // the last connection is gone, and with it the -shm file of the WAL index
+    ASSERT_TRUE(volume.Fill());
+
+    platform::Hive hive("user.db");
+    platform::KeyId key;
+    bool created = true;
+    ASSERT_EQ(hive.Resolve(platform::kHiveRootKey, path, true, &key, &created), ERROR_SUCCESS)
+        << "creating a key that exists only reads";
+    EXPECT_FALSE(created);
+    platform::StoredValue value;
+    ASSERT_EQ(hive.QueryValue(key, "kept", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value.data, std::vector<BYTE>(keptBytes, keptBytes + 4));
+    platform::KeyInfo info;
+    ASSERT_EQ(hive.QueryInfo(key, &info), ERROR_SUCCESS);
+    EXPECT_EQ(info.values, 1u);
+
+    platform::KeyId other;
+    EXPECT_EQ(hive.SetValue(key, "Added", REG_DWORD, addedBytes, 4), ERROR_DISK_FULL);
+    EXPECT_EQ(hive.Resolve(platform::kHiveRootKey, {"Software", "New"}, true, &other, nullptr),
+              ERROR_DISK_FULL);
+    EXPECT_EQ(hive.QueryValue(key, "Added", &value), ERROR_FILE_NOT_FOUND);
+
+    // The same hive object writes once the disk has room again.
+    volume.Empty();
+    EXPECT_EQ(hive.SetValue(key, "Added", REG_DWORD, addedBytes, 4), ERROR_SUCCESS);
+    ASSERT_EQ(hive.QueryValue(key, "Added", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value.data, std::vector<BYTE>(addedBytes, addedBytes + 4));
+    EXPECT_EQ(hive.Resolve(platform::kHiveRootKey, {"Software", "New"}, true, &other, &created),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(created);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Reg* calls against a real hive: size and type semantics of queries, names without
-// regard to case, access rights, key deletion rules and enumeration.
+// regard to case, the limits of name lengths, access rights, key deletion rules,
+// enumeration and what RegQueryInfoKey reports of a key.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,22 @@ protected:
 
     void Set(const char* name, DWORD type, const std::string& bytes)
     {
-        ASSERT_EQ(RegSetValueExA(key_, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+        Set(key_, name, type, bytes);
+    }
+    static void Set(HKEY key, const char* name, DWORD type, const std::string& bytes)
+    {
+        ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
+    }
+    // A sub-key of the test key that only the calling test uses.
+    HKEY Own(const char* name)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        return key;
     }
 
     HKEY key_ = nullptr;
@@ -274,6 +288,183 @@ TEST_F(RegistryApiTest, GenericRightsMapToKeyRights)
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(reader, "V", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     RegCloseKey(reader);
+}
+
+// Names as long as the limits allow, in characters as Windows counts them: one UTF-16
+// unit per character of the basic plane (three bytes in UTF-8 for these), two for one
+// beyond it (four bytes).
+std::string Repeat(const std::string& piece, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+const std::string kHan = "\xe5\x90\x8d";       // U+540D, one UTF-16 unit
+const std::string kEmoji = "\xf0\x9f\x98\x80";  // U+1F600, two UTF-16 units
+
+TEST_F(RegistryApiTest, KeyNamesOverTheLimitAreRefusedAndNothingIsMade)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"255 characters", Repeat("k", 255), ERROR_SUCCESS},
+        {"256 characters", Repeat("k", 256), ERROR_INVALID_PARAMETER},
+        {"255 in the middle", "A\\" + Repeat("m", 255) + "\\B", ERROR_SUCCESS},
+        {"256 in the middle", "C\\" + Repeat("m", 256) + "\\D", ERROR_INVALID_PARAMETER},
+        {"256 last, after new keys", "E\\F\\" + Repeat("z", 256), ERROR_INVALID_PARAMETER},
+        {"a long path of short components", Repeat("p\\", 200) + "end", ERROR_SUCCESS},
+        {"255 Han characters", Repeat(kHan, 255), ERROR_SUCCESS},
+        {"256 Han characters", Repeat(kHan, 256), ERROR_INVALID_PARAMETER},
+        {"127 pairs and one", Repeat(kEmoji, 127) + "x", ERROR_SUCCESS},
+        {"128 pairs", Repeat(kEmoji, 128), ERROR_INVALID_PARAMETER},
+        {"control characters are names", "tab\there\x01", ERROR_SUCCESS},
+    };
+    HKEY own = Own("KeyNameLimits");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY sub = reinterpret_cast<HKEY>(0x1);
+        EXPECT_EQ(RegCreateKeyExA(own, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &sub, nullptr),
+                  c.result);
+        if (c.result == ERROR_SUCCESS) {
+            RegCloseKey(sub);
+            continue;
+        }
+        EXPECT_EQ(sub, nullptr);
+        // The components before the long one are not made either.
+        std::string first = c.path.substr(0, c.path.find('\\'));
+        HKEY probe;
+        EXPECT_EQ(RegOpenKeyExA(own, first.c_str(), 0, KEY_READ, &probe), ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(own);
+}
+
+TEST_F(RegistryApiTest, ValueNamesOverTheLimitAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"16383 characters", Repeat("v", 16383), ERROR_SUCCESS},
+        {"16384 characters", Repeat("w", 16384), ERROR_INVALID_PARAMETER},
+        {"16383 Han characters", Repeat(kHan, 16383), ERROR_SUCCESS},
+        {"16384 Han characters", Repeat(kHan, 16384), ERROR_INVALID_PARAMETER},
+        {"17000 characters", Repeat("x", 17000), ERROR_INVALID_PARAMETER},
+    };
+    const DWORD one = 1;
+    HKEY own = Own("ValueNameLimits");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RegSetValueExA(own, c.name.c_str(), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&one), 4),
+                  c.result);
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(own, c.name.c_str(), nullptr, nullptr, nullptr, &size),
+                  c.result == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(own);
+}
+
+TEST_F(RegistryApiTest, QueryInfoReportsCountsAndTheLongestEntries)
+{
+    HKEY own = Own("QueryInfo");
+    const std::string longKey = Repeat("k", 254);
+    const std::string hanKey = Repeat(kHan, 10);  // 30 bytes, 10 characters
+    for (const std::string& name : {std::string("A"), longKey, hanKey}) {
+        HKEY sub;
+        ASSERT_EQ(RegCreateKeyExA(own, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(sub);
+    }
+    // A grandchild is not a sub-key of this key, and its length does not count here.
+    HKEY grandChild;
+    ASSERT_EQ(RegCreateKeyExA(own, ("A\\" + Repeat("g", 255)).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &grandChild, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(grandChild);
+    Set(own, "Short", REG_BINARY, std::string(5000, 'd'));
+    Set(own, Repeat(kEmoji, 20).c_str(), REG_SZ, "x");  // 80 bytes, 40 characters
+    Set(own, "", REG_SZ, std::string("default\0", 8));
+
+    DWORD subKeys = 99, maxSubKey = 99, maxClass = 99, values = 99, maxValueName = 99,
+          maxValueData = 99, security = 99;
+    FILETIME written = {1, 1};
+    char className[8] = "xxxxxxx";
+    DWORD classLength = sizeof(className);
+    ASSERT_EQ(RegQueryInfoKeyA(own, className, &classLength, nullptr, &subKeys, &maxSubKey,
+                               &maxClass, &values, &maxValueName, &maxValueData, &security,
+                               &written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(maxSubKey, 254u);
+    EXPECT_EQ(values, 3u);
+    EXPECT_EQ(maxValueName, 40u) << "characters, not bytes";
+    EXPECT_EQ(maxValueData, 5000u);
+    EXPECT_STREQ(className, "");
+    EXPECT_EQ(classLength, 0u);
+    EXPECT_EQ(maxClass, 0u);
+    // Keys keep no class, security descriptor or write time here; all are reported empty.
+    EXPECT_EQ(security, 0u);
+    EXPECT_EQ(written.dwLowDateTime | written.dwHighDateTime, 0u);
+
+    // Every output is optional.
+    EXPECT_EQ(RegQueryInfoKeyA(own, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    HKEY emptyKey;
+    ASSERT_EQ(RegOpenKeyExA(own, "A", 0, KEY_READ, &emptyKey), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryInfoKeyA(emptyKey, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,
+                               &values, &maxValueName, &maxValueData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 1u);
+    EXPECT_EQ(maxSubKey, 255u);
+    EXPECT_EQ(values, 0u);
+    EXPECT_EQ(maxValueName, 0u);
+    EXPECT_EQ(maxValueData, 0u);
+    RegCloseKey(emptyKey);
+    RegCloseKey(own);
+}
+
+TEST_F(RegistryApiTest, QueryInfoArgumentAndAccessErrors)
+{
+    DWORD reserved = 0, count = 0;
+    char className[4];
+    EXPECT_EQ(RegQueryInfoKeyA(key_, nullptr, nullptr, &reserved, &count, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryInfoKeyA(key_, className, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryInfoKeyA(nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_INVALID_HANDLE);
+    HKEY writer;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey, 0, KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                            &writer),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyA(writer, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_ACCESS_DENIED)
+        << "the call needs KEY_QUERY_VALUE";
+    RegCloseKey(writer);
+
+    HKEY doomed;
+    ASSERT_EQ(RegCreateKeyExA(key_, "Doomed", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &doomed,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyA(key_, "Doomed"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyA(doomed, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    RegCloseKey(doomed);
 }
 
 } // namespace
