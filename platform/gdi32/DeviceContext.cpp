@@ -210,7 +210,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
     }
     case OBJ_REGION:
         SelectClip(static_cast<RegionObject*>(object)->region);
-        return (HGDIOBJ)(INT_PTR)RegionKind(clip_);
+        return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(RegionKind(clip_)));
     default: return nullptr;
     }
     return previous;
@@ -283,20 +283,20 @@ int DeviceContext::Save()
     GdiObject::AddSelection(brush_, +1);
     GdiObject::AddSelection(font_, +1);
     saved_.push_back(saved);
-    return (int)saved_.size();
+    return static_cast<int>(saved_.size());
 }
 
 bool DeviceContext::Restore(int level)
 {
-    int count = (int)saved_.size();
+    int count = static_cast<int>(saved_.size());
     if (level < 0)
         level = count + 1 + level;
     if (level < 1 || level > count)
         return false;
-    while ((int)saved_.size() >= level) {
+    while (static_cast<int>(saved_.size()) >= level) {
         Saved saved = saved_.back();
         saved_.pop_back();
-        if ((int)saved_.size() + 1 == level) {
+        if (static_cast<int>(saved_.size()) + 1 == level) {
             state = saved.state;
             SetSelected(reinterpret_cast<GdiObject**>(&pen_), saved.pen);
             SetSelected(reinterpret_cast<GdiObject**>(&brush_), saved.brush);
@@ -325,8 +325,8 @@ cairo_region_t* DeviceContext::LogicalToSurface(const cairo_region_t* region) co
 int DeviceContext::IntersectClip(const RECT& rect)
 {
     POINT topLeft = ToSurface(rect.left, rect.top);
-    cairo_rectangle_int_t r{topLeft.x, topLeft.y, (int)std::max<LONG>(0, rect.right - rect.left),
-                            (int)std::max<LONG>(0, rect.bottom - rect.top)};
+    cairo_rectangle_int_t r{topLeft.x, topLeft.y, static_cast<int>(std::max<LONG>(0, rect.right - rect.left)),
+                            static_cast<int>(std::max<LONG>(0, rect.bottom - rect.top))};
     if (clip_ == nullptr) {
         clip_ = cairo_region_create_rectangle(&r);
     } else {
@@ -343,8 +343,8 @@ int DeviceContext::ExcludeClip(const RECT& rect)
         clip_ = cairo_region_create_rectangle(&whole);
     }
     POINT topLeft = ToSurface(rect.left, rect.top);
-    cairo_rectangle_int_t r{topLeft.x, topLeft.y, (int)std::max<LONG>(0, rect.right - rect.left),
-                            (int)std::max<LONG>(0, rect.bottom - rect.top)};
+    cairo_rectangle_int_t r{topLeft.x, topLeft.y, static_cast<int>(std::max<LONG>(0, rect.right - rect.left)),
+                            static_cast<int>(std::max<LONG>(0, rect.bottom - rect.top))};
     cairo_region_subtract_rectangle(clip_, &r);
     return RegionKind(clip_);
 }

@@ -104,7 +104,7 @@ void FontObject::Realise()
     std::string families = MapFaceName(logFont_.lfFaceName, logFont_.lfPitchAndFamily);
     pango_font_description_set_family(description, families.c_str());
     int weight = logFont_.lfWeight == FW_DONTCARE ? FW_NORMAL : logFont_.lfWeight;
-    pango_font_description_set_weight(description, (PangoWeight)weight);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
     pango_font_description_set_style(description, logFont_.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 
     // A negative height is the character height (em), a positive one the cell height.
@@ -113,9 +113,9 @@ void FontObject::Realise()
     auto measure = [&](double pixels, double* ascent, double* descent, double* width) {
         pango_font_description_set_absolute_size(description, pixels * PANGO_SCALE);
         PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
-        *ascent = pango_font_metrics_get_ascent(metrics) / (double)PANGO_SCALE;
-        *descent = pango_font_metrics_get_descent(metrics) / (double)PANGO_SCALE;
-        *width = pango_font_metrics_get_approximate_char_width(metrics) / (double)PANGO_SCALE;
+        *ascent = pango_font_metrics_get_ascent(metrics) / static_cast<double>(PANGO_SCALE);
+        *descent = pango_font_metrics_get_descent(metrics) / static_cast<double>(PANGO_SCALE);
+        *width = pango_font_metrics_get_approximate_char_width(metrics) / static_cast<double>(PANGO_SCALE);
         pango_font_metrics_unref(metrics);
     };
     double ascent, descent, width;
@@ -127,14 +127,14 @@ void FontObject::Realise()
     description_ = description;
 
     metrics_ = {};
-    metrics_.tmAscent = (LONG)std::ceil(ascent);
-    metrics_.tmDescent = (LONG)std::ceil(descent);
+    metrics_.tmAscent = static_cast<LONG>(std::ceil(ascent));
+    metrics_.tmDescent = static_cast<LONG>(std::ceil(descent));
     metrics_.tmHeight = metrics_.tmAscent + metrics_.tmDescent;
-    metrics_.tmInternalLeading = metrics_.tmHeight - (LONG)std::lround(em);
+    metrics_.tmInternalLeading = metrics_.tmHeight - static_cast<LONG>(std::lround(em));
     if (metrics_.tmInternalLeading < 0)
         metrics_.tmInternalLeading = 0;
-    metrics_.tmAveCharWidth = (LONG)std::lround(width);
-    metrics_.tmMaxCharWidth = (LONG)std::ceil(em * 1.2);
+    metrics_.tmAveCharWidth = static_cast<LONG>(std::lround(width));
+    metrics_.tmMaxCharWidth = static_cast<LONG>(std::ceil(em * 1.2));
     metrics_.tmWeight = weight;
     metrics_.tmDigitizedAspectX = 96;
     metrics_.tmDigitizedAspectY = 96;
@@ -147,6 +147,6 @@ void FontObject::Realise()
     metrics_.tmStruckOut = logFont_.lfStrikeOut;
     bool fixed = families.rfind(kMonoFamilies, 0) == 0;
     // As on Windows, the low bit set means a variable-pitch font.
-    metrics_.tmPitchAndFamily = (BYTE)((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
+    metrics_.tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
     metrics_.tmCharSet = logFont_.lfCharSet;
 }

@@ -160,14 +160,14 @@ int WINAPI GetObjectA(HGDIOBJ h, int c, LPVOID pv)
         bm.bmWidth = bitmap->Width();
         bm.bmHeight = bitmap->Height();
         bm.bmPlanes = 1;
-        bm.bmBitsPixel = (WORD)bitmap->bitsPixel;
+        bm.bmBitsPixel = static_cast<WORD>(bitmap->bitsPixel);
         bm.bmWidthBytes = ((bm.bmWidth * bm.bmBitsPixel + 15) / 16) * 2;
         return copyOut(&bm, sizeof bm);
     }
     case OBJ_FONT: return copyOut(&static_cast<FontObject*>(object)->LogFont(), sizeof(LOGFONTA));
     case OBJ_PEN: {
         auto* pen = static_cast<PenObject*>(object);
-        LOGPEN lp{(UINT)pen->style, {pen->width, 0}, pen->color};
+        LOGPEN lp{static_cast<UINT>(pen->style), {pen->width, 0}, pen->color};
         return copyOut(&lp, sizeof lp);
     }
     case OBJ_BRUSH: {
@@ -222,14 +222,14 @@ HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientat
     lf.lfEscapement = cEscapement;
     lf.lfOrientation = cOrientation;
     lf.lfWeight = cWeight;
-    lf.lfItalic = (BYTE)bItalic;
-    lf.lfUnderline = (BYTE)bUnderline;
-    lf.lfStrikeOut = (BYTE)bStrikeOut;
-    lf.lfCharSet = (BYTE)iCharSet;
-    lf.lfOutPrecision = (BYTE)iOutPrecision;
-    lf.lfClipPrecision = (BYTE)iClipPrecision;
-    lf.lfQuality = (BYTE)iQuality;
-    lf.lfPitchAndFamily = (BYTE)iPitchAndFamily;
+    lf.lfItalic = static_cast<BYTE>(bItalic);
+    lf.lfUnderline = static_cast<BYTE>(bUnderline);
+    lf.lfStrikeOut = static_cast<BYTE>(bStrikeOut);
+    lf.lfCharSet = static_cast<BYTE>(iCharSet);
+    lf.lfOutPrecision = static_cast<BYTE>(iOutPrecision);
+    lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
+    lf.lfQuality = static_cast<BYTE>(iQuality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
     if (pszFaceName != nullptr)
         strncpy(lf.lfFaceName, pszFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectA(&lf);
@@ -258,7 +258,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
         unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
         const auto* bits = static_cast<const BYTE*>(lpBits);
-        int rowBytes = ((nWidth * (int)nBitCount + 15) / 16) * 2;
+        int rowBytes = ((nWidth * static_cast<int>(nBitCount) + 15) / 16) * 2;
         for (int y = 0; y < nHeight; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             const BYTE* source = bits + y * rowBytes;
@@ -273,7 +273,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
         }
         cairo_surface_mark_dirty(surface);
     }
-    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, (int)nBitCount)));
+    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, static_cast<int>(nBitCount))));
 }
 
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color)
@@ -532,7 +532,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     cairo_rectangle(cr, xDest, yDest, wDest, hDest);
     cairo_clip(cr);
     cairo_translate(cr, xDest, yDest);
-    cairo_scale(cr, (double)wDest / wSrc, (double)hDest / hSrc);
+    cairo_scale(cr, static_cast<double>(wDest) / wSrc, static_cast<double>(hDest) / hSrc);
     cairo_set_source_surface(cr, patch, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     switch (rop) {
@@ -766,7 +766,7 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr)
         // (HBRUSH)(COLOR_xxx + 1) names a system colour brush.
         INT_PTR index = reinterpret_cast<INT_PTR>(hbr) - 1;
         if (index >= 0 && index <= COLOR_MENUBAR)
-            brush = GdiObject::As<BrushObject>(GetSysColorBrush((int)index));
+            brush = GdiObject::As<BrushObject>(GetSysColorBrush(static_cast<int>(index)));
     }
     if (brush == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

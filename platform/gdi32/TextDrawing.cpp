@@ -23,7 +23,7 @@ struct PreparedText {
 std::string ValidUtf8(const char* text, int length)
 {
     if (length < 0)
-        length = (int)strlen(text);
+        length = static_cast<int>(strlen(text));
     gchar* valid = g_utf8_make_valid(text, length);
     std::string result(valid);
     g_free(valid);
@@ -43,8 +43,8 @@ PreparedText Prepare(const char* text, int length, UINT format)
         if (raw[i] == '&' && i + 1 < raw.size()) {
             ++i;
             if (raw[i] != '&' && prepared.underlineAt < 0 && !(format & DT_HIDEPREFIX)) {
-                prepared.underlineAt = (int)prepared.text.size();
-                int charLength = (int)(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
+                prepared.underlineAt = static_cast<int>(prepared.text.size());
+                int charLength = static_cast<int>(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
                 prepared.underlineLength = charLength;
             }
         } else if (raw[i] == '&') {
@@ -62,7 +62,7 @@ PangoLayout* NewLayout(DeviceContext* dc, const std::string& text)
     PangoLayout* layout = pango_layout_new(ThreadMeasuringContext());
     FontObject* font = DcFont(dc);
     pango_layout_set_font_description(layout, font->Description());
-    pango_layout_set_text(layout, text.data(), (int)text.size());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     if (font->LogFont().lfUnderline)
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -163,7 +163,7 @@ int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR lpName)
     if (dc == nullptr)
         return 0;
     const char* face = DcFont(dc)->LogFont().lfFaceName;
-    int length = (int)strlen(face);
+    int length = static_cast<int>(strlen(face));
     if (lpName == nullptr)
         return length + 1;
     if (c <= 0)

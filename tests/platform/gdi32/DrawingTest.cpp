@@ -49,7 +49,7 @@ TEST_F(MemoryDc, FillRectCoversLeftTopButNotRightBottom)
 TEST_F(MemoryDc, SystemColorBrushIndexFills)
 {
     RECT r{0, 0, 3, 3};
-    ASSERT_TRUE(FillRect(dc, &r, (HBRUSH)(COLOR_BTNFACE + 1)));
+    ASSERT_TRUE(FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1))));
     EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_BTNFACE));
 }
 
@@ -121,13 +121,13 @@ TEST_F(MemoryDc, BitBltCopiesBetweenMemoryContexts)
 TEST_F(MemoryDc, GetObjectDescribesBitmap)
 {
     BITMAP bm{};
-    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), (int)sizeof bm);
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmWidth, 40);
     EXPECT_EQ(bm.bmHeight, 30);
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(GetObjectA(bitmap, 4, &bm), 0);
-    EXPECT_EQ(GetObjectType(bitmap), (DWORD)OBJ_BITMAP);
-    EXPECT_EQ(GetObjectType(dc), (DWORD)OBJ_MEMDC);
+    EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
 }
 
 TEST_F(MemoryDc, ClipRectLimitsDrawingAndRestoreDcLiftsIt)
@@ -168,7 +168,7 @@ TEST_F(MemoryDc, ViewportOriginShiftsDrawing)
 TEST(GdiHandles, InvalidHandlesFail)
 {
     EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(0x1234)));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(0x5678)));
     EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(0x1234), GetStockObject(BLACK_PEN)), nullptr);
 }

@@ -71,7 +71,7 @@ TEST_F(TextDc, ExtentsGrowWithTextAndChineseHasWidth)
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "W", 1, &one));
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "WW", 2, &two));
     EXPECT_GT(two.cx, one.cx);
-    ASSERT_TRUE(GetTextExtentPoint32A(dc, kChineseCaption, (int)strlen(kChineseCaption), &chinese));
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, kChineseCaption, static_cast<int>(strlen(kChineseCaption)), &chinese));
     // Four CJK glyphs of about one em each plus three dots.
     EXPECT_GE(chinese.cx, 4 * 10);
     TEXTMETRICA tm{};
@@ -84,7 +84,7 @@ TEST_F(TextDc, TextOutDrawsInTextColourWithOpaqueBackground)
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(0, 0, 255));
     SetBkMode(dc, OPAQUE);
-    ASSERT_TRUE(TextOutA(dc, 10, 10, kChineseCaption, (int)strlen(kChineseCaption)));
+    ASSERT_TRUE(TextOutA(dc, 10, 10, kChineseCaption, static_cast<int>(strlen(kChineseCaption))));
     EXPECT_GT(DarkPixels(10, 10, 90, 25), 30);
     // Opaque mode fills the text cell with the background colour.
     EXPECT_EQ(GetPixel(dc, 11, 11) == RGB(0, 0, 255) || GetRValue(GetPixel(dc, 11, 11)) < 128, true);
