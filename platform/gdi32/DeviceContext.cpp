@@ -1,5 +1,5 @@
 // Device context state, selection, saving and clipping.
-#include "DeviceContext.h"
+#include "platform/gdi32/DeviceContext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,10 @@
 // to the window's visible area. A DC belongs to one thread at a time, as on Windows.
 #pragma once
 
-#include "FontObject.h"
-#include "GdiObject.h"
+#include "platform/gdi32/FontObject.h"
+#include "platform/gdi32/GdiObject.h"
+
+#include <wingdi.h>
 
 #include <cairo.h>
 

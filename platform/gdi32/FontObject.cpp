@@ -1,10 +1,10 @@
 // Realising logical fonts with Pango and fontconfig, and their Windows text metrics.
-#include "FontObject.h"
+#include "platform/gdi32/FontObject.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {

@@ -3,11 +3,14 @@
 // an installed sans font, with a CJK font behind it for the Chinese texts.
 #pragma once
 
-#include "GdiObject.h"
+#include "platform/gdi32/GdiObject.h"
+
+#include <wingdi.h>
 
 #include <pango/pango.h>
 
 #include <mutex>
+#include <string>
 
 class FontObject : public GdiObject {
 public:

@@ -1,12 +1,14 @@
 // The gdi32 entry points for device contexts, objects, colours, modes, shapes, blits and
 // regions, on top of DeviceContext and the drawing objects.
-#include "DeviceContext.h"
+#include "platform/gdi32/DeviceContext.h"
 
 #include <winbase.h>
 #include <winerror.h>
 #include <winuser.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Handle table of the drawing objects: one lock, one set of live objects.
-#include "GdiObject.h"
+#include "platform/gdi32/GdiObject.h"
 
 #include <mutex>
 #include <unordered_set>

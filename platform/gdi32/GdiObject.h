@@ -7,10 +7,6 @@
 
 #include <cairo.h>
 
-#include <string>
-
-struct _PangoFontDescription;
-
 class DeviceContext;
 
 class GdiObject {

@@ -1,7 +1,7 @@
 // Window device contexts: a table of which DC draws for which window.
-#include "SurfaceDC.h"
+#include "platform/gdi32/SurfaceDC.h"
 
-#include "DeviceContext.h"
+#include "platform/gdi32/DeviceContext.h"
 
 #include <mutex>
 #include <unordered_map>

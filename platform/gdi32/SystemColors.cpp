@@ -1,6 +1,6 @@
 // The classic Windows colour scheme behind GetSysColor and GetSysColorBrush. The table
 // lives with the drawing objects so that FillRect can resolve (HBRUSH)(COLOR_xxx + 1).
-#include "GdiObject.h"
+#include "platform/gdi32/GdiObject.h"
 
 #include <winuser.h>
 
