@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+namespace platform {
 namespace {
 std::mutex g_dcLock;
 std::unordered_set<DeviceContext*> g_contexts;  // guarded by g_dcLock
@@ -380,3 +381,5 @@ int DeviceContext::ClipBox(RECT* rect) const
     rect->bottom = rect->top + extents.height;
     return kind;
 }
+
+} // namespace platform

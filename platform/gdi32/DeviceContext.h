@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace platform {
+
 class DeviceContext {
 public:
     // A memory DC with the default 1x1 bitmap selected.
@@ -94,3 +96,5 @@ private:
 
 // Stock objects (created once, never freed).
 GdiObject* StockObject(int index);
+
+} // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+namespace platform {
 namespace {
 
 constexpr const char* kSansFamilies = "DejaVu Sans,WenQuanYi Micro Hei,sans-serif";
@@ -150,3 +151,5 @@ void FontObject::Realise()
     metrics_.tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
     metrics_.tmCharSet = logFont_.lfCharSet;
 }
+
+} // namespace platform

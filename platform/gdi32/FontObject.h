@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+namespace platform {
+
 class FontObject : public GdiObject {
 public:
     static constexpr DWORD kType = OBJ_FONT;
@@ -39,3 +41,5 @@ private:
 PangoContext* ThreadMeasuringContext();
 // Serialises all use of Pango and fontconfig: their caches are shared by every thread.
 std::recursive_mutex& TextLock();
+
+} // namespace platform

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace platform;
+
 namespace {
 
 DeviceContext* Dc(HDC hdc)

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 
+namespace platform {
 namespace {
 std::mutex g_tableLock;
 std::unordered_set<GdiObject*> g_objects;  // guarded by g_tableLock
@@ -66,3 +67,5 @@ cairo_surface_t* CreateImageSurface(int width, int height, bool alpha)
     cairo_destroy(cr);
     return surface;
 }
+
+} // namespace platform

@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+namespace platform {
+
 class DeviceContext;
 
 class GdiObject {
@@ -79,3 +81,5 @@ public:
 
 // Bitmap-surface helpers shared by gdi32 and user32.
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha);
+
+} // namespace platform

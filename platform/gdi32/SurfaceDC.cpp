@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace platform {
 namespace {
 std::mutex g_surfaceDcLock;
 std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
@@ -42,3 +43,5 @@ cairo_surface_t* SurfaceOfDC(HDC hdc)
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
     return dc != nullptr ? dc->Surface() : nullptr;
 }
+
+} // namespace platform

@@ -6,9 +6,13 @@
 
 #include <cairo.h>
 
+namespace platform {
+
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible, HWND window);
 // Deletes a DC made by CreateSurfaceDC; false for any other handle.
 bool DeleteSurfaceDC(HDC hdc);
 HWND SurfaceDCWindow(HDC hdc);
 // The target surface of any DC (for snapshots and blits), or null.
 cairo_surface_t* SurfaceOfDC(HDC hdc);
+
+} // namespace platform

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+using namespace platform;
+
 namespace {
 constexpr int kColorCount = COLOR_MENUBAR + 1;
 

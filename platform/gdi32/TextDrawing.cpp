@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+using namespace platform;
+
 namespace {
 
 struct PreparedText {
