@@ -77,8 +77,14 @@ private:
         FontObject* font;
         cairo_region_t* clip;
     };
-    void SetSelected(GdiObject** slot, GdiObject* object);
+    // Selection keeps each object's count of the DCs and saved states that hold it.
+    template <class T> void SetSelected(T** slot, T* object);
+    void SelectDrawingObjects(PenObject* pen, BrushObject* brush, FontObject* font);
+    void SelectDefaults();  // the black pen, white brush and system font
+    static void CountSaved(const Saved& saved, int delta);
     cairo_region_t* EffectiveClip() const;  // caller destroys; null means unclipped
+    // A logical rectangle in surface coordinates (an inverted one is empty).
+    cairo_rectangle_int_t SurfaceRectangle(const RECT& rect) const;
     cairo_region_t* LogicalToSurface(const cairo_region_t* region) const;
 
     bool memory_;

@@ -8,6 +8,11 @@ namespace platform {
 namespace {
 std::mutex g_tableLock;
 std::unordered_set<GdiObject*> g_objects;  // guarded by g_tableLock
+
+bool IsLive(GdiObject* object)  // called with g_tableLock held
+{
+    return object != nullptr && g_objects.count(object) != 0;
+}
 }  // namespace
 
 HGDIOBJ GdiObject::Insert(GdiObject* object)
@@ -21,7 +26,7 @@ GdiObject* GdiObject::Lookup(HGDIOBJ handle, DWORD type)
 {
     auto* object = static_cast<GdiObject*>(handle);
     std::lock_guard lock(g_tableLock);
-    if (object == nullptr || g_objects.count(object) == 0)
+    if (!IsLive(object))
         return nullptr;
     if (type != 0 && object->Type() != type)
         return nullptr;
@@ -33,7 +38,7 @@ bool GdiObject::Delete(HGDIOBJ handle)
     auto* object = static_cast<GdiObject*>(handle);
     {
         std::lock_guard lock(g_tableLock);
-        if (object == nullptr || g_objects.count(object) == 0)
+        if (!IsLive(object))
             return false;
         if (object->IsStock())
             return true;  // deleting a stock object succeeds and does nothing
@@ -49,6 +54,14 @@ void GdiObject::AddSelection(GdiObject* object, int delta)
 {
     std::lock_guard lock(g_tableLock);
     object->selections += delta;
+}
+
+int RegionKind(const cairo_region_t* region)
+{
+    if (region == nullptr)
+        return SIMPLEREGION;
+    int count = cairo_region_num_rectangles(region);
+    return count == 0 ? NULLREGION : (count == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha)

@@ -79,6 +79,10 @@ public:
     cairo_region_t* region;
 };
 
+// The kind of a region as the region and clip calls return it (NULLREGION, SIMPLEREGION
+// or COMPLEXREGION); null, a DC without a clip, counts as one rectangle.
+int RegionKind(const cairo_region_t* region);
+
 // Bitmap-surface helpers shared by gdi32 and user32.
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha);
 
