@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 using namespace platform;
@@ -24,9 +25,43 @@ DeviceContext* Dc(HDC hdc)
     return dc;
 }
 
+// Replaces one field of a DC's state and returns the old value, or failure for a handle
+// that is no DC.
+template <class T>
+T ExchangeState(HDC hdc, T DeviceContext::State::*field, std::type_identity_t<T> value,
+                std::type_identity_t<T> failure)
+{
+    DeviceContext* dc = Dc(hdc);
+    return dc != nullptr ? std::exchange(dc->state.*field, value) : failure;
+}
+
+template <class T>
+T StateOf(HDC hdc, T DeviceContext::State::*field, std::type_identity_t<T> failure)
+{
+    DeviceContext* dc = Dc(hdc);
+    return dc != nullptr ? dc->state.*field : failure;
+}
+
+// Sets one point of a DC's state, storing the old one in previous when asked.
+BOOL ReplacePoint(HDC hdc, POINT DeviceContext::State::*field, POINT value, LPPOINT previous)
+{
+    DeviceContext* dc = Dc(hdc);
+    if (dc == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->state.*field;
+    dc->state.*field = value;
+    return TRUE;
+}
+
 COLORREF PenColor(const DeviceContext* dc, const PenObject* pen)
 {
     return pen->dcPen ? dc->state.dcPenColor : pen->color;
+}
+
+COLORREF BrushColor(const DeviceContext* dc, const BrushObject* brush)
+{
+    return brush->dcBrush ? dc->state.dcBrushColor : brush->color;
 }
 
 // Fills a rectangle (logical, right and bottom exclusive) with a brush.
@@ -34,7 +69,7 @@ void FillWithBrush(DeviceContext* dc, cairo_t* cr, const RECT& r, BrushObject* b
 {
     if (brush == nullptr || brush->style == BS_NULL || r.right <= r.left || r.bottom <= r.top)
         return;
-    dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
+    dc->SetSourceColor(cr, BrushColor(dc, brush));
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr);
 }
@@ -52,6 +87,28 @@ void ApplyPen(DeviceContext* dc, cairo_t* cr, const PenObject* pen)
     case PS_DASHDOT: cairo_set_dash(cr, kDashDot, 4, 0); break;
     default: break;
     }
+}
+
+// Fills the current path with the DC's brush and outlines it with its pen; a null brush
+// or pen leaves that part out.
+void FillAndStrokePath(DeviceContext* dc, cairo_t* cr)
+{
+    BrushObject* brush = dc->Brush();
+    if (brush->style != BS_NULL) {
+        dc->SetSourceColor(cr, BrushColor(dc, brush));
+        cairo_fill_preserve(cr);
+    }
+    if (dc->Pen()->style != PS_NULL) {
+        ApplyPen(dc, cr, dc->Pen());
+        cairo_stroke(cr);
+    }
+}
+
+// A region rectangle from two corners in any order.
+cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
+{
+    return cairo_rectangle_int_t{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1),
+                                 std::abs(y2 - y1)};
 }
 
 }  // namespace
@@ -282,42 +339,32 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
 
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    return std::exchange(dc->state.dcBrushColor, color & 0xFFFFFF);
+    return ExchangeState(hdc, &DeviceContext::State::dcBrushColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    return std::exchange(dc->state.dcPenColor, color & 0xFFFFFF);
+    return ExchangeState(hdc, &DeviceContext::State::dcPenColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.textColor, color & 0xFFFFFF) : CLR_INVALID;
+    return ExchangeState(hdc, &DeviceContext::State::textColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.textColor : CLR_INVALID;
+    return StateOf(hdc, &DeviceContext::State::textColor, CLR_INVALID);
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.bkColor, color & 0xFFFFFF) : CLR_INVALID;
+    return ExchangeState(hdc, &DeviceContext::State::bkColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.bkColor : CLR_INVALID;
+    return StateOf(hdc, &DeviceContext::State::bkColor, CLR_INVALID);
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode)
@@ -332,39 +379,26 @@ int WINAPI SetBkMode(HDC hdc, int mode)
     return std::exchange(dc->state.bkMode, mode);
 }
 
-int WINAPI GetBkMode(HDC hdc)
-{
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.bkMode : 0;
-}
+int WINAPI GetBkMode(HDC hdc) { return StateOf(hdc, &DeviceContext::State::bkMode, 0); }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.textAlign, align) : 0xFFFFFFFF;
+    return ExchangeState(hdc, &DeviceContext::State::textAlign, align, 0xFFFFFFFF);
 }
 
 UINT WINAPI GetTextAlign(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.textAlign : 0xFFFFFFFF;
+    return StateOf(hdc, &DeviceContext::State::textAlign, 0xFFFFFFFF);
 }
 
 int WINAPI SetROP2(HDC hdc, int rop2)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.rop2, rop2) : 0;
+    return ExchangeState(hdc, &DeviceContext::State::rop2, rop2, 0);
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.current;
-    dc->state.current = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::current, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y)
@@ -439,15 +473,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
         cairo_scale(cr, rx, ry);
         cairo_arc(cr, 0, 0, 1, 0, 6.283185307179586);
         cairo_restore(cr);
-        BrushObject* brush = dc->Brush();
-        if (brush->style != BS_NULL) {
-            dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
-            cairo_fill_preserve(cr);
-        }
-        if (dc->Pen()->style != PS_NULL) {
-            ApplyPen(dc, cr, dc->Pen());
-            cairo_stroke(cr);
-        }
+        FillAndStrokePath(dc, cr);
     }
     cairo_destroy(cr);
     return TRUE;
@@ -463,15 +489,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
     for (int i = 1; i < cpt; ++i)
         cairo_line_to(cr, apt[i].x + 0.5, apt[i].y + 0.5);
     cairo_close_path(cr);
-    BrushObject* brush = dc->Brush();
-    if (brush->style != BS_NULL) {
-        dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
-        cairo_fill_preserve(cr);
-    }
-    if (dc->Pen()->style != PS_NULL) {
-        ApplyPen(dc, cr, dc->Pen());
-        cairo_stroke(cr);
-    }
+    FillAndStrokePath(dc, cr);
     cairo_new_path(cr);
     cairo_destroy(cr);
     return TRUE;
@@ -501,7 +519,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
             cairo_destroy(cr);
             return TRUE;
         }
-        dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
+        dc->SetSourceColor(cr, BrushColor(dc, brush));
     }
     }
     cairo_fill(cr);
@@ -587,13 +605,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.viewportOrg;
-    dc->state.viewportOrg = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::viewportOrg, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppt)
@@ -619,18 +631,12 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.windowOrg;
-    dc->state.windowOrg = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::windowOrg, POINT{x, y}, lppt);
 }
 
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2)
 {
-    cairo_rectangle_int_t r{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+    cairo_rectangle_int_t r = OrderedRectangle(x1, y1, x2, y2);
     return static_cast<HRGN>(GdiObject::Insert(new RegionObject(cairo_region_create_rectangle(&r))));
 }
 
@@ -639,12 +645,6 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
     if (lprect == nullptr)
         return nullptr;
     return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
-}
-
-static int RegionKindOf(const cairo_region_t* region)
-{
-    int count = cairo_region_num_rectangles(region);
-    return count == 0 ? NULLREGION : (count == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
@@ -665,7 +665,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
     }
     cairo_region_destroy(dst->region);
     dst->region = result;
-    return RegionKindOf(result);
+    return RegionKind(result);
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
@@ -673,8 +673,7 @@ BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
     auto* region = GdiObject::As<RegionObject>(hrgn);
     if (region == nullptr)
         return FALSE;
-    cairo_rectangle_int_t r{std::min(left, right), std::min(top, bottom), std::abs(right - left),
-                            std::abs(bottom - top)};
+    cairo_rectangle_int_t r = OrderedRectangle(left, top, right, bottom);
     cairo_region_destroy(region->region);
     region->region = cairo_region_create_rectangle(&r);
     return TRUE;
@@ -688,7 +687,7 @@ int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc)
     cairo_rectangle_int_t e;
     cairo_region_get_extents(region->region, &e);
     *lprc = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-    return RegionKindOf(region->region);
+    return RegionKind(region->region);
 }
 
 BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y)
@@ -703,7 +702,7 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y)
     if (region == nullptr)
         return ERROR;
     cairo_region_translate(region->region, x, y);
-    return RegionKindOf(region->region);
+    return RegionKind(region->region);
 }
 
 int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn)
