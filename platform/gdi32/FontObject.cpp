@@ -81,21 +81,23 @@ FontObject::~FontObject()
         pango_font_description_free(description_);
 }
 
-const PangoFontDescription* FontObject::Description()
+void FontObject::EnsureRealised()
 {
     std::lock_guard textLock(TextLock());
     std::lock_guard lock(realiseLock_);
     if (description_ == nullptr)
         Realise();
+}
+
+const PangoFontDescription* FontObject::Description()
+{
+    EnsureRealised();
     return description_;
 }
 
 const TEXTMETRICA& FontObject::Metrics()
 {
-    std::lock_guard textLock(TextLock());
-    std::lock_guard lock(realiseLock_);
-    if (description_ == nullptr)
-        Realise();
+    EnsureRealised();
     return metrics_;
 }
 

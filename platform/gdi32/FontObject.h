@@ -29,12 +29,14 @@ public:
     static std::string MapFaceName(const char* faceName, BYTE pitchAndFamily);
 
 private:
+    void EnsureRealised();
     void Realise();  // called with realiseLock_ held
 
     LOGFONTA logFont_;
     std::mutex realiseLock_;
-    PangoFontDescription* description_ = nullptr;  // guarded by realiseLock_ until set
-    TEXTMETRICA metrics_{};                         // guarded by realiseLock_ until set
+    // Guarded by realiseLock_ until set, then never written again.
+    PangoFontDescription* description_ = nullptr;
+    TEXTMETRICA metrics_{};
 };
 
 // A Pango context for measuring on the calling thread (no target surface needed).

@@ -94,6 +94,12 @@ SIZE LayoutSize(PangoLayout* layout)
     return SIZE{logical.width, logical.height};
 }
 
+// A layout of a counted string (the length may be 0 with a null string).
+PangoLayout* CountedLayout(DeviceContext* dc, LPCSTR text, int length)
+{
+    return NewLayout(dc, ValidUtf8(length > 0 ? text : "", length));
+}
+
 int LineHeight(DeviceContext* dc) { return DcFont(dc)->Metrics().tmHeight; }
 
 // Draws a layout with its top-left at (x, y) in logical units, filling the background
@@ -185,7 +191,7 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PangoLayout* layout = NewLayout(dc, ValidUtf8(c > 0 ? lpString : "", c));
+    PangoLayout* layout = CountedLayout(dc, lpString, c);
     psizl->cx = LayoutSize(layout).cx;
     psizl->cy = LineHeight(dc);
     g_object_unref(layout);
@@ -200,7 +206,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PangoLayout* layout = NewLayout(dc, ValidUtf8(c > 0 ? lpString : "", c));
+    PangoLayout* layout = CountedLayout(dc, lpString, c);
     SIZE size = LayoutSize(layout);
     UINT align = dc->state.textAlign;
     if (align & TA_UPDATECP) {
