@@ -1,4 +1,6 @@
-// Device context state, selection, saving and clipping.
+// The table of live device contexts that validates HDCs, the stock objects, and a DC's
+// selection, saved states, clipping and the cairo context it draws through (translated to
+// logical coordinates, clipped, with the raster operation's compositing).
 #include "platform/gdi32/DeviceContext.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // over a target image surface. Memory DCs draw into their selected bitmap; window DCs,
 // made by the window manager, draw into a window's backing surface at an origin, limited
 // to the window's visible area. A DC belongs to one thread at a time, as on Windows.
+// Also the stock objects every new DC starts with.
 #pragma once
 
 #include "platform/gdi32/FontObject.h"

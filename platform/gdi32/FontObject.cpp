@@ -1,4 +1,5 @@
-// Realising logical fonts with Pango and fontconfig, and their Windows text metrics.
+// Realising logical fonts with Pango and fontconfig: the mapping of Windows face names to
+// installed families, the Windows text metrics, the text lock and the measuring contexts.
 #include "platform/gdi32/FontObject.h"
 
 #include <pango/pangocairo.h>

@@ -1,6 +1,7 @@
 // A logical font (LOGFONT) realised as a Pango font description through the platform's
 // font mapping: "Tahoma", "MS Shell Dlg" and the other Windows user-interface faces map to
-// an installed sans font, with a CJK font behind it for the Chinese texts.
+// an installed sans font, with a CJK font behind it for the Chinese texts. Also the one
+// lock for all text work and each thread's measuring context.
 #pragma once
 
 #include "platform/gdi32/GdiObject.h"

@@ -1,5 +1,6 @@
 // The gdi32 entry points for device contexts, objects, colours, modes, shapes, blits and
-// regions, on top of DeviceContext and the drawing objects.
+// regions, and user32's rectangle fills (FillRect, FrameRect, InvertRect), on top of
+// DeviceContext and the drawing objects.
 #include "platform/gdi32/DeviceContext.h"
 
 #include <winbase.h>

@@ -1,4 +1,5 @@
-// Handle table of the drawing objects: one lock, one set of live objects.
+// Handle table of the drawing objects (one lock, one set of live objects), the kind of a
+// region and new bitmap surfaces.
 #include "platform/gdi32/GdiObject.h"
 
 #include <mutex>

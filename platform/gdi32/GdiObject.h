@@ -1,6 +1,7 @@
-// The drawing objects behind GDI handles (pens, brushes, fonts, bitmaps, regions) and the
-// table that validates handles. A handle is the object's address; the table alone says
-// whether an address is a live object. Stock objects live forever and ignore deletion.
+// The drawing objects behind GDI handles (pens, brushes, bitmaps and regions; fonts are in
+// FontObject.h) and the table that validates handles. A handle is the object's address;
+// the table alone says whether an address is a live object. Stock objects live forever
+// and ignore deletion. Also the image surfaces behind bitmaps and the kind of a region.
 #pragma once
 
 #include <wingdi.h>

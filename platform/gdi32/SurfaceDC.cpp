@@ -1,4 +1,5 @@
-// Window device contexts: a table of which DC draws for which window.
+// Window device contexts: making and deleting them, and the table of which DC draws for
+// which window.
 #include "platform/gdi32/SurfaceDC.h"
 
 #include "platform/gdi32/DeviceContext.h"

@@ -1,5 +1,6 @@
 // Device contexts onto a window's backing surface, made and released by the window
-// manager (GetDC, BeginPaint); they remember the window they draw for.
+// manager (GetDC, BeginPaint); they remember the window they draw for. Also the target
+// surface of any DC, for snapshots and blits.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,7 @@
-// Text output and measurement with Pango: GetTextMetrics, GetTextExtentPoint32, TextOut
-// and DrawText with the DT_* formatting flags (alignment, word breaks, prefixes, end and
-// path ellipses, rectangle calculation). Strings are UTF-8, the system code page.
+// Text output and measurement with Pango: GetTextMetrics, GetTextFace,
+// GetTextExtentPoint32, TextOut and DrawText with the DT_* formatting flags (alignment,
+// word breaks, prefixes, end and path ellipses, rectangle calculation). Strings are
+// UTF-8, the system code page.
 #include "platform/gdi32/DeviceContext.h"
 
 #include <winbase.h>

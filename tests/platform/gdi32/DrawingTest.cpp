@@ -1,5 +1,5 @@
 // Memory device contexts, bitmaps, objects, shapes, blits and clipping, checked pixel by
-// pixel on the bitmap they draw into.
+// pixel on the bitmap they draw into; the DC state calls and what a saved state holds.
 #include <windows.h>
 #include <wingdi.h>
 
