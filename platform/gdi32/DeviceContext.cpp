@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 std::mutex g_dcLock;
-std::unordered_set<DeviceContext*> g_contexts;  // guarded by g_dcLock
+std::unordered_set<DeviceContext*> g_contexts; // guarded by g_dcLock
 
 void Register(DeviceContext* dc)
 {
@@ -84,7 +84,7 @@ GdiObject* MakeStock(int index)
     GdiObject::Insert(object);
     return object;
 }
-}  // namespace
+} // namespace
 
 GdiObject* StockObject(int index)
 {
@@ -206,7 +206,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
         if (bitmap == bitmap_)
             return bitmap;
         if (bitmap->selectedInto != nullptr)
-            return nullptr;  // already selected into another DC
+            return nullptr; // already selected into another DC
         previous = bitmap_;
         bitmap_->selectedInto = nullptr;
         if (bitmap_ != defaultBitmap_)
@@ -287,7 +287,8 @@ void DeviceContext::SetSourceColor(cairo_t* cr, COLORREF color) const
         color = 0;
     else if (state.rop2 == R2_WHITE)
         color = RGB(255, 255, 255);
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                         GetBValue(color) / 255.0);
 }
 
 int DeviceContext::Save()

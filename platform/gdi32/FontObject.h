@@ -16,7 +16,7 @@
 namespace platform {
 
 class FontObject : public GdiObject {
-public:
+  public:
     static constexpr DWORD kType = OBJ_FONT;
     explicit FontObject(const LOGFONTA& logFont);
     ~FontObject() override;
@@ -29,9 +29,9 @@ public:
     // The font family list a Windows face name maps to.
     static std::string MapFaceName(const char* faceName, BYTE pitchAndFamily);
 
-private:
+  private:
     void EnsureRealised();
-    void Realise();  // called with realiseLock_ held
+    void Realise(); // called with realiseLock_ held
 
     LOGFONTA logFont_;
     std::mutex realiseLock_;

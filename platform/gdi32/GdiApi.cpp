@@ -112,7 +112,7 @@ cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
                                  std::abs(y2 - y1)};
 }
 
-}  // namespace
+} // namespace
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
@@ -158,7 +158,10 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
     }
 }
 
-HGDIOBJ WINAPI GetStockObject(int i) { return StockObject(i); }
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    return StockObject(i);
+}
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
 {
@@ -262,7 +265,8 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush)
         return nullptr;
     }
     UINT style = plbrush->lbStyle == BS_NULL ? BS_NULL : BS_SOLID;
-    return static_cast<HBRUSH>(GdiObject::Insert(new BrushObject(style, plbrush->lbColor & 0xFFFFFF)));
+    return static_cast<HBRUSH>(
+        GdiObject::Insert(new BrushObject(style, plbrush->lbColor & 0xFFFFFF)));
 }
 
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf)
@@ -274,9 +278,10 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf)
     return static_cast<HFONT>(GdiObject::Insert(new FontObject(*lplf)));
 }
 
-HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName)
+HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                         DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                         DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                         DWORD iPitchAndFamily, LPCSTR pszFaceName)
 {
     LOGFONTA lf{};
     lf.lfHeight = cHeight;
@@ -305,12 +310,15 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(CreateImageSurface(cx, cy, false), 32)));
+    return static_cast<HBITMAP>(
+        GdiObject::Insert(new BitmapObject(CreateImageSurface(cx, cy, false), 32)));
 }
 
-HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits)
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
+                            const void* lpBits)
 {
-    if (nWidth < 0 || nHeight < 0 || nPlanes != 1 || (nBitCount != 1 && nBitCount != 24 && nBitCount != 32)) {
+    if (nWidth < 0 || nHeight < 0 || nPlanes != 1 ||
+        (nBitCount != 1 && nBitCount != 24 && nBitCount != 32)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -328,14 +336,16 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
                 if (nBitCount == 1)
                     row[x] = (source[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFFF : 0xFF000000;
                 else if (nBitCount == 24)
-                    row[x] = 0xFF000000 | source[x * 3] | (source[x * 3 + 1] << 8) | (source[x * 3 + 2] << 16);
+                    row[x] = 0xFF000000 | source[x * 3] | (source[x * 3 + 1] << 8) |
+                             (source[x * 3 + 2] << 16);
                 else
                     memcpy(&row[x], source + x * 4, 4);
             }
         }
         cairo_surface_mark_dirty(surface);
     }
-    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, static_cast<int>(nBitCount))));
+    return static_cast<HBITMAP>(
+        GdiObject::Insert(new BitmapObject(surface, static_cast<int>(nBitCount))));
 }
 
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color)
@@ -380,7 +390,10 @@ int WINAPI SetBkMode(HDC hdc, int mode)
     return std::exchange(dc->state.bkMode, mode);
 }
 
-int WINAPI GetBkMode(HDC hdc) { return StateOf(hdc, &DeviceContext::State::bkMode, 0); }
+int WINAPI GetBkMode(HDC hdc)
+{
+    return StateOf(hdc, &DeviceContext::State::bkMode, 0);
+}
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align)
 {
@@ -420,10 +433,16 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
         int left = std::min<int>(from.x, x), right = std::max<int>(from.x, x);
         int top = std::min<int>(from.y, y), bottom = std::max<int>(from.y, y);
         if (from.y == y) {
-            if (x < from.x) { left = x + 1; right = from.x + 1; }
+            if (x < from.x) {
+                left = x + 1;
+                right = from.x + 1;
+            }
             cairo_rectangle(cr, left, y - width / 2, right - left, width);
         } else {
-            if (y < from.y) { top = y + 1; bottom = from.y + 1; }
+            if (y < from.y) {
+                top = y + 1;
+                bottom = from.y + 1;
+            }
             cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
         }
         cairo_fill(cr);
@@ -441,8 +460,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     DeviceContext* dc = Dc(hdc);
     if (dc == nullptr)
         return FALSE;
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
     cairo_t* cr = dc->BeginDraw();
     PenObject* pen = dc->Pen();
     if (pen->style == PS_NULL) {
@@ -510,9 +531,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
         break;
-    case PATINVERT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        [[fallthrough]];
+    case PATINVERT: cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE); [[fallthrough]];
     default: {
         BrushObject* brush = dc->Brush();
         if (brush->style == BS_NULL) {
@@ -528,13 +547,14 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
     return TRUE;
 }
 
-BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                       int wSrc, int hSrc, DWORD rop)
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
     DeviceContext* dest = Dc(hdcDest);
     if (dest == nullptr)
         return FALSE;
-    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY || rop == DSTINVERT || rop == PATINVERT)
+    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY || rop == DSTINVERT ||
+        rop == PATINVERT)
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     DeviceContext* source = Dc(hdcSrc);
     if (source == nullptr || wSrc == 0 || hSrc == 0)
@@ -599,8 +619,9 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     if (p.x < 0 || p.y < 0 || p.x >= cairo_image_surface_get_width(surface) ||
         p.y >= cairo_image_surface_get_height(surface))
         return CLR_INVALID;
-    uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                        p.y * cairo_image_surface_get_stride(surface) + p.x * 4);
+    uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                           p.y * cairo_image_surface_get_stride(surface) + p.x * 4);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
@@ -638,7 +659,8 @@ BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2)
 {
     cairo_rectangle_int_t r = OrderedRectangle(x1, y1, x2, y2);
-    return static_cast<HRGN>(GdiObject::Insert(new RegionObject(cairo_region_create_rectangle(&r))));
+    return static_cast<HRGN>(
+        GdiObject::Insert(new RegionObject(cairo_region_create_rectangle(&r))));
 }
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
@@ -757,7 +779,10 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr)
     return TRUE;
 }
 
-BOOL WINAPI GdiFlush(void) { return TRUE; }
+BOOL WINAPI GdiFlush(void)
+{
+    return TRUE;
+}
 
 // Brush fill used by user32's FillRect (declared in winuser.h).
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr)
@@ -801,5 +826,6 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* lprc)
 {
     if (lprc == nullptr)
         return FALSE;
-    return PatBlt(hdc, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top, DSTINVERT);
+    return PatBlt(hdc, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top,
+                  DSTINVERT);
 }

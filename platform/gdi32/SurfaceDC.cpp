@@ -10,10 +10,11 @@
 namespace platform {
 namespace {
 std::mutex g_surfaceDcLock;
-std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
-}  // namespace
+std::unordered_map<HDC, HWND> g_windowOfDc; // guarded by g_surfaceDcLock
+} // namespace
 
-HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible, HWND window)
+HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible,
+                    HWND window)
 {
     HDC hdc = (new DeviceContext(surface, origin, visible))->Handle();
     std::lock_guard lock(g_surfaceDcLock);

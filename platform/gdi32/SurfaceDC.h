@@ -9,7 +9,8 @@
 
 namespace platform {
 
-HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible, HWND window);
+HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible,
+                    HWND window);
 // Deletes a DC made by CreateSurfaceDC; false for any other handle.
 bool DeleteSurfaceDC(HDC hdc);
 HWND SurfaceDCWindow(HDC hdc);

@@ -19,8 +19,8 @@ using namespace platform;
 namespace {
 
 struct PreparedText {
-    std::string text;       // what is shown
-    int underlineAt = -1;   // byte offset of the prefixed character, or -1
+    std::string text;     // what is shown
+    int underlineAt = -1; // byte offset of the prefixed character, or -1
     int underlineLength = 0;
 };
 
@@ -48,7 +48,8 @@ PreparedText Prepare(const char* text, int length, UINT format)
             ++i;
             if (raw[i] != '&' && prepared.underlineAt < 0 && !(format & DT_HIDEPREFIX)) {
                 prepared.underlineAt = static_cast<int>(prepared.text.size());
-                int charLength = static_cast<int>(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
+                int charLength =
+                    static_cast<int>(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
                 prepared.underlineLength = charLength;
             }
         } else if (raw[i] == '&') {
@@ -59,7 +60,10 @@ PreparedText Prepare(const char* text, int length, UINT format)
     return prepared;
 }
 
-FontObject* DcFont(DeviceContext* dc) { return dc->Font() != nullptr ? dc->Font() : static_cast<FontObject*>(StockObject(SYSTEM_FONT)); }
+FontObject* DcFont(DeviceContext* dc)
+{
+    return dc->Font() != nullptr ? dc->Font() : static_cast<FontObject*>(StockObject(SYSTEM_FONT));
+}
 
 PangoLayout* NewLayout(DeviceContext* dc, const std::string& text)
 {
@@ -101,7 +105,10 @@ PangoLayout* CountedLayout(DeviceContext* dc, LPCSTR text, int length)
     return NewLayout(dc, ValidUtf8(length > 0 ? text : "", length));
 }
 
-int LineHeight(DeviceContext* dc) { return DcFont(dc)->Metrics().tmHeight; }
+int LineHeight(DeviceContext* dc)
+{
+    return DcFont(dc)->Metrics().tmHeight;
+}
 
 // Draws a layout with its top-left at (x, y) in logical units, filling the background
 // first in OPAQUE mode.
@@ -109,7 +116,8 @@ void Paint(DeviceContext* dc, PangoLayout* layout, int x, int y, const RECT* cli
 {
     cairo_t* cr = dc->BeginDraw();
     if (clip != nullptr) {
-        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left,
+                        clip->bottom - clip->top);
         cairo_clip(cr);
     }
     SIZE size = LayoutSize(layout);
@@ -154,7 +162,7 @@ std::string PathEllipsis(DeviceContext* dc, const std::string& text, int width)
     return "..." + tail;
 }
 
-}  // namespace
+} // namespace
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm)
 {
@@ -264,7 +272,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
     if (!(format & DT_EXPANDTABS)) {
-        PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, 8 * DcFont(dc)->Metrics().tmAveCharWidth);
+        PangoTabArray* tabs = pango_tab_array_new_with_positions(
+            1, TRUE, PANGO_TAB_LEFT, 8 * DcFont(dc)->Metrics().tmAveCharWidth);
         pango_layout_set_tabs(layout, tabs);
         pango_tab_array_free(tabs);
     }
@@ -277,7 +286,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
 
     SIZE size = LayoutSize(layout);
     int lineCount = pango_layout_get_line_count(layout);
-    int height = text.empty() ? LineHeight(dc) : std::max<int>(size.cy, LineHeight(dc) * std::min(lineCount, 1));
+    int height = text.empty() ? LineHeight(dc)
+                              : std::max<int>(size.cy, LineHeight(dc) * std::min(lineCount, 1));
     if (format & DT_CALCRECT) {
         lprc->right = lprc->left + size.cx;
         lprc->bottom = lprc->top + height;

@@ -10,7 +10,7 @@
 namespace {
 
 class MemoryDc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -51,7 +51,8 @@ TEST_F(MemoryDc, FillRectCoversLeftTopButNotRightBottom)
 TEST_F(MemoryDc, SystemColorBrushIndexFills)
 {
     RECT r{0, 0, 3, 3};
-    ASSERT_TRUE(FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1))));
+    ASSERT_TRUE(
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1))));
     EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_BTNFACE));
 }
 
@@ -94,7 +95,7 @@ TEST_F(MemoryDc, LineToExcludesTheEndPoint)
     EXPECT_EQ(GetPixel(dc, 3, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 7, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 4), kWhite);
-    ASSERT_TRUE(LineTo(dc, 8, 1));  // upwards from the current position
+    ASSERT_TRUE(LineTo(dc, 8, 1)); // upwards from the current position
     EXPECT_EQ(GetPixel(dc, 8, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 1), kWhite);
@@ -177,7 +178,7 @@ TEST_F(MemoryDc, StateSettersReturnTheirOwnPreviousValue)
         DWORD (*set)(HDC, DWORD);
         DWORD initial;
         DWORD first;
-        DWORD stored;  // what the second call returns
+        DWORD stored; // what the second call returns
         DWORD failure;
     };
     const Case cases[] = {
@@ -281,4 +282,4 @@ TEST(GdiHandles, InvalidHandlesFail)
     EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(0x1234), GetStockObject(BLACK_PEN)), nullptr);
 }
 
-}  // namespace
+} // namespace
