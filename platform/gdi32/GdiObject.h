@@ -93,7 +93,8 @@ class RegionObject : public GdiObject {
 // or COMPLEXREGION); null, a DC without a clip, counts as one rectangle.
 int RegionKind(const cairo_region_t* region);
 
-// Bitmap-surface helpers shared by gdi32 and user32.
+// A new bitmap surface of at least 1x1, black (transparent with alpha), as Windows makes
+// new bitmaps; gdi32 and user32 both make bitmaps with it.
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha);
 
 } // namespace platform
