@@ -1,14 +1,17 @@
-// Device context state, selection, saving and clipping.
-#include "DeviceContext.h"
+// The table of live device contexts that validates HDCs, the stock objects, and a DC's
+// selection, saved states, clipping and the cairo context it draws through (translated to
+// logical coordinates, clipped, with the raster operation's compositing).
+#include "platform/gdi32/DeviceContext.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 
+namespace platform {
 namespace {
 std::mutex g_dcLock;
-std::unordered_set<DeviceContext*> g_contexts;  // guarded by g_dcLock
+std::unordered_set<DeviceContext*> g_contexts; // guarded by g_dcLock
 
 void Register(DeviceContext* dc)
 {
@@ -22,12 +25,10 @@ void Unregister(DeviceContext* dc)
     g_contexts.erase(dc);
 }
 
-int RegionKind(const cairo_region_t* region)
+cairo_rectangle_int_t WholeSurface(cairo_surface_t* surface)
 {
-    if (region == nullptr)
-        return SIMPLEREGION;
-    int count = cairo_region_num_rectangles(region);
-    return count == 0 ? NULLREGION : (count == 1 ? SIMPLEREGION : COMPLEXREGION);
+    return cairo_rectangle_int_t{0, 0, cairo_image_surface_get_width(surface),
+                                 cairo_image_surface_get_height(surface)};
 }
 
 GdiObject* MakeStock(int index)
@@ -83,7 +84,7 @@ GdiObject* MakeStock(int index)
     GdiObject::Insert(object);
     return object;
 }
-}  // namespace
+} // namespace
 
 GdiObject* StockObject(int index)
 {
@@ -105,9 +106,7 @@ DeviceContext::DeviceContext() : memory_(true), origin_{0, 0}
     bitmap_ = defaultBitmap_;
     bitmap_->selectedInto = this;
     surface_ = bitmap_->surface;
-    SetSelected(reinterpret_cast<GdiObject**>(&pen_), StockObject(BLACK_PEN));
-    SetSelected(reinterpret_cast<GdiObject**>(&brush_), StockObject(WHITE_BRUSH));
-    SetSelected(reinterpret_cast<GdiObject**>(&font_), StockObject(SYSTEM_FONT));
+    SelectDefaults();
     Register(this);
 }
 
@@ -117,22 +116,16 @@ DeviceContext::DeviceContext(cairo_surface_t* surface, POINT origin, const cairo
     cairo_surface_reference(surface_);
     if (visible != nullptr)
         visible_ = cairo_region_copy(visible);
-    SetSelected(reinterpret_cast<GdiObject**>(&pen_), StockObject(BLACK_PEN));
-    SetSelected(reinterpret_cast<GdiObject**>(&brush_), StockObject(WHITE_BRUSH));
-    SetSelected(reinterpret_cast<GdiObject**>(&font_), StockObject(SYSTEM_FONT));
+    SelectDefaults();
     Register(this);
 }
 
 DeviceContext::~DeviceContext()
 {
     Unregister(this);
-    SetSelected(reinterpret_cast<GdiObject**>(&pen_), nullptr);
-    SetSelected(reinterpret_cast<GdiObject**>(&brush_), nullptr);
-    SetSelected(reinterpret_cast<GdiObject**>(&font_), nullptr);
+    SelectDrawingObjects(nullptr, nullptr, nullptr);
     for (Saved& saved : saved_) {
-        GdiObject::AddSelection(saved.pen, -1);
-        GdiObject::AddSelection(saved.brush, -1);
-        GdiObject::AddSelection(saved.font, -1);
+        CountSaved(saved, -1);
         if (saved.clip != nullptr)
             cairo_region_destroy(saved.clip);
     }
@@ -157,13 +150,34 @@ DeviceContext* DeviceContext::FromHandle(HDC hdc)
     return g_contexts.count(dc) != 0 ? dc : nullptr;
 }
 
-void DeviceContext::SetSelected(GdiObject** slot, GdiObject* object)
+template <class T> void DeviceContext::SetSelected(T** slot, T* object)
 {
     if (*slot != nullptr)
         GdiObject::AddSelection(*slot, -1);
     *slot = object;
     if (object != nullptr)
         GdiObject::AddSelection(object, +1);
+}
+
+void DeviceContext::SelectDrawingObjects(PenObject* pen, BrushObject* brush, FontObject* font)
+{
+    SetSelected(&pen_, pen);
+    SetSelected(&brush_, brush);
+    SetSelected(&font_, font);
+}
+
+void DeviceContext::SelectDefaults()
+{
+    SelectDrawingObjects(static_cast<PenObject*>(StockObject(BLACK_PEN)),
+                         static_cast<BrushObject*>(StockObject(WHITE_BRUSH)),
+                         static_cast<FontObject*>(StockObject(SYSTEM_FONT)));
+}
+
+void DeviceContext::CountSaved(const Saved& saved, int delta)
+{
+    GdiObject::AddSelection(saved.pen, delta);
+    GdiObject::AddSelection(saved.brush, delta);
+    GdiObject::AddSelection(saved.font, delta);
 }
 
 HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
@@ -175,15 +189,15 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
     switch (object->Type()) {
     case OBJ_PEN:
         previous = pen_;
-        SetSelected(reinterpret_cast<GdiObject**>(&pen_), object);
+        SetSelected(&pen_, static_cast<PenObject*>(object));
         break;
     case OBJ_BRUSH:
         previous = brush_;
-        SetSelected(reinterpret_cast<GdiObject**>(&brush_), object);
+        SetSelected(&brush_, static_cast<BrushObject*>(object));
         break;
     case OBJ_FONT:
         previous = font_;
-        SetSelected(reinterpret_cast<GdiObject**>(&font_), object);
+        SetSelected(&font_, static_cast<FontObject*>(object));
         break;
     case OBJ_BITMAP: {
         auto* bitmap = static_cast<BitmapObject*>(object);
@@ -192,7 +206,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
         if (bitmap == bitmap_)
             return bitmap;
         if (bitmap->selectedInto != nullptr)
-            return nullptr;  // already selected into another DC
+            return nullptr; // already selected into another DC
         previous = bitmap_;
         bitmap_->selectedInto = nullptr;
         if (bitmap_ != defaultBitmap_)
@@ -210,7 +224,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
     }
     case OBJ_REGION:
         SelectClip(static_cast<RegionObject*>(object)->region);
-        return (HGDIOBJ)(INT_PTR)RegionKind(clip_);
+        return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(RegionKind(clip_)));
     default: return nullptr;
     }
     return previous;
@@ -273,43 +287,38 @@ void DeviceContext::SetSourceColor(cairo_t* cr, COLORREF color) const
         color = 0;
     else if (state.rop2 == R2_WHITE)
         color = RGB(255, 255, 255);
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                         GetBValue(color) / 255.0);
 }
 
 int DeviceContext::Save()
 {
     Saved saved{state, pen_, brush_, font_, clip_ != nullptr ? cairo_region_copy(clip_) : nullptr};
-    GdiObject::AddSelection(pen_, +1);
-    GdiObject::AddSelection(brush_, +1);
-    GdiObject::AddSelection(font_, +1);
+    CountSaved(saved, +1);
     saved_.push_back(saved);
-    return (int)saved_.size();
+    return static_cast<int>(saved_.size());
 }
 
 bool DeviceContext::Restore(int level)
 {
-    int count = (int)saved_.size();
+    int count = static_cast<int>(saved_.size());
     if (level < 0)
         level = count + 1 + level;
     if (level < 1 || level > count)
         return false;
-    while ((int)saved_.size() >= level) {
+    while (static_cast<int>(saved_.size()) >= level) {
         Saved saved = saved_.back();
         saved_.pop_back();
-        if ((int)saved_.size() + 1 == level) {
+        if (static_cast<int>(saved_.size()) + 1 == level) {
             state = saved.state;
-            SetSelected(reinterpret_cast<GdiObject**>(&pen_), saved.pen);
-            SetSelected(reinterpret_cast<GdiObject**>(&brush_), saved.brush);
-            SetSelected(reinterpret_cast<GdiObject**>(&font_), saved.font);
+            SelectDrawingObjects(saved.pen, saved.brush, saved.font);
             if (clip_ != nullptr)
                 cairo_region_destroy(clip_);
             clip_ = saved.clip;
         } else if (saved.clip != nullptr) {
             cairo_region_destroy(saved.clip);
         }
-        GdiObject::AddSelection(saved.pen, -1);
-        GdiObject::AddSelection(saved.brush, -1);
-        GdiObject::AddSelection(saved.font, -1);
+        CountSaved(saved, -1);
     }
     return true;
 }
@@ -322,11 +331,17 @@ cairo_region_t* DeviceContext::LogicalToSurface(const cairo_region_t* region) co
     return copy;
 }
 
-int DeviceContext::IntersectClip(const RECT& rect)
+cairo_rectangle_int_t DeviceContext::SurfaceRectangle(const RECT& rect) const
 {
     POINT topLeft = ToSurface(rect.left, rect.top);
-    cairo_rectangle_int_t r{topLeft.x, topLeft.y, (int)std::max<LONG>(0, rect.right - rect.left),
-                            (int)std::max<LONG>(0, rect.bottom - rect.top)};
+    return cairo_rectangle_int_t{topLeft.x, topLeft.y,
+                                 static_cast<int>(std::max<LONG>(0, rect.right - rect.left)),
+                                 static_cast<int>(std::max<LONG>(0, rect.bottom - rect.top))};
+}
+
+int DeviceContext::IntersectClip(const RECT& rect)
+{
+    cairo_rectangle_int_t r = SurfaceRectangle(rect);
     if (clip_ == nullptr) {
         clip_ = cairo_region_create_rectangle(&r);
     } else {
@@ -338,13 +353,10 @@ int DeviceContext::IntersectClip(const RECT& rect)
 int DeviceContext::ExcludeClip(const RECT& rect)
 {
     if (clip_ == nullptr) {
-        cairo_rectangle_int_t whole{0, 0, cairo_image_surface_get_width(surface_),
-                                    cairo_image_surface_get_height(surface_)};
+        cairo_rectangle_int_t whole = WholeSurface(surface_);
         clip_ = cairo_region_create_rectangle(&whole);
     }
-    POINT topLeft = ToSurface(rect.left, rect.top);
-    cairo_rectangle_int_t r{topLeft.x, topLeft.y, (int)std::max<LONG>(0, rect.right - rect.left),
-                            (int)std::max<LONG>(0, rect.bottom - rect.top)};
+    cairo_rectangle_int_t r = SurfaceRectangle(rect);
     cairo_region_subtract_rectangle(clip_, &r);
     return RegionKind(clip_);
 }
@@ -365,8 +377,7 @@ int DeviceContext::SelectClip(const cairo_region_t* logicalRegion)
 int DeviceContext::ClipBox(RECT* rect) const
 {
     cairo_region_t* clip = EffectiveClip();
-    cairo_rectangle_int_t extents{0, 0, cairo_image_surface_get_width(surface_),
-                                  cairo_image_surface_get_height(surface_)};
+    cairo_rectangle_int_t extents = WholeSurface(surface_);
     int kind = SIMPLEREGION;
     if (clip != nullptr) {
         cairo_region_get_extents(clip, &extents);
@@ -380,3 +391,5 @@ int DeviceContext::ClipBox(RECT* rect) const
     rect->bottom = rect->top + extents.height;
     return kind;
 }
+
+} // namespace platform

@@ -2,17 +2,22 @@
 // over a target image surface. Memory DCs draw into their selected bitmap; window DCs,
 // made by the window manager, draw into a window's backing surface at an origin, limited
 // to the window's visible area. A DC belongs to one thread at a time, as on Windows.
+// Also the stock objects every new DC starts with.
 #pragma once
 
-#include "FontObject.h"
-#include "GdiObject.h"
+#include "platform/gdi32/FontObject.h"
+#include "platform/gdi32/GdiObject.h"
+
+#include <wingdi.h>
 
 #include <cairo.h>
 
 #include <vector>
 
+namespace platform {
+
 class DeviceContext {
-public:
+  public:
     // A memory DC with the default 1x1 bitmap selected.
     DeviceContext();
     // A DC drawing into a surface (not owned): logical (0,0) at origin, drawing limited to
@@ -65,7 +70,7 @@ public:
     };
     State state;
 
-private:
+  private:
     struct Saved {
         State state;
         PenObject* pen;
@@ -73,15 +78,21 @@ private:
         FontObject* font;
         cairo_region_t* clip;
     };
-    void SetSelected(GdiObject** slot, GdiObject* object);
-    cairo_region_t* EffectiveClip() const;  // caller destroys; null means unclipped
+    // Selection keeps each object's count of the DCs and saved states that hold it.
+    template <class T> void SetSelected(T** slot, T* object);
+    void SelectDrawingObjects(PenObject* pen, BrushObject* brush, FontObject* font);
+    void SelectDefaults(); // the black pen, white brush and system font
+    static void CountSaved(const Saved& saved, int delta);
+    cairo_region_t* EffectiveClip() const; // caller destroys; null means unclipped
+    // A logical rectangle in surface coordinates (an inverted one is empty).
+    cairo_rectangle_int_t SurfaceRectangle(const RECT& rect) const;
     cairo_region_t* LogicalToSurface(const cairo_region_t* region) const;
 
     bool memory_;
-    cairo_surface_t* surface_;           // the target; the selected bitmap's for memory DCs
-    POINT origin_;                       // surface position of logical (0,0) before the viewport
-    cairo_region_t* visible_ = nullptr;  // system clip in surface coordinates, null = whole
-    cairo_region_t* clip_ = nullptr;     // application clip in surface coordinates, null = none
+    cairo_surface_t* surface_;          // the target; the selected bitmap's for memory DCs
+    POINT origin_;                      // surface position of logical (0,0) before the viewport
+    cairo_region_t* visible_ = nullptr; // system clip in surface coordinates, null = whole
+    cairo_region_t* clip_ = nullptr;    // application clip in surface coordinates, null = none
     PenObject* pen_ = nullptr;
     BrushObject* brush_ = nullptr;
     FontObject* font_ = nullptr;
@@ -92,3 +103,5 @@ private:
 
 // Stock objects (created once, never freed).
 GdiObject* StockObject(int index);
+
+} // namespace platform

@@ -1,12 +1,14 @@
-// Realising logical fonts with Pango and fontconfig, and their Windows text metrics.
-#include "FontObject.h"
+// Realising logical fonts with Pango and fontconfig: the mapping of Windows face names to
+// installed families, the Windows text metrics, the text lock and the measuring contexts.
+#include "platform/gdi32/FontObject.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 #include <strings.h>
 
+namespace platform {
 namespace {
 
 constexpr const char* kSansFamilies = "DejaVu Sans,WenQuanYi Micro Hei,sans-serif";
@@ -25,9 +27,12 @@ struct ThreadContext {
     }
 };
 
-bool FaceIs(const char* face, const char* name) { return strcasecmp(face, name) == 0; }
+bool FaceIs(const char* face, const char* name)
+{
+    return strcasecmp(face, name) == 0;
+}
 
-}  // namespace
+} // namespace
 
 std::recursive_mutex& TextLock()
 {
@@ -52,11 +57,24 @@ PangoContext* ThreadMeasuringContext()
 
 std::string FontObject::MapFaceName(const char* faceName, BYTE pitchAndFamily)
 {
-    static const char* const kSansFaces[] = {"", "Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",
-                                             "Microsoft Sans Serif", "Arial", "Segoe UI", "Verdana", "System"};
-    static const char* const kMonoFaces[] = {"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console"};
-    static const char* const kCjkFaces[] = {"SimSun", "NSimSun", "SimHei", "Microsoft YaHei",
-                                            "\xE5\xAE\x8B\xE4\xBD\x93", "\xE9\xBB\x91\xE4\xBD\x93"};
+    static const char* const kSansFaces[] = {"",
+                                             "Tahoma",
+                                             "MS Shell Dlg",
+                                             "MS Shell Dlg 2",
+                                             "MS Sans Serif",
+                                             "Microsoft Sans Serif",
+                                             "Arial",
+                                             "Segoe UI",
+                                             "Verdana",
+                                             "System"};
+    static const char* const kMonoFaces[] = {"Courier New", "Courier", "Fixedsys", "Terminal",
+                                             "Lucida Console"};
+    static const char* const kCjkFaces[] = {"SimSun",
+                                            "NSimSun",
+                                            "SimHei",
+                                            "Microsoft YaHei",
+                                            "\xE5\xAE\x8B\xE4\xBD\x93",
+                                            "\xE9\xBB\x91\xE4\xBD\x93"};
     for (const char* face : kMonoFaces)
         if (FaceIs(faceName, face))
             return kMonoFamilies;
@@ -80,21 +98,23 @@ FontObject::~FontObject()
         pango_font_description_free(description_);
 }
 
-const PangoFontDescription* FontObject::Description()
+void FontObject::EnsureRealised()
 {
     std::lock_guard textLock(TextLock());
     std::lock_guard lock(realiseLock_);
     if (description_ == nullptr)
         Realise();
+}
+
+const PangoFontDescription* FontObject::Description()
+{
+    EnsureRealised();
     return description_;
 }
 
 const TEXTMETRICA& FontObject::Metrics()
 {
-    std::lock_guard textLock(TextLock());
-    std::lock_guard lock(realiseLock_);
-    if (description_ == nullptr)
-        Realise();
+    EnsureRealised();
     return metrics_;
 }
 
@@ -104,18 +124,21 @@ void FontObject::Realise()
     std::string families = MapFaceName(logFont_.lfFaceName, logFont_.lfPitchAndFamily);
     pango_font_description_set_family(description, families.c_str());
     int weight = logFont_.lfWeight == FW_DONTCARE ? FW_NORMAL : logFont_.lfWeight;
-    pango_font_description_set_weight(description, (PangoWeight)weight);
-    pango_font_description_set_style(description, logFont_.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(description,
+                                     logFont_.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 
     // A negative height is the character height (em), a positive one the cell height.
-    double em = logFont_.lfHeight < 0 ? -logFont_.lfHeight : (logFont_.lfHeight == 0 ? 12 : logFont_.lfHeight);
+    double em = logFont_.lfHeight < 0 ? -logFont_.lfHeight
+                                      : (logFont_.lfHeight == 0 ? 12 : logFont_.lfHeight);
     PangoContext* context = ThreadMeasuringContext();
     auto measure = [&](double pixels, double* ascent, double* descent, double* width) {
         pango_font_description_set_absolute_size(description, pixels * PANGO_SCALE);
         PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
-        *ascent = pango_font_metrics_get_ascent(metrics) / (double)PANGO_SCALE;
-        *descent = pango_font_metrics_get_descent(metrics) / (double)PANGO_SCALE;
-        *width = pango_font_metrics_get_approximate_char_width(metrics) / (double)PANGO_SCALE;
+        *ascent = pango_font_metrics_get_ascent(metrics) / static_cast<double>(PANGO_SCALE);
+        *descent = pango_font_metrics_get_descent(metrics) / static_cast<double>(PANGO_SCALE);
+        *width = pango_font_metrics_get_approximate_char_width(metrics) /
+                 static_cast<double>(PANGO_SCALE);
         pango_font_metrics_unref(metrics);
     };
     double ascent, descent, width;
@@ -127,14 +150,14 @@ void FontObject::Realise()
     description_ = description;
 
     metrics_ = {};
-    metrics_.tmAscent = (LONG)std::ceil(ascent);
-    metrics_.tmDescent = (LONG)std::ceil(descent);
+    metrics_.tmAscent = static_cast<LONG>(std::ceil(ascent));
+    metrics_.tmDescent = static_cast<LONG>(std::ceil(descent));
     metrics_.tmHeight = metrics_.tmAscent + metrics_.tmDescent;
-    metrics_.tmInternalLeading = metrics_.tmHeight - (LONG)std::lround(em);
+    metrics_.tmInternalLeading = metrics_.tmHeight - static_cast<LONG>(std::lround(em));
     if (metrics_.tmInternalLeading < 0)
         metrics_.tmInternalLeading = 0;
-    metrics_.tmAveCharWidth = (LONG)std::lround(width);
-    metrics_.tmMaxCharWidth = (LONG)std::ceil(em * 1.2);
+    metrics_.tmAveCharWidth = static_cast<LONG>(std::lround(width));
+    metrics_.tmMaxCharWidth = static_cast<LONG>(std::ceil(em * 1.2));
     metrics_.tmWeight = weight;
     metrics_.tmDigitizedAspectX = 96;
     metrics_.tmDigitizedAspectY = 96;
@@ -147,6 +170,9 @@ void FontObject::Realise()
     metrics_.tmStruckOut = logFont_.lfStrikeOut;
     bool fixed = families.rfind(kMonoFamilies, 0) == 0;
     // As on Windows, the low bit set means a variable-pitch font.
-    metrics_.tmPitchAndFamily = (BYTE)((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
+    metrics_.tmPitchAndFamily =
+        static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
     metrics_.tmCharSet = logFont_.lfCharSet;
 }
+
+} // namespace platform

@@ -1,14 +1,20 @@
 // The gdi32 entry points for device contexts, objects, colours, modes, shapes, blits and
-// regions, on top of DeviceContext and the drawing objects.
-#include "DeviceContext.h"
+// regions, and user32's rectangle fills (FillRect, FrameRect, InvertRect), on top of
+// DeviceContext and the drawing objects.
+#include "platform/gdi32/DeviceContext.h"
 
 #include <winbase.h>
 #include <winerror.h>
 #include <winuser.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+
+using namespace platform;
 
 namespace {
 
@@ -20,9 +26,43 @@ DeviceContext* Dc(HDC hdc)
     return dc;
 }
 
+// Replaces one field of a DC's state and returns the old value, or failure for a handle
+// that is no DC.
+template <class T>
+T ExchangeState(HDC hdc, T DeviceContext::State::*field, std::type_identity_t<T> value,
+                std::type_identity_t<T> failure)
+{
+    DeviceContext* dc = Dc(hdc);
+    return dc != nullptr ? std::exchange(dc->state.*field, value) : failure;
+}
+
+template <class T>
+T StateOf(HDC hdc, T DeviceContext::State::*field, std::type_identity_t<T> failure)
+{
+    DeviceContext* dc = Dc(hdc);
+    return dc != nullptr ? dc->state.*field : failure;
+}
+
+// Sets one point of a DC's state, storing the old one in previous when asked.
+BOOL ReplacePoint(HDC hdc, POINT DeviceContext::State::*field, POINT value, LPPOINT previous)
+{
+    DeviceContext* dc = Dc(hdc);
+    if (dc == nullptr)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->state.*field;
+    dc->state.*field = value;
+    return TRUE;
+}
+
 COLORREF PenColor(const DeviceContext* dc, const PenObject* pen)
 {
     return pen->dcPen ? dc->state.dcPenColor : pen->color;
+}
+
+COLORREF BrushColor(const DeviceContext* dc, const BrushObject* brush)
+{
+    return brush->dcBrush ? dc->state.dcBrushColor : brush->color;
 }
 
 // Fills a rectangle (logical, right and bottom exclusive) with a brush.
@@ -30,7 +70,7 @@ void FillWithBrush(DeviceContext* dc, cairo_t* cr, const RECT& r, BrushObject* b
 {
     if (brush == nullptr || brush->style == BS_NULL || r.right <= r.left || r.bottom <= r.top)
         return;
-    dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
+    dc->SetSourceColor(cr, BrushColor(dc, brush));
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr);
 }
@@ -50,7 +90,29 @@ void ApplyPen(DeviceContext* dc, cairo_t* cr, const PenObject* pen)
     }
 }
 
-}  // namespace
+// Fills the current path with the DC's brush and outlines it with its pen; a null brush
+// or pen leaves that part out.
+void FillAndStrokePath(DeviceContext* dc, cairo_t* cr)
+{
+    BrushObject* brush = dc->Brush();
+    if (brush->style != BS_NULL) {
+        dc->SetSourceColor(cr, BrushColor(dc, brush));
+        cairo_fill_preserve(cr);
+    }
+    if (dc->Pen()->style != PS_NULL) {
+        ApplyPen(dc, cr, dc->Pen());
+        cairo_stroke(cr);
+    }
+}
+
+// A region rectangle from two corners in any order.
+cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
+{
+    return cairo_rectangle_int_t{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1),
+                                 std::abs(y2 - y1)};
+}
+
+} // namespace
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
@@ -96,7 +158,10 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
     }
 }
 
-HGDIOBJ WINAPI GetStockObject(int i) { return StockObject(i); }
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    return StockObject(i);
+}
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
 {
@@ -160,14 +225,14 @@ int WINAPI GetObjectA(HGDIOBJ h, int c, LPVOID pv)
         bm.bmWidth = bitmap->Width();
         bm.bmHeight = bitmap->Height();
         bm.bmPlanes = 1;
-        bm.bmBitsPixel = (WORD)bitmap->bitsPixel;
+        bm.bmBitsPixel = static_cast<WORD>(bitmap->bitsPixel);
         bm.bmWidthBytes = ((bm.bmWidth * bm.bmBitsPixel + 15) / 16) * 2;
         return copyOut(&bm, sizeof bm);
     }
     case OBJ_FONT: return copyOut(&static_cast<FontObject*>(object)->LogFont(), sizeof(LOGFONTA));
     case OBJ_PEN: {
         auto* pen = static_cast<PenObject*>(object);
-        LOGPEN lp{(UINT)pen->style, {pen->width, 0}, pen->color};
+        LOGPEN lp{static_cast<UINT>(pen->style), {pen->width, 0}, pen->color};
         return copyOut(&lp, sizeof lp);
     }
     case OBJ_BRUSH: {
@@ -200,7 +265,8 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush)
         return nullptr;
     }
     UINT style = plbrush->lbStyle == BS_NULL ? BS_NULL : BS_SOLID;
-    return static_cast<HBRUSH>(GdiObject::Insert(new BrushObject(style, plbrush->lbColor & 0xFFFFFF)));
+    return static_cast<HBRUSH>(
+        GdiObject::Insert(new BrushObject(style, plbrush->lbColor & 0xFFFFFF)));
 }
 
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf)
@@ -212,9 +278,10 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf)
     return static_cast<HFONT>(GdiObject::Insert(new FontObject(*lplf)));
 }
 
-HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName)
+HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                         DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                         DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                         DWORD iPitchAndFamily, LPCSTR pszFaceName)
 {
     LOGFONTA lf{};
     lf.lfHeight = cHeight;
@@ -222,14 +289,14 @@ HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientat
     lf.lfEscapement = cEscapement;
     lf.lfOrientation = cOrientation;
     lf.lfWeight = cWeight;
-    lf.lfItalic = (BYTE)bItalic;
-    lf.lfUnderline = (BYTE)bUnderline;
-    lf.lfStrikeOut = (BYTE)bStrikeOut;
-    lf.lfCharSet = (BYTE)iCharSet;
-    lf.lfOutPrecision = (BYTE)iOutPrecision;
-    lf.lfClipPrecision = (BYTE)iClipPrecision;
-    lf.lfQuality = (BYTE)iQuality;
-    lf.lfPitchAndFamily = (BYTE)iPitchAndFamily;
+    lf.lfItalic = static_cast<BYTE>(bItalic);
+    lf.lfUnderline = static_cast<BYTE>(bUnderline);
+    lf.lfStrikeOut = static_cast<BYTE>(bStrikeOut);
+    lf.lfCharSet = static_cast<BYTE>(iCharSet);
+    lf.lfOutPrecision = static_cast<BYTE>(iOutPrecision);
+    lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
+    lf.lfQuality = static_cast<BYTE>(iQuality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
     if (pszFaceName != nullptr)
         strncpy(lf.lfFaceName, pszFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectA(&lf);
@@ -243,12 +310,15 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(CreateImageSurface(cx, cy, false), 32)));
+    return static_cast<HBITMAP>(
+        GdiObject::Insert(new BitmapObject(CreateImageSurface(cx, cy, false), 32)));
 }
 
-HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits)
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
+                            const void* lpBits)
 {
-    if (nWidth < 0 || nHeight < 0 || nPlanes != 1 || (nBitCount != 1 && nBitCount != 24 && nBitCount != 32)) {
+    if (nWidth < 0 || nHeight < 0 || nPlanes != 1 ||
+        (nBitCount != 1 && nBitCount != 24 && nBitCount != 32)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -258,7 +328,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
         unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
         const auto* bits = static_cast<const BYTE*>(lpBits);
-        int rowBytes = ((nWidth * (int)nBitCount + 15) / 16) * 2;
+        int rowBytes = ((nWidth * static_cast<int>(nBitCount) + 15) / 16) * 2;
         for (int y = 0; y < nHeight; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             const BYTE* source = bits + y * rowBytes;
@@ -266,54 +336,46 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
                 if (nBitCount == 1)
                     row[x] = (source[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFFF : 0xFF000000;
                 else if (nBitCount == 24)
-                    row[x] = 0xFF000000 | source[x * 3] | (source[x * 3 + 1] << 8) | (source[x * 3 + 2] << 16);
+                    row[x] = 0xFF000000 | source[x * 3] | (source[x * 3 + 1] << 8) |
+                             (source[x * 3 + 2] << 16);
                 else
                     memcpy(&row[x], source + x * 4, 4);
             }
         }
         cairo_surface_mark_dirty(surface);
     }
-    return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, (int)nBitCount)));
+    return static_cast<HBITMAP>(
+        GdiObject::Insert(new BitmapObject(surface, static_cast<int>(nBitCount))));
 }
 
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    return std::exchange(dc->state.dcBrushColor, color & 0xFFFFFF);
+    return ExchangeState(hdc, &DeviceContext::State::dcBrushColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return CLR_INVALID;
-    return std::exchange(dc->state.dcPenColor, color & 0xFFFFFF);
+    return ExchangeState(hdc, &DeviceContext::State::dcPenColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.textColor, color & 0xFFFFFF) : CLR_INVALID;
+    return ExchangeState(hdc, &DeviceContext::State::textColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.textColor : CLR_INVALID;
+    return StateOf(hdc, &DeviceContext::State::textColor, CLR_INVALID);
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.bkColor, color & 0xFFFFFF) : CLR_INVALID;
+    return ExchangeState(hdc, &DeviceContext::State::bkColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.bkColor : CLR_INVALID;
+    return StateOf(hdc, &DeviceContext::State::bkColor, CLR_INVALID);
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode)
@@ -330,37 +392,27 @@ int WINAPI SetBkMode(HDC hdc, int mode)
 
 int WINAPI GetBkMode(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.bkMode : 0;
+    return StateOf(hdc, &DeviceContext::State::bkMode, 0);
 }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.textAlign, align) : 0xFFFFFFFF;
+    return ExchangeState(hdc, &DeviceContext::State::textAlign, align, 0xFFFFFFFF);
 }
 
 UINT WINAPI GetTextAlign(HDC hdc)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? dc->state.textAlign : 0xFFFFFFFF;
+    return StateOf(hdc, &DeviceContext::State::textAlign, 0xFFFFFFFF);
 }
 
 int WINAPI SetROP2(HDC hdc, int rop2)
 {
-    DeviceContext* dc = Dc(hdc);
-    return dc != nullptr ? std::exchange(dc->state.rop2, rop2) : 0;
+    return ExchangeState(hdc, &DeviceContext::State::rop2, rop2, 0);
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.current;
-    dc->state.current = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::current, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y)
@@ -381,10 +433,16 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
         int left = std::min<int>(from.x, x), right = std::max<int>(from.x, x);
         int top = std::min<int>(from.y, y), bottom = std::max<int>(from.y, y);
         if (from.y == y) {
-            if (x < from.x) { left = x + 1; right = from.x + 1; }
+            if (x < from.x) {
+                left = x + 1;
+                right = from.x + 1;
+            }
             cairo_rectangle(cr, left, y - width / 2, right - left, width);
         } else {
-            if (y < from.y) { top = y + 1; bottom = from.y + 1; }
+            if (y < from.y) {
+                top = y + 1;
+                bottom = from.y + 1;
+            }
             cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
         }
         cairo_fill(cr);
@@ -402,8 +460,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     DeviceContext* dc = Dc(hdc);
     if (dc == nullptr)
         return FALSE;
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
     cairo_t* cr = dc->BeginDraw();
     PenObject* pen = dc->Pen();
     if (pen->style == PS_NULL) {
@@ -435,15 +495,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
         cairo_scale(cr, rx, ry);
         cairo_arc(cr, 0, 0, 1, 0, 6.283185307179586);
         cairo_restore(cr);
-        BrushObject* brush = dc->Brush();
-        if (brush->style != BS_NULL) {
-            dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
-            cairo_fill_preserve(cr);
-        }
-        if (dc->Pen()->style != PS_NULL) {
-            ApplyPen(dc, cr, dc->Pen());
-            cairo_stroke(cr);
-        }
+        FillAndStrokePath(dc, cr);
     }
     cairo_destroy(cr);
     return TRUE;
@@ -459,15 +511,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
     for (int i = 1; i < cpt; ++i)
         cairo_line_to(cr, apt[i].x + 0.5, apt[i].y + 0.5);
     cairo_close_path(cr);
-    BrushObject* brush = dc->Brush();
-    if (brush->style != BS_NULL) {
-        dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
-        cairo_fill_preserve(cr);
-    }
-    if (dc->Pen()->style != PS_NULL) {
-        ApplyPen(dc, cr, dc->Pen());
-        cairo_stroke(cr);
-    }
+    FillAndStrokePath(dc, cr);
     cairo_new_path(cr);
     cairo_destroy(cr);
     return TRUE;
@@ -487,9 +531,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
         break;
-    case PATINVERT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        [[fallthrough]];
+    case PATINVERT: cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE); [[fallthrough]];
     default: {
         BrushObject* brush = dc->Brush();
         if (brush->style == BS_NULL) {
@@ -497,7 +539,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
             cairo_destroy(cr);
             return TRUE;
         }
-        dc->SetSourceColor(cr, brush->dcBrush ? dc->state.dcBrushColor : brush->color);
+        dc->SetSourceColor(cr, BrushColor(dc, brush));
     }
     }
     cairo_fill(cr);
@@ -505,13 +547,14 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
     return TRUE;
 }
 
-BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                       int wSrc, int hSrc, DWORD rop)
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
     DeviceContext* dest = Dc(hdcDest);
     if (dest == nullptr)
         return FALSE;
-    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY || rop == DSTINVERT || rop == PATINVERT)
+    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY || rop == DSTINVERT ||
+        rop == PATINVERT)
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     DeviceContext* source = Dc(hdcSrc);
     if (source == nullptr || wSrc == 0 || hSrc == 0)
@@ -532,7 +575,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     cairo_rectangle(cr, xDest, yDest, wDest, hDest);
     cairo_clip(cr);
     cairo_translate(cr, xDest, yDest);
-    cairo_scale(cr, (double)wDest / wSrc, (double)hDest / hSrc);
+    cairo_scale(cr, static_cast<double>(wDest) / wSrc, static_cast<double>(hDest) / hSrc);
     cairo_set_source_surface(cr, patch, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     switch (rop) {
@@ -576,20 +619,15 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
     if (p.x < 0 || p.y < 0 || p.x >= cairo_image_surface_get_width(surface) ||
         p.y >= cairo_image_surface_get_height(surface))
         return CLR_INVALID;
-    uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                        p.y * cairo_image_surface_get_stride(surface) + p.x * 4);
+    uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                           p.y * cairo_image_surface_get_stride(surface) + p.x * 4);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.viewportOrg;
-    dc->state.viewportOrg = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::viewportOrg, POINT{x, y}, lppt);
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppt)
@@ -615,19 +653,14 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    DeviceContext* dc = Dc(hdc);
-    if (dc == nullptr)
-        return FALSE;
-    if (lppt != nullptr)
-        *lppt = dc->state.windowOrg;
-    dc->state.windowOrg = POINT{x, y};
-    return TRUE;
+    return ReplacePoint(hdc, &DeviceContext::State::windowOrg, POINT{x, y}, lppt);
 }
 
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2)
 {
-    cairo_rectangle_int_t r{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
-    return static_cast<HRGN>(GdiObject::Insert(new RegionObject(cairo_region_create_rectangle(&r))));
+    cairo_rectangle_int_t r = OrderedRectangle(x1, y1, x2, y2);
+    return static_cast<HRGN>(
+        GdiObject::Insert(new RegionObject(cairo_region_create_rectangle(&r))));
 }
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
@@ -635,12 +668,6 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
     if (lprect == nullptr)
         return nullptr;
     return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
-}
-
-static int RegionKindOf(const cairo_region_t* region)
-{
-    int count = cairo_region_num_rectangles(region);
-    return count == 0 ? NULLREGION : (count == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
@@ -661,7 +688,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
     }
     cairo_region_destroy(dst->region);
     dst->region = result;
-    return RegionKindOf(result);
+    return RegionKind(result);
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
@@ -669,8 +696,7 @@ BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
     auto* region = GdiObject::As<RegionObject>(hrgn);
     if (region == nullptr)
         return FALSE;
-    cairo_rectangle_int_t r{std::min(left, right), std::min(top, bottom), std::abs(right - left),
-                            std::abs(bottom - top)};
+    cairo_rectangle_int_t r = OrderedRectangle(left, top, right, bottom);
     cairo_region_destroy(region->region);
     region->region = cairo_region_create_rectangle(&r);
     return TRUE;
@@ -684,7 +710,7 @@ int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc)
     cairo_rectangle_int_t e;
     cairo_region_get_extents(region->region, &e);
     *lprc = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-    return RegionKindOf(region->region);
+    return RegionKind(region->region);
 }
 
 BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y)
@@ -699,7 +725,7 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y)
     if (region == nullptr)
         return ERROR;
     cairo_region_translate(region->region, x, y);
-    return RegionKindOf(region->region);
+    return RegionKind(region->region);
 }
 
 int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn)
@@ -753,7 +779,10 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr)
     return TRUE;
 }
 
-BOOL WINAPI GdiFlush(void) { return TRUE; }
+BOOL WINAPI GdiFlush(void)
+{
+    return TRUE;
+}
 
 // Brush fill used by user32's FillRect (declared in winuser.h).
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr)
@@ -766,7 +795,7 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr)
         // (HBRUSH)(COLOR_xxx + 1) names a system colour brush.
         INT_PTR index = reinterpret_cast<INT_PTR>(hbr) - 1;
         if (index >= 0 && index <= COLOR_MENUBAR)
-            brush = GdiObject::As<BrushObject>(GetSysColorBrush((int)index));
+            brush = GdiObject::As<BrushObject>(GetSysColorBrush(static_cast<int>(index)));
     }
     if (brush == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -797,5 +826,6 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* lprc)
 {
     if (lprc == nullptr)
         return FALSE;
-    return PatBlt(hdc, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top, DSTINVERT);
+    return PatBlt(hdc, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top,
+                  DSTINVERT);
 }

@@ -1,13 +1,20 @@
-// Handle table of the drawing objects: one lock, one set of live objects.
-#include "GdiObject.h"
+// Handle table of the drawing objects (one lock, one set of live objects), the kind of a
+// region and new bitmap surfaces.
+#include "platform/gdi32/GdiObject.h"
 
 #include <mutex>
 #include <unordered_set>
 
+namespace platform {
 namespace {
 std::mutex g_tableLock;
-std::unordered_set<GdiObject*> g_objects;  // guarded by g_tableLock
-}  // namespace
+std::unordered_set<GdiObject*> g_objects; // guarded by g_tableLock
+
+bool IsLive(GdiObject* object) // called with g_tableLock held
+{
+    return object != nullptr && g_objects.count(object) != 0;
+}
+} // namespace
 
 HGDIOBJ GdiObject::Insert(GdiObject* object)
 {
@@ -20,7 +27,7 @@ GdiObject* GdiObject::Lookup(HGDIOBJ handle, DWORD type)
 {
     auto* object = static_cast<GdiObject*>(handle);
     std::lock_guard lock(g_tableLock);
-    if (object == nullptr || g_objects.count(object) == 0)
+    if (!IsLive(object))
         return nullptr;
     if (type != 0 && object->Type() != type)
         return nullptr;
@@ -32,10 +39,10 @@ bool GdiObject::Delete(HGDIOBJ handle)
     auto* object = static_cast<GdiObject*>(handle);
     {
         std::lock_guard lock(g_tableLock);
-        if (object == nullptr || g_objects.count(object) == 0)
+        if (!IsLive(object))
             return false;
         if (object->IsStock())
-            return true;  // deleting a stock object succeeds and does nothing
+            return true; // deleting a stock object succeeds and does nothing
         if (object->selections > 0)
             return false;
         g_objects.erase(object);
@@ -48,6 +55,14 @@ void GdiObject::AddSelection(GdiObject* object, int delta)
 {
     std::lock_guard lock(g_tableLock);
     object->selections += delta;
+}
+
+int RegionKind(const cairo_region_t* region)
+{
+    if (region == nullptr)
+        return SIMPLEREGION;
+    int count = cairo_region_num_rectangles(region);
+    return count == 0 ? NULLREGION : (count == 1 ? SIMPLEREGION : COMPLEXREGION);
 }
 
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha)
@@ -66,3 +81,5 @@ cairo_surface_t* CreateImageSurface(int width, int height, bool alpha)
     cairo_destroy(cr);
     return surface;
 }
+
+} // namespace platform

@@ -1,17 +1,20 @@
-// Window device contexts: a table of which DC draws for which window.
-#include "SurfaceDC.h"
+// Window device contexts: making and deleting them, and the table of which DC draws for
+// which window.
+#include "platform/gdi32/SurfaceDC.h"
 
-#include "DeviceContext.h"
+#include "platform/gdi32/DeviceContext.h"
 
 #include <mutex>
 #include <unordered_map>
 
+namespace platform {
 namespace {
 std::mutex g_surfaceDcLock;
-std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
-}  // namespace
+std::unordered_map<HDC, HWND> g_windowOfDc; // guarded by g_surfaceDcLock
+} // namespace
 
-HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible, HWND window)
+HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible,
+                    HWND window)
 {
     HDC hdc = (new DeviceContext(surface, origin, visible))->Handle();
     std::lock_guard lock(g_surfaceDcLock);
@@ -42,3 +45,5 @@ cairo_surface_t* SurfaceOfDC(HDC hdc)
     DeviceContext* dc = DeviceContext::FromHandle(hdc);
     return dc != nullptr ? dc->Surface() : nullptr;
 }
+
+} // namespace platform

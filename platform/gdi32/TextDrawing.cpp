@@ -1,7 +1,8 @@
-// Text output and measurement with Pango: GetTextMetrics, GetTextExtentPoint32, TextOut
-// and DrawText with the DT_* formatting flags (alignment, word breaks, prefixes, end and
-// path ellipses, rectangle calculation). Strings are UTF-8, the system code page.
-#include "DeviceContext.h"
+// Text output and measurement with Pango: GetTextMetrics, GetTextFace,
+// GetTextExtentPoint32, TextOut and DrawText with the DT_* formatting flags (alignment,
+// word breaks, prefixes, end and path ellipses, rectangle calculation). Strings are
+// UTF-8, the system code page.
+#include "platform/gdi32/DeviceContext.h"
 
 #include <winbase.h>
 #include <winerror.h>
@@ -9,21 +10,24 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+using namespace platform;
 
 namespace {
 
 struct PreparedText {
-    std::string text;       // what is shown
-    int underlineAt = -1;   // byte offset of the prefixed character, or -1
+    std::string text;     // what is shown
+    int underlineAt = -1; // byte offset of the prefixed character, or -1
     int underlineLength = 0;
 };
 
 std::string ValidUtf8(const char* text, int length)
 {
     if (length < 0)
-        length = (int)strlen(text);
+        length = static_cast<int>(strlen(text));
     gchar* valid = g_utf8_make_valid(text, length);
     std::string result(valid);
     g_free(valid);
@@ -43,8 +47,9 @@ PreparedText Prepare(const char* text, int length, UINT format)
         if (raw[i] == '&' && i + 1 < raw.size()) {
             ++i;
             if (raw[i] != '&' && prepared.underlineAt < 0 && !(format & DT_HIDEPREFIX)) {
-                prepared.underlineAt = (int)prepared.text.size();
-                int charLength = (int)(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
+                prepared.underlineAt = static_cast<int>(prepared.text.size());
+                int charLength =
+                    static_cast<int>(g_utf8_next_char(raw.c_str() + i) - (raw.c_str() + i));
                 prepared.underlineLength = charLength;
             }
         } else if (raw[i] == '&') {
@@ -55,14 +60,17 @@ PreparedText Prepare(const char* text, int length, UINT format)
     return prepared;
 }
 
-FontObject* DcFont(DeviceContext* dc) { return dc->Font() != nullptr ? dc->Font() : static_cast<FontObject*>(StockObject(SYSTEM_FONT)); }
+FontObject* DcFont(DeviceContext* dc)
+{
+    return dc->Font() != nullptr ? dc->Font() : static_cast<FontObject*>(StockObject(SYSTEM_FONT));
+}
 
 PangoLayout* NewLayout(DeviceContext* dc, const std::string& text)
 {
     PangoLayout* layout = pango_layout_new(ThreadMeasuringContext());
     FontObject* font = DcFont(dc);
     pango_layout_set_font_description(layout, font->Description());
-    pango_layout_set_text(layout, text.data(), (int)text.size());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     if (font->LogFont().lfUnderline)
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -91,7 +99,16 @@ SIZE LayoutSize(PangoLayout* layout)
     return SIZE{logical.width, logical.height};
 }
 
-int LineHeight(DeviceContext* dc) { return DcFont(dc)->Metrics().tmHeight; }
+// A layout of a counted string (the length may be 0 with a null string).
+PangoLayout* CountedLayout(DeviceContext* dc, LPCSTR text, int length)
+{
+    return NewLayout(dc, ValidUtf8(length > 0 ? text : "", length));
+}
+
+int LineHeight(DeviceContext* dc)
+{
+    return DcFont(dc)->Metrics().tmHeight;
+}
 
 // Draws a layout with its top-left at (x, y) in logical units, filling the background
 // first in OPAQUE mode.
@@ -99,7 +116,8 @@ void Paint(DeviceContext* dc, PangoLayout* layout, int x, int y, const RECT* cli
 {
     cairo_t* cr = dc->BeginDraw();
     if (clip != nullptr) {
-        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left,
+                        clip->bottom - clip->top);
         cairo_clip(cr);
     }
     SIZE size = LayoutSize(layout);
@@ -144,7 +162,7 @@ std::string PathEllipsis(DeviceContext* dc, const std::string& text, int width)
     return "..." + tail;
 }
 
-}  // namespace
+} // namespace
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm)
 {
@@ -163,7 +181,7 @@ int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR lpName)
     if (dc == nullptr)
         return 0;
     const char* face = DcFont(dc)->LogFont().lfFaceName;
-    int length = (int)strlen(face);
+    int length = static_cast<int>(strlen(face));
     if (lpName == nullptr)
         return length + 1;
     if (c <= 0)
@@ -182,7 +200,7 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PangoLayout* layout = NewLayout(dc, ValidUtf8(c > 0 ? lpString : "", c));
+    PangoLayout* layout = CountedLayout(dc, lpString, c);
     psizl->cx = LayoutSize(layout).cx;
     psizl->cy = LineHeight(dc);
     g_object_unref(layout);
@@ -197,7 +215,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PangoLayout* layout = NewLayout(dc, ValidUtf8(c > 0 ? lpString : "", c));
+    PangoLayout* layout = CountedLayout(dc, lpString, c);
     SIZE size = LayoutSize(layout);
     UINT align = dc->state.textAlign;
     if (align & TA_UPDATECP) {
@@ -254,7 +272,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
     if (!(format & DT_EXPANDTABS)) {
-        PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, 8 * DcFont(dc)->Metrics().tmAveCharWidth);
+        PangoTabArray* tabs = pango_tab_array_new_with_positions(
+            1, TRUE, PANGO_TAB_LEFT, 8 * DcFont(dc)->Metrics().tmAveCharWidth);
         pango_layout_set_tabs(layout, tabs);
         pango_tab_array_free(tabs);
     }
@@ -267,7 +286,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
 
     SIZE size = LayoutSize(layout);
     int lineCount = pango_layout_get_line_count(layout);
-    int height = text.empty() ? LineHeight(dc) : std::max<int>(size.cy, LineHeight(dc) * std::min(lineCount, 1));
+    int height = text.empty() ? LineHeight(dc)
+                              : std::max<int>(size.cy, LineHeight(dc) * std::min(lineCount, 1));
     if (format & DT_CALCRECT) {
         lprc->right = lprc->left + size.cx;
         lprc->bottom = lprc->top + height;

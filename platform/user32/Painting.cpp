@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace platform;
+
 namespace {
 
 cairo_rectangle_int_t ToCairo(const RECT& r)

@@ -15,6 +15,8 @@
 #include <strings.h>
 #include <vector>
 
+using namespace platform;
+
 namespace {
 
 std::mutex g_tablesLock;

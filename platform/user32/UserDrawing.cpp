@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+using namespace platform;
+
 BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
 {
     if (r == nullptr)

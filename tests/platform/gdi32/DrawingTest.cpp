@@ -1,14 +1,16 @@
 // Memory device contexts, bitmaps, objects, shapes, blits and clipping, checked pixel by
-// pixel on the bitmap they draw into.
+// pixel on the bitmap they draw into; the DC state calls and what a saved state holds.
 #include <windows.h>
 #include <wingdi.h>
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class MemoryDc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -49,7 +51,8 @@ TEST_F(MemoryDc, FillRectCoversLeftTopButNotRightBottom)
 TEST_F(MemoryDc, SystemColorBrushIndexFills)
 {
     RECT r{0, 0, 3, 3};
-    ASSERT_TRUE(FillRect(dc, &r, (HBRUSH)(COLOR_BTNFACE + 1)));
+    ASSERT_TRUE(
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1))));
     EXPECT_EQ(GetPixel(dc, 1, 1), GetSysColor(COLOR_BTNFACE));
 }
 
@@ -92,7 +95,7 @@ TEST_F(MemoryDc, LineToExcludesTheEndPoint)
     EXPECT_EQ(GetPixel(dc, 3, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 7, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 4), kWhite);
-    ASSERT_TRUE(LineTo(dc, 8, 1));  // upwards from the current position
+    ASSERT_TRUE(LineTo(dc, 8, 1)); // upwards from the current position
     EXPECT_EQ(GetPixel(dc, 8, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 1), kWhite);
@@ -121,13 +124,13 @@ TEST_F(MemoryDc, BitBltCopiesBetweenMemoryContexts)
 TEST_F(MemoryDc, GetObjectDescribesBitmap)
 {
     BITMAP bm{};
-    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), (int)sizeof bm);
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmWidth, 40);
     EXPECT_EQ(bm.bmHeight, 30);
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(GetObjectA(bitmap, 4, &bm), 0);
-    EXPECT_EQ(GetObjectType(bitmap), (DWORD)OBJ_BITMAP);
-    EXPECT_EQ(GetObjectType(dc), (DWORD)OBJ_MEMDC);
+    EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
 }
 
 TEST_F(MemoryDc, ClipRectLimitsDrawingAndRestoreDcLiftsIt)
@@ -165,12 +168,118 @@ TEST_F(MemoryDc, ViewportOriginShiftsDrawing)
     DeleteObject(red);
 }
 
+// Each setter exchanges its own field: the first call returns the default, the second the
+// value the first stored (colours without their high byte), and a handle that is no DC
+// gets the call's failure value.
+TEST_F(MemoryDc, StateSettersReturnTheirOwnPreviousValue)
+{
+    struct Case {
+        const char* name;
+        DWORD (*set)(HDC, DWORD);
+        DWORD initial;
+        DWORD first;
+        DWORD stored; // what the second call returns
+        DWORD failure;
+    };
+    const Case cases[] = {
+        {"SetTextColor", [](HDC h, DWORD v) { return SetTextColor(h, v); }, RGB(0, 0, 0),
+         0x01102030, 0x102030, CLR_INVALID},
+        {"SetBkColor", [](HDC h, DWORD v) { return SetBkColor(h, v); }, RGB(255, 255, 255),
+         0x02405060, 0x405060, CLR_INVALID},
+        {"SetDCBrushColor", [](HDC h, DWORD v) { return SetDCBrushColor(h, v); },
+         RGB(255, 255, 255), RGB(7, 8, 9), RGB(7, 8, 9), CLR_INVALID},
+        {"SetDCPenColor", [](HDC h, DWORD v) { return SetDCPenColor(h, v); }, RGB(0, 0, 0),
+         RGB(10, 11, 12), RGB(10, 11, 12), CLR_INVALID},
+        {"SetTextAlign", [](HDC h, DWORD v) { return SetTextAlign(h, v); }, TA_LEFT | TA_TOP,
+         TA_RIGHT | TA_BOTTOM, TA_RIGHT | TA_BOTTOM, 0xFFFFFFFF},
+        {"SetROP2",
+         [](HDC h, DWORD v) { return static_cast<DWORD>(SetROP2(h, static_cast<int>(v))); },
+         R2_COPYPEN, R2_XORPEN, R2_XORPEN, 0},
+        {"SetBkMode",
+         [](HDC h, DWORD v) { return static_cast<DWORD>(SetBkMode(h, static_cast<int>(v))); },
+         OPAQUE, TRANSPARENT, TRANSPARENT, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.set(dc, c.first), c.initial) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.set(dc, c.initial), c.stored) << c.name;
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(c.set(reinterpret_cast<HDC>(0x1234), c.first), c.failure) << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << c.name;
+    }
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_LEFT | TA_TOP));
+    EXPECT_EQ(GetTextColor(reinterpret_cast<HDC>(0x1234)), CLR_INVALID);
+}
+
+// The current position and the two origins each report the point they replace.
+TEST_F(MemoryDc, PointSettersReportThePreviousPoint)
+{
+    using Point = std::pair<LONG, LONG>;
+    auto at = [](POINT p) { return Point(p.x, p.y); };
+    POINT old{-1, -1};
+    ASSERT_TRUE(MoveToEx(dc, 3, 4, &old));
+    EXPECT_EQ(at(old), Point(0, 0));
+    ASSERT_TRUE(SetViewportOrgEx(dc, 7, 8, &old));
+    EXPECT_EQ(at(old), Point(0, 0));
+    ASSERT_TRUE(SetWindowOrgEx(dc, 2, 3, &old));
+    EXPECT_EQ(at(old), Point(0, 0));
+    ASSERT_TRUE(MoveToEx(dc, 5, 6, &old));
+    EXPECT_EQ(at(old), Point(3, 4));
+    ASSERT_TRUE(OffsetViewportOrgEx(dc, 1, 1, &old));
+    EXPECT_EQ(at(old), Point(7, 8));
+    ASSERT_TRUE(GetViewportOrgEx(dc, &old));
+    EXPECT_EQ(at(old), Point(8, 9));
+    ASSERT_TRUE(SetWindowOrgEx(dc, 0, 0, &old));
+    EXPECT_EQ(at(old), Point(2, 3));
+    EXPECT_FALSE(MoveToEx(reinterpret_cast<HDC>(0x1234), 1, 1, &old));
+    EXPECT_FALSE(SetViewportOrgEx(reinterpret_cast<HDC>(0x1234), 1, 1, &old));
+    EXPECT_FALSE(SetWindowOrgEx(reinterpret_cast<HDC>(0x1234), 1, 1, &old));
+    EXPECT_EQ(at(old), Point(2, 3));
+}
+
+// A saved state keeps its pen, brush and font selected: they cannot be deleted until the
+// state is restored past or the DC is deleted.
+TEST_F(MemoryDc, SavedStatesHoldTheirObjects)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    HGDIOBJ stockPen = SelectObject(dc, pen);
+    HGDIOBJ stockBrush = SelectObject(dc, brush);
+    int saved = SaveDC(dc);
+    ASSERT_GT(saved, 0);
+    SelectObject(dc, stockPen);
+    SelectObject(dc, stockBrush);
+    EXPECT_FALSE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(brush));
+    ASSERT_TRUE(RestoreDC(dc, saved));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+    SelectObject(dc, stockPen);
+    SelectObject(dc, stockBrush);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(brush));
+
+    HDC other = CreateCompatibleDC(nullptr);
+    HPEN held = CreatePen(PS_DOT, 1, kRed);
+    HGDIOBJ otherPen = SelectObject(other, held);
+    SaveDC(other);
+    SaveDC(other);
+    SelectObject(other, otherPen);
+    EXPECT_FALSE(DeleteObject(held));
+    ASSERT_TRUE(DeleteDC(other));
+    EXPECT_TRUE(DeleteObject(held));
+}
+
 TEST(GdiHandles, InvalidHandlesFail)
 {
     EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(0x1234)));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(0x5678)));
     EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(0x1234), GetStockObject(BLACK_PEN)), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace {
 const char* const kChineseCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F...";
 
 class TextDc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -71,7 +71,8 @@ TEST_F(TextDc, ExtentsGrowWithTextAndChineseHasWidth)
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "W", 1, &one));
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "WW", 2, &two));
     EXPECT_GT(two.cx, one.cx);
-    ASSERT_TRUE(GetTextExtentPoint32A(dc, kChineseCaption, (int)strlen(kChineseCaption), &chinese));
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, kChineseCaption,
+                                      static_cast<int>(strlen(kChineseCaption)), &chinese));
     // Four CJK glyphs of about one em each plus three dots.
     EXPECT_GE(chinese.cx, 4 * 10);
     TEXTMETRICA tm{};
@@ -84,10 +85,11 @@ TEST_F(TextDc, TextOutDrawsInTextColourWithOpaqueBackground)
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(0, 0, 255));
     SetBkMode(dc, OPAQUE);
-    ASSERT_TRUE(TextOutA(dc, 10, 10, kChineseCaption, (int)strlen(kChineseCaption)));
+    ASSERT_TRUE(TextOutA(dc, 10, 10, kChineseCaption, static_cast<int>(strlen(kChineseCaption))));
     EXPECT_GT(DarkPixels(10, 10, 90, 25), 30);
     // Opaque mode fills the text cell with the background colour.
-    EXPECT_EQ(GetPixel(dc, 11, 11) == RGB(0, 0, 255) || GetRValue(GetPixel(dc, 11, 11)) < 128, true);
+    EXPECT_EQ(GetPixel(dc, 11, 11) == RGB(0, 0, 255) || GetRValue(GetPixel(dc, 11, 11)) < 128,
+              true);
     EXPECT_EQ(GetPixel(dc, 150, 40), RGB(255, 255, 255));
 }
 
@@ -109,7 +111,7 @@ TEST_F(TextDc, DrawTextAlignmentsPlaceTheText)
 {
     struct Case {
         UINT format;
-        int expectLeft, expectRight;  // the band of columns that must hold ink
+        int expectLeft, expectRight; // the band of columns that must hold ink
     };
     const Case cases[] = {
         {DT_LEFT | DT_SINGLELINE, 0, 60},
@@ -123,7 +125,8 @@ TEST_F(TextDc, DrawTextAlignmentsPlaceTheText)
         RECT r{0, 0, 300, 20};
         DrawTextA(dc, "Mount", -1, &r, c.format);
         EXPECT_GT(DarkPixels(c.expectLeft, 0, c.expectRight, 20), 10) << c.format;
-        EXPECT_EQ(DarkPixels(0, 0, c.expectLeft, 20) + DarkPixels(c.expectRight, 0, 300, 20), 0) << c.format;
+        EXPECT_EQ(DarkPixels(0, 0, c.expectLeft, 20) + DarkPixels(c.expectRight, 0, 300, 20), 0)
+            << c.format;
     }
 }
 
@@ -189,7 +192,8 @@ TEST(Fonts, FaceNamesMapToInstalledFonts)
 TEST(Fonts, UnderlineFontAndPositiveHeight)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    HFONT cell = CreateFontA(20, 0, 0, 0, FW_BOLD, 0, TRUE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HFONT cell =
+        CreateFontA(20, 0, 0, 0, FW_BOLD, 0, TRUE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     HGDIOBJ old = SelectObject(dc, cell);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -205,4 +209,4 @@ TEST(Fonts, UnderlineFontAndPositiveHeight)
     DeleteDC(dc);
 }
 
-}  // namespace
+} // namespace
