@@ -2,11 +2,11 @@
 // test (dialogs, menus and strings read through the window system's calls), scripts
 // compiled at run time with icons and bitmaps made here, error reports with file and line
 // from the real rc program, and the dialog preview tool.
-#include "ResourceCompiler.h"
-#include "ResourceRegistration.h"
+#include "tools/rc/ResourceCompiler.h"
+#include "tools/rc/ResourceRegistration.h"
 
-#include "user32/Menu.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/Menu.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
