@@ -75,7 +75,7 @@ const std::pair<const char*, uint16_t> kMenuOptions[] = {
 const char* const kMemoryOptions[] = {"DISCARDABLE", "MOVEABLE", "PURE",   "PRELOAD",  "LOADONCALL",
                                       "FIXED",       "IMPURE",   "SHARED", "NONSHARED"};
 
-// Resource statements read over and dropped: the block ones and those naming a file.
+// Resource statements whose block is read over and dropped.
 const char* const kSkippedBlocks[] = {"TEXTINCLUDE",  "DESIGNINFO", "VERSIONINFO",
                                       "ACCELERATORS", "TOOLBAR",    "AFX_DIALOG_LAYOUT",
                                       "MENUEX"};
