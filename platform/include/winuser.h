@@ -638,6 +638,11 @@ typedef struct HDWP__* HDWP;
 #define EN_ERRSPACE 0x0500
 #define EN_MAXTEXT 0x0501
 
+// List box and scroll bar styles
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define SBS_HORZ 0x0000L
+
 // Class atoms of the system classes
 #define WC_DIALOG (MAKEINTATOM(0x8002))
 

@@ -1,5 +1,5 @@
 // Option parsing and error reporting for the resource tools.
-#include "CommandLine.h"
+#include "tools/rc/CommandLine.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // and compiling a script with its error reported.
 #pragma once
 
-#include "ResourceCompiler.h"
+#include "tools/rc/ResourceCompiler.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 namespace rc {
 
 struct CommandLine {
-    std::vector<std::string> includes;  // from -I dir or -Idir
+    std::vector<std::string> includes; // from -I dir or -Idir
     std::vector<std::string> operands;
 };
 

@@ -2,11 +2,11 @@
 // for whoever designs or reviews a dialog.
 //   rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png
 // DIALOG_ID is a number, a #defined symbol of the script or a dialog name.
-#include "CommandLine.h"
-#include "ResourceCompiler.h"
-#include "ResourceRegistration.h"
+#include "tools/rc/CommandLine.h"
+#include "tools/rc/ResourceCompiler.h"
+#include "tools/rc/ResourceRegistration.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -17,9 +17,12 @@
 
 namespace {
 
-INT_PTR CALLBACK PreviewProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+INT_PTR CALLBACK PreviewProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,8 +49,8 @@ int main(int argc, char** argv)
         templateName = name.c_str();
     HWND dialog = CreateDialogParamA(nullptr, templateName, nullptr, PreviewProc, 0);
     if (dialog == nullptr) {
-        fprintf(stderr, "rcpreview: no dialog %s in %s (error %lu)\n", name.c_str(), args[0].c_str(),
-                (unsigned long)GetLastError());
+        fprintf(stderr, "rcpreview: no dialog %s in %s (error %lu)\n", name.c_str(),
+                args[0].c_str(), static_cast<unsigned long>(GetLastError()));
         return 1;
     }
     ShowWindow(dialog, SW_SHOWNORMAL);

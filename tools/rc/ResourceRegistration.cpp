@@ -1,5 +1,5 @@
 // Run-time registration of compiled resources.
-#include "ResourceRegistration.h"
+#include "tools/rc/ResourceRegistration.h"
 
 namespace rc {
 
@@ -15,11 +15,15 @@ ResourceRegistration::ResourceRegistration(const std::vector<CompiledResource>& 
     for (const CompiledResource& r : resources) {
         LPCSTR type = pointer(r.type);
         LPCSTR name = pointer(r.name);
-        entries_.push_back(ResourceEntry{type, name, r.data.data(), (DWORD)r.data.size()});
+        entries_.push_back(
+            ResourceEntry{type, name, r.data.data(), static_cast<DWORD>(r.data.size())});
     }
     RegisterResourceTable(entries_.data(), entries_.size());
 }
 
-ResourceRegistration::~ResourceRegistration() { UnregisterResourceTable(entries_.data()); }
+ResourceRegistration::~ResourceRegistration()
+{
+    UnregisterResourceTable(entries_.data());
+}
 
-}  // namespace rc
+} // namespace rc

@@ -1,8 +1,8 @@
 // rc: compiles a resource script into C++ data that registers itself at start-up.
 //   rc [-I dir]... SCRIPT.rc OUTPUT.cpp
 // An error prints "file:line: error: message" and exits with status 1, failing the build.
-#include "CommandLine.h"
-#include "ResourceCompiler.h"
+#include "tools/rc/CommandLine.h"
+#include "tools/rc/ResourceCompiler.h"
 
 #include <cstdio>
 #include <fstream>

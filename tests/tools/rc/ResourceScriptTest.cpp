@@ -2,11 +2,11 @@
 // test (dialogs, menus and strings read through the window system's calls), scripts
 // compiled at run time with icons and bitmaps made here, error reports with file and line
 // from the real rc program, and the dialog preview tool.
-#include "ResourceCompiler.h"
-#include "ResourceRegistration.h"
+#include "tools/rc/ResourceCompiler.h"
+#include "tools/rc/ResourceRegistration.h"
 
-#include "user32/Menu.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/Menu.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "scripts/resource.h"
+#include "tests/tools/rc/scripts/resource.h"
 
 #include <cstring>
 #include <iterator>
@@ -28,10 +28,12 @@ using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
 
-const char* const kMountTip =
-    "\xE5\x8A\xA0\xE8\xBD\xBD\xE4\xB8\x80\xE4\xB8\xAA\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6\xE5\x88\xB0"
-    "\xE4\xB8\x80\xE4\xB8\xAA\xE8\x99\x9A\xE6\x8B\x9F\xE9\xA9\xB1\xE5\x8A\xA8\xE5\x99\xA8\xE4\xB8\xAD.";
-const char* const kCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
+const char* const kMountTip = "\xE5\x8A\xA0\xE8\xBD\xBD\xE4\xB8\x80\xE4\xB8\xAA\xE6\x98\xA0\xE5\x83"
+                              "\x8F\xE6\x96\x87\xE4\xBB\xB6\xE5\x88\xB0"
+                              "\xE4\xB8\x80\xE4\xB8\xAA\xE8\x99\x9A\xE6\x8B\x9F\xE9\xA9\xB1\xE5\x8A"
+                              "\xA8\xE5\x99\xA8\xE4\xB8\xAD.";
+const char* const kCaption =
+    "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
 
 TEST(LinkedResources, StringsReadBackInUtf8)
 {
@@ -39,7 +41,8 @@ TEST(LinkedResources, StringsReadBackInUtf8)
     ASSERT_GT(LoadStringA(nullptr, IDS_MOUNT_TIP, text, sizeof text), 0);
     EXPECT_STREQ(text, kMountTip);
     ASSERT_GT(LoadStringA(nullptr, IDS_QUESTION, text, sizeof text), 0);
-    EXPECT_STREQ(text, "IFU image files can currently only be mounted in read-only mode.\nDo you want to continue?");
+    EXPECT_STREQ(text, "IFU image files can currently only be mounted in read-only mode.\nDo you "
+                       "want to continue?");
     LoadStringA(nullptr, 7, text, sizeof text);
     EXPECT_STREQ(text, "say \"hello\"");
     // Truncation keeps whole characters; a missing string is empty.
@@ -62,7 +65,8 @@ INT_PTR CALLBACK CloseOnCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 TEST(LinkedResources, DialogTemplateCreatesItsControls)
 {
-    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_MOUNT), nullptr, CloseOnCommand, 0);
+    HWND dialog =
+        CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_MOUNT), nullptr, CloseOnCommand, 0);
     ASSERT_NE(dialog, nullptr);
     char text[64];
     GetWindowTextA(dialog, text, sizeof text);
@@ -78,7 +82,8 @@ TEST(LinkedResources, DialogTemplateCreatesItsControls)
     EXPECT_TRUE(GetWindowLongA(GetDlgItem(dialog, IDC_BROWSE), GWL_STYLE) & WS_TABSTOP);
     EXPECT_FALSE(GetWindowLongA(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & WS_TABSTOP);
     EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_READONLY), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(dialog, IDC_READONLY), GWL_STYLE) & BS_TYPEMASK,
+              BS_AUTOCHECKBOX);
     DestroyWindow(dialog);
 }
 
@@ -98,7 +103,8 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
 {
     std::vector<int> commands;
     g_menuCommands = &commands;
-    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_WITHMENU), nullptr, RecordCommands, 0);
+    HWND dialog =
+        CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_WITHMENU), nullptr, RecordCommands, 0);
     ASSERT_NE(dialog, nullptr);
     ShowWindow(dialog, SW_SHOW);
     HMENU bar = GetMenu(dialog);
@@ -111,7 +117,8 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
     MapDialogRect(dialog, &units);
     EXPECT_EQ(client.bottom, units.bottom);
     RECT expected = units;
-    AdjustWindowRectEx(&expected, GetWindowLongA(dialog, GWL_STYLE), TRUE, GetWindowLongA(dialog, GWL_EXSTYLE));
+    AdjustWindowRectEx(&expected, GetWindowLongA(dialog, GWL_STYLE), TRUE,
+                       GetWindowLongA(dialog, GWL_EXSTYLE));
     EXPECT_EQ(window.bottom - window.top, expected.bottom - expected.top);
     char className[32];
     GetClassNameA(GetDlgItem(dialog, IDC_PATH), className, sizeof className);
@@ -131,16 +138,17 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
         }
     EXPECT_EQ(commands, std::vector<int>{ID_FILE_MOUNT});
     DestroyWindow(dialog);
-    EXPECT_FALSE(IsMenu(bar));  // the dialog's menu goes with it
+    EXPECT_FALSE(IsMenu(bar)); // the dialog's menu goes with it
     g_menuCommands = nullptr;
 }
 
 TEST(LinkedResources, ModalDialogByResourceId)
 {
     headless::PressKey(VK_RETURN);
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_MOUNT), nullptr, CloseOnCommand, 0), IDOK);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_MOUNT), nullptr, CloseOnCommand, 0),
+              IDOK);
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(4242), nullptr, CloseOnCommand, 0), -1);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST(LinkedResources, MenuTemplateLoads)
@@ -154,10 +162,10 @@ TEST(LinkedResources, MenuTemplateLoads)
     ASSERT_NE(bar->items[0].popup, nullptr);
     const auto& file = bar->items[0].popup->items;
     ASSERT_EQ(file.size(), 3u);
-    EXPECT_EQ(file[0].id, (UINT)ID_FILE_MOUNT);
-    EXPECT_EQ(file[1].id, 0u);  // separator
-    EXPECT_EQ(file[2].id, (UINT)ID_APP_EXIT);
-    EXPECT_TRUE(file[2].flags & 0x0001);  // GRAYED
+    EXPECT_EQ(file[0].id, static_cast<UINT>(ID_FILE_MOUNT));
+    EXPECT_EQ(file[1].id, 0u); // separator
+    EXPECT_EQ(file[2].id, static_cast<UINT>(ID_APP_EXIT));
+    EXPECT_TRUE(file[2].flags & 0x0001); // GRAYED
     EXPECT_EQ(bar->items[1].popup->items[0].id, 57664u);
     EXPECT_TRUE(DestroyMenu(menu));
     EXPECT_FALSE(DestroyMenu(menu));
@@ -167,8 +175,12 @@ TEST(LinkedResources, MenuTemplateLoads)
 std::vector<uint8_t> MakeIcon(int size)
 {
     std::vector<uint8_t> dib(40 + size * size * 4 + size * ((size + 31) / 32 * 4), 0);
-    auto put32 = [&](std::vector<uint8_t>& v, size_t at, uint32_t value) { memcpy(&v[at], &value, 4); };
-    auto put16 = [&](std::vector<uint8_t>& v, size_t at, uint16_t value) { memcpy(&v[at], &value, 2); };
+    auto put32 = [&](std::vector<uint8_t>& v, size_t at, uint32_t value) {
+        memcpy(&v[at], &value, 4);
+    };
+    auto put16 = [&](std::vector<uint8_t>& v, size_t at, uint16_t value) {
+        memcpy(&v[at], &value, 2);
+    };
     put32(dib, 0, 40);
     put32(dib, 4, size);
     put32(dib, 8, size * 2);
@@ -178,17 +190,17 @@ std::vector<uint8_t> MakeIcon(int size)
         for (int x = 0; x < size; ++x) {
             size_t at = 40 + ((size - 1 - y) * size + x) * 4;
             bool corner = x < 4 && y < 4;
-            dib[at + 2] = 255;                   // red
-            dib[at + 3] = corner ? 0 : 255;      // alpha
+            dib[at + 2] = 255;              // red
+            dib[at + 3] = corner ? 0 : 255; // alpha
         }
     std::vector<uint8_t> file(6 + 16 + dib.size(), 0);
     put16(file, 2, 1);
     put16(file, 4, 1);
-    file[6] = (uint8_t)size;
-    file[7] = (uint8_t)size;
+    file[6] = static_cast<uint8_t>(size);
+    file[7] = static_cast<uint8_t>(size);
     put16(file, 10, 1);
     put16(file, 12, 32);
-    put32(file, 14, (uint32_t)dib.size());
+    put32(file, 14, static_cast<uint32_t>(dib.size()));
     put32(file, 18, 22);
     memcpy(&file[22], dib.data(), dib.size());
     return file;
@@ -201,7 +213,7 @@ std::vector<uint8_t> MakeBitmap()
     auto put32 = [&](size_t at, uint32_t value) { memcpy(&file[at], &value, 4); };
     file[0] = 'B';
     file[1] = 'M';
-    put32(2, (uint32_t)file.size());
+    put32(2, static_cast<uint32_t>(file.size()));
     put32(10, 54);
     put32(14, 40);
     put32(18, 4);
@@ -209,8 +221,8 @@ std::vector<uint8_t> MakeBitmap()
     file[26] = 1;
     file[28] = 24;
     for (int x = 0; x < 4; ++x) {
-        file[54 + x * 3 + 1] = 255;       // bottom row (first in the file): green
-        file[54 + 12 + x * 3 + 0] = 255;  // top row: blue
+        file[54 + x * 3 + 1] = 255;      // bottom row (first in the file): green
+        file[54 + 12 + x * 3 + 0] = 255; // top row: blue
     }
     return file;
 }
@@ -220,21 +232,23 @@ TEST(RuntimeScripts, IconsAndBitmapsFromFiles)
     TempDir dir;
     WriteTestFile(dir.File("app.ico"), MakeIcon(16));
     WriteTestFile(dir.File("strip.bmp"), MakeBitmap());
-    WriteTestFile(dir.File("images.rc"), std::string("128 ICON \"app.ico\"\nSTRIP BITMAP DISCARDABLE \"strip.bmp\"\n"));
+    WriteTestFile(dir.File("images.rc"),
+                  std::string("128 ICON \"app.ico\"\nSTRIP BITMAP DISCARDABLE \"strip.bmp\"\n"));
     rc::ResourceCompiler compiler;
     compiler.CompileFile(dir.File("images.rc"));
     rc::ResourceRegistration registration(compiler.Resources());
 
-    HICON icon = (HICON)LoadImageA(nullptr, MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, 0);
+    HICON icon =
+        static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, 0));
     ASSERT_NE(icon, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP target = CreateCompatibleBitmap(dc, 16, 16);
     HGDIOBJ old = SelectObject(dc, target);
     RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));  // transparent corner
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)); // transparent corner
     HICON copy = CopyIcon(icon);
     EXPECT_NE(copy, nullptr);
     EXPECT_TRUE(DestroyIcon(copy));
@@ -274,8 +288,12 @@ TEST(RuntimeScripts, ComboBoxStatementTakesTheTypeItsStyleNames)
         {", WS_VSCROLL", CBS_SIMPLE, true},
         {", CBS_DROPDOWN | NOT WS_TABSTOP", CBS_DROPDOWN, false},
     };
-    // The window styles as winuser.h defines them (the script includes no header).
+    // The window and combo box styles as winuser.h defines them (the script includes no
+    // header).
     std::string script = "#define WS_TABSTOP 0x00010000L\n#define WS_VSCROLL 0x00200000L\n"
+                         "#define CBS_SIMPLE 0x0001L\n#define CBS_DROPDOWN 0x0002L\n"
+                         "#define CBS_DROPDOWNLIST 0x0003L\n#define CBS_AUTOHSCROLL 0x0040L\n"
+                         "#define CBS_SORT 0x0100L\n"
                          "300 DIALOGEX 0, 0, 200, 100\nBEGIN\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         script += "  COMBOBOX " + std::to_string(400 + i) + ", 5, " + std::to_string(5 + 12 * i) + ", 100, 60" +
@@ -308,11 +326,13 @@ TEST(RuntimeScripts, ErrorsNameFileAndLine)
         const char* message;
     };
     const Case cases[] = {
-        {"#define A 1\n\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON \"x\", UNDEFINED_ID, 1, 1, 1, 1\nEND\n", 5,
-         "undefined symbol \"UNDEFINED_ID\""},
+        {"#define A 1\n\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON \"x\", UNDEFINED_ID, 1, 1, "
+         "1, 1\nEND\n",
+         5, "undefined symbol \"UNDEFINED_ID\""},
         {"STRINGTABLE\nBEGIN\n  1 \"unterminated\nEND\n", 3, "unterminated string"},
         {"#include \"missing.h\"\n", 1, "cannot find include file"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  WIDGET \"x\", 1, 1, 1, 1, 1\nEND\n", 3, "unknown control"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  WIDGET \"x\", 1, 1, 1, 1, 1\nEND\n", 3,
+         "unknown control"},
         {"1 ICON \"absent.ico\"\n", 1, "cannot open"},
         {"#ifdef X\n1 MENU BEGIN END\n", 2, "missing #endif"},
     };
@@ -334,7 +354,8 @@ TEST(RuntimeScripts, ErrorsNameFileAndLine)
 TEST(RcProgram, FailsTheBuildWithFileAndLine)
 {
     TempDir dir;
-    WriteTestFile(dir.File("bad.rc"), std::string("STRINGTABLE\nBEGIN\n  1, \"ok\"\n  2 oops\nEND\n"));
+    WriteTestFile(dir.File("bad.rc"),
+                  std::string("STRINGTABLE\nBEGIN\n  1, \"ok\"\n  2 oops\nEND\n"));
     auto result = RunProgram({RC_PROGRAM, dir.File("bad.rc"), dir.File("out.cpp")});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(dir.File("bad.rc") + ":4: error:"), std::string::npos) << result.err;
@@ -353,14 +374,16 @@ TEST(RcPreview, RendersADialogToPng)
     const char* keep = getenv("QUILLON_SNAPSHOT_DIR");
     if (keep != nullptr)
         png = std::string(keep) + "/rcpreview-mount.png";
-    auto result = RunProgram({RCPREVIEW_PROGRAM, "-I", QUILLON_SOURCE_DIR "/platform/include",
-                              QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "IDD_MOUNT", png});
+    auto result =
+        RunProgram({RCPREVIEW_PROGRAM, "-I", QUILLON_SOURCE_DIR "/platform/include",
+                    QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "IDD_MOUNT", png});
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<uint8_t> data = ReadWholeFile(png);
     ASSERT_GT(data.size(), 1000u);
     EXPECT_EQ(std::string(data.begin() + 1, data.begin() + 4), "PNG");
-    result = RunProgram({RCPREVIEW_PROGRAM, QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "999", png});
+    result = RunProgram(
+        {RCPREVIEW_PROGRAM, QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "999", png});
     EXPECT_EQ(result.status, 1);
 }
 
-}  // namespace
+} // namespace
