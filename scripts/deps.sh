@@ -9,7 +9,7 @@ run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcair
               libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core
               libx11-dev libxtst-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               genisoimage xorriso fdisk ntfs-3g locales sqlite3
+               genisoimage xorriso fdisk ntfs-3g locales sqlite3 clang-format
                exfat-fuse exfatprogs xvfb)
 
 packages=("${run_packages[@]}")
