@@ -3,6 +3,7 @@
 // table and size.
 #include "app/mount/ImageAnalysis.h"
 
+#include "app/tools/FullPath.h"
 #include "app/tools/SizeFormat.h"
 
 #include <cassert>
@@ -158,20 +159,6 @@ bool ReadPartitionTable(const BYTE* head, MbrEntry (&entries)[4])
             return false;
     }
     return true;
-}
-
-// The full path an open of path uses (GetFullPathNameA); FALSE with the last error set.
-BOOL GetFullPath(const char* path, std::string* fullPath)
-{
-    DWORD needed = GetFullPathNameA(path, 0, nullptr, nullptr);
-    if (needed == 0)
-        return FALSE;
-    std::vector<char> buffer(needed);
-    DWORD length = GetFullPathNameA(path, needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed)
-        return FALSE;
-    fullPath->assign(buffer.data(), length);
-    return TRUE;
 }
 
 // TRUE when the driver's conversion of the name to Unicode keeps every character: an

@@ -111,13 +111,6 @@ std::vector<std::string> SplitUnix(const std::string& path)
     return parts;
 }
 
-// A name of a Unix path that keeps its meaning when written in a Windows path.
-bool WritableInDosPath(const std::string& name)
-{
-    return !name.empty() && name.find('\\') == std::string::npos &&
-           !HasInvalidNameCharacter(name) && name.back() != '.' && name.back() != ' ';
-}
-
 // The names of an absolute Unix path with "." and ".." applied as Windows applies them.
 std::vector<std::string> CollapseUnixPath(const std::string& path)
 {
@@ -261,6 +254,17 @@ NTSTATUS TranslateNtPath(const char* rawPath, TranslatedPath* result)
     return STATUS_SUCCESS;
 }
 
+DosNameFault CheckDosName(const std::string& name)
+{
+    if (name.find('\\') != std::string::npos)
+        return DosNameFault::Backslash;
+    if (HasInvalidNameCharacter(name))
+        return DosNameFault::InvalidCharacter;
+    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        return DosNameFault::TrailingDotOrSpace;
+    return DosNameFault::None;
+}
+
 NTSTATUS DosPathOfUnixPath(const std::string& unixPath, std::string* dosPath)
 {
     if (unixPath.empty() || unixPath[0] != '/')
@@ -292,7 +296,7 @@ NTSTATUS DosPathOfUnixPath(const std::string& unixPath, std::string* dosPath)
         return STATUS_OBJECT_PATH_NOT_FOUND;
     std::vector<std::string> below = SplitUnix(normal.substr(bestLength));
     for (const std::string& name : below)
-        if (!WritableInDosPath(name))
+        if (CheckDosName(name) != DosNameFault::None)
             return STATUS_OBJECT_NAME_INVALID;
     *dosPath = JoinDos(best->name + "\\", below);
     return STATUS_SUCCESS;

@@ -31,6 +31,15 @@ NTSTATUS TranslateDosPath(const char* path, TranslatedPath* result);
 // name ("\??\E:", "\Device\...") an object of the kernel's namespace.
 NTSTATUS TranslateNtPath(const char* path, TranslatedPath* result);
 
+// Why a name of a Unix path cannot stand in a Windows path as it is.
+enum class DosNameFault {
+    None,
+    Backslash,         // a separator in a Windows path
+    InvalidCharacter,  // a control character or one of < > : " | ? *
+    TrailingDotOrSpace // dropped from Windows names, so the name would become another
+};
+DosNameFault CheckDosName(const std::string& name);
+
 // The Windows form of an absolute Unix path through the mapped folder that holds it
 // most closely, with "." and ".." taken out. STATUS_OBJECT_PATH_NOT_FOUND when no
 // mapped folder holds it; STATUS_OBJECT_NAME_INVALID when a name below that folder
