@@ -65,7 +65,8 @@ bool TranslateFilePath(LPCSTR path, TranslatedPath* translated)
 
 // Opens a file by its Unix path for deletion, as DeleteFileA and MoveFileExA do: every
 // holder that does not share delete refuses it.
-NTSTATUS OpenForDelete(const std::string& unixPath, bool fileOnly, std::unique_ptr<NativeFile>* file)
+NTSTATUS OpenForDelete(const std::string& unixPath, bool fileOnly,
+                       std::unique_ptr<NativeFile>* file)
 {
     NativeOpenRequest request;
     request.unixPath = unixPath;

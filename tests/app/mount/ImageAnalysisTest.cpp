@@ -580,7 +580,8 @@ TEST_F(ImageAnalysisTest, NodesThatAreNoFilesAreRefusedAtOnce)
         std::string message;
     } cases[] = {
         {fifo, ANALYZE_OPEN_FAILED,
-         "Failed to open " + fifo + ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)"},
+         "Failed to open " + fifo +
+             ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)"},
         {socketPath, ANALYZE_OPEN_FAILED,
          "Failed to open " + socketPath +
              ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)"},

@@ -527,7 +527,8 @@ TEST_F(NonSparseVolumeTest, AVolumeTooFullForBothLetsTheOldFileGoFirst)
     std::string old = volume_.File("a.img");
     // Both end at ENOSPC; the second fills what the large blocks left.
     testing_support::Shell("dd if=/dev/zero of='" + old + "' bs=64k 2>/dev/null");
-    testing_support::Shell("dd if=/dev/zero of='" + old + "' bs=512 oflag=append conv=notrunc 2>/dev/null");
+    testing_support::Shell("dd if=/dev/zero of='" + old +
+                           "' bs=512 oflag=append conv=notrunc 2>/dev/null");
     ASSERT_GT(testing_support::FileContents(old).size(), 32u << 20);
     RecordingPrompt prompt({IDYES, IDYES});
     BOOL allocateAll = FALSE;

@@ -53,7 +53,7 @@ TEST(GetFullPathName, FormsAndBufferSizes)
 }
 
 class MoveFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Win(const std::string& name) { return WindowsPath(temp_.File(name)); }
     BOOL Move(const std::string& from, const std::string& to, DWORD flags)
     {
@@ -84,8 +84,9 @@ TEST_F(MoveFileTest, TargetsThatCannotBeReplaced)
     ASSERT_EQ(0, chmod(temp_.File("read-only").c_str(), 0444));
     ASSERT_EQ(0, mkdir(temp_.File("folder").c_str(), 0755));
     WriteTestFile(temp_.File("held"), "kept");
-    HANDLE holder = CreateFileA(Win("held").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE holder =
+        CreateFileA(Win("held").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     ASSERT_EQ(0, mkfifo(temp_.File("fifo").c_str(), 0644));
     struct Case {
@@ -122,7 +123,7 @@ TEST(MultiByteToWideChar, WellFormedUtf8Only)
     struct Case {
         const char* what;
         std::string bytes;
-        std::u16string lenient;  // without MB_ERR_INVALID_CHARS
+        std::u16string lenient; // without MB_ERR_INVALID_CHARS
         bool wellFormed;
     } cases[] = {
         {"ASCII", "a.img", u"a.img", true},
@@ -130,18 +131,25 @@ TEST(MultiByteToWideChar, WellFormedUtf8Only)
          u"\u00E4\u6620\U0001F600", true},
         {"the replacement character itself", "\xEF\xBF\xBD", u"\uFFFD", true},
         {"bytes that cannot lead", "bad\xFF\xFE.img", u"bad\uFFFD\uFFFD.img", false},
-        {"an overlong slash", "a\xC0\xAF" "b", u"a\uFFFD\uFFFDb", false},
+        {"an overlong slash",
+         "a\xC0\xAF"
+         "b",
+         u"a\uFFFD\uFFFDb", false},
         {"an overlong three-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},
         {"a surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
-        {"a sequence cut short", "\xE6\x98" "x", u"\uFFFDx", false},
+        {"a sequence cut short",
+         "\xE6\x98"
+         "x",
+         u"\uFFFDx", false},
         {"a sequence cut by the end", "x\xF0\x9F\x98", u"x\uFFFD", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int length = static_cast<int>(c.bytes.size());
         WCHAR wide[32];
-        int strict = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, c.bytes.data(), length, wide, 32);
+        int strict =
+            MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, c.bytes.data(), length, wide, 32);
         if (c.wellFormed) {
             EXPECT_EQ(std::u16string(wide, static_cast<size_t>(strict)), c.lenient);
         } else {
@@ -186,8 +194,10 @@ TEST(SpecialFiles, FifosAndSocketsAreRefusedAtOnce)
     ASSERT_EQ(0, listen(listener, 1));
     auto started = std::chrono::steady_clock::now();
     for (const std::string& path : {fifo, socketPath}) {
-        for (DWORD access : {DWORD(GENERIC_READ), DWORD(GENERIC_WRITE), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
-            for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+        for (DWORD access :
+             {DWORD(GENERIC_READ), DWORD(GENERIC_WRITE), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
+            for (DWORD disposition :
+                 {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
                 SCOPED_TRACE(testing::Message() << path << " access " << std::hex << access
                                                 << " disposition " << disposition);
                 HANDLE h = CreateFileA(WindowsPath(path).c_str(), access, FILE_SHARE_READ, nullptr,
@@ -204,8 +214,9 @@ TEST(SpecialFiles, FifosAndSocketsAreRefusedAtOnce)
     EXPECT_EQ(0, stat(fifo.c_str(), &info));
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "a refused CREATE_ALWAYS leaves the node";
 
-    HANDLE null = CreateFileA("/dev/null", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE null =
+        CreateFileA("/dev/null", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, null);
     EXPECT_EQ(static_cast<DWORD>(FILE_TYPE_CHAR), GetFileType(null));
     CloseHandle(null);

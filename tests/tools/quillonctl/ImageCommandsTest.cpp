@@ -179,8 +179,8 @@ TEST(CreateCommand, AFailingReplacementKeepsTheOldFile)
     WriteTestFile(path, "old contents");
     ProcessResult failed = Quillonctl({"create", "--yes", path, "-1", "kB"});
     EXPECT_EQ(1, failed.status);
-    EXPECT_NE(std::string::npos, failed.err.find("Failed to set size for " + testing_support::WindowsPath(path) + "."))
-        << failed.err;
+    std::string message = "Failed to set size for " + testing_support::WindowsPath(path) + ".";
+    EXPECT_NE(std::string::npos, failed.err.find(message)) << failed.err;
     EXPECT_EQ("old contents", testing_support::FileContents(path));
     EXPECT_EQ(-1, SizeOf(path + ".quillon-new"));
 }
@@ -207,8 +207,8 @@ TEST(CreateCommand, AKilledCreateLeavesTheOldFileAndTheNextCreateClearsUp)
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl(kQuillonctl.c_str(), kQuillonctl.c_str(), "create", "--allocate", "--yes", "X:\\a.img",
-              "200", "MB", static_cast<char*>(nullptr));
+        execl(kQuillonctl.c_str(), kQuillonctl.c_str(), "create", "--allocate", "--yes",
+              "X:\\a.img", "200", "MB", static_cast<char*>(nullptr));
         _exit(127);
     }
     // Killed once the new image is past its boot sector, wherever it grows.

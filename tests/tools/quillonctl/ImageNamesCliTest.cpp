@@ -45,7 +45,7 @@ std::string Json(const std::string& text)
 
 // Runs with the current folder in folder, for relative paths, and goes back after.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::string& folder)
     {
         EXPECT_NE(nullptr, getcwd(saved_, sizeof(saved_)));
@@ -53,12 +53,12 @@ public:
     }
     ~InFolder() { EXPECT_EQ(0, chdir(saved_)); }
 
-private:
+  private:
     char saved_[4096];
 };
 
 class ImageNamesCli : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Ctl({"stop"}); }
 
     testing_support::PrivateRuntime runtime_;
@@ -73,9 +73,10 @@ TEST_F(ImageNamesCli, ANameTheDriverWouldConvertIsRefused)
     std::string lookalike = temp_.File("bad\xEF\xBF\xBD\xEF\xBF\xBD.img");
     WriteTestFile(bad, Contents('A'));
     WriteTestFile(lookalike, Contents('B'));
-    std::string message = "The name of " + WindowsPath(bad) +
-                          " cannot be passed to the driver unchanged.\n\nNo mapping for the Unicode "
-                          "character exists in the target multi-byte code page. (error: 0x00000459)\n";
+    std::string message =
+        "The name of " + WindowsPath(bad) +
+        " cannot be passed to the driver unchanged.\n\nNo mapping for the Unicode "
+        "character exists in the target multi-byte code page. (error: 0x00000459)\n";
 
     ProcessResult analyzed = Ctl({"analyze", bad});
     EXPECT_EQ(1, analyzed.status);
@@ -103,15 +104,16 @@ TEST_F(ImageNamesCli, ATrailingDotServesTheFileThatWasAnalysed)
 
     ProcessResult analyzed = Ctl({"analyze", windows + "."});
     ASSERT_EQ(0, analyzed.status) << analyzed.err;
-    EXPECT_EQ("{\"FileName\":\"" + Json("\\??\\" + windows) + "\",\"ImageOffset\":0,\"DiskLength\":65536," +
+    EXPECT_EQ("{\"FileName\":\"" + Json("\\??\\" + windows) +
+                  "\",\"ImageOffset\":0,\"DiskLength\":65536," +
                   "\"ReadOnly\":0,\"DriveKind\":1,\"PartitionType\":0}\n",
               analyzed.out);
     ProcessResult mounted = Ctl({"mount", "F:", windows + "."});
     ASSERT_EQ(0, mounted.status) << mounted.err;
     ProcessResult read = Ctl({"read", "F:"});
     EXPECT_EQ(0, read.status) << read.err;
-    EXPECT_TRUE(read.out == Contents('A')) << "served " << read.out.size() << " bytes of "
-                                           << (read.out.empty() ? '?' : read.out[0]);
+    EXPECT_TRUE(read.out == Contents('A'))
+        << "served " << read.out.size() << " bytes of " << (read.out.empty() ? '?' : read.out[0]);
     EXPECT_EQ(0, Ctl({"unmount", "F:"}).status);
 }
 
@@ -121,8 +123,9 @@ TEST_F(ImageNamesCli, NodesThatAreNoFilesAreRefusedPromptly)
 {
     std::string fifo = temp_.File("p.img");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
-    std::string fifoMessage = "Failed to open " + WindowsPath(fifo) +
-                              ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)\n";
+    std::string fifoMessage =
+        "Failed to open " + WindowsPath(fifo) +
+        ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)\n";
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -130,7 +133,8 @@ TEST_F(ImageNamesCli, NodesThatAreNoFilesAreRefusedPromptly)
         {{"analyze", fifo}, fifoMessage},
         {{"mount", "G:", fifo}, fifoMessage},
         {{"analyze", temp_.Path()},
-         "Failed to open " + WindowsPath(temp_.Path()) + ".\n\nAccess is denied. (error: 0x00000005)\n"},
+         "Failed to open " + WindowsPath(temp_.Path()) +
+             ".\n\nAccess is denied. (error: 0x00000005)\n"},
         {{"mount", "G:", "/dev/zero"}, "Z:\\dev\\zero is a device, not an image file.\n"},
     };
     for (const Case& c : cases) {
@@ -160,7 +164,7 @@ TEST_F(ImageNamesCli, PathFormsOfAnalyzeAndCreate)
 
     struct Case {
         std::string argument;
-        std::string fileName;  // empty: refused with the message
+        std::string fileName; // empty: refused with the message
         std::string message;
     } cases[] = {
         {"names/back/slash.img", nestedJson, ""},
@@ -173,8 +177,9 @@ TEST_F(ImageNamesCli, PathFormsOfAnalyzeAndCreate)
          "quillonctl: names/back\\slash.img cannot be written as a Windows path: its name "
          "\"back\\slash.img\" holds a backslash.\n"},
         {literal, "",
-         "quillonctl: " + literal + " cannot be written as a Windows path: its name "
-         "\"back\\slash.img\" holds a backslash.\n"},
+         "quillonctl: " + literal +
+             " cannot be written as a Windows path: its name "
+             "\"back\\slash.img\" holds a backslash.\n"},
         {"names/t.img.", "",
          "quillonctl: names/t.img. cannot be written as a Windows path: its name \"t.img.\" "
          "ends in a dot or a space.\n"},
@@ -194,7 +199,8 @@ TEST_F(ImageNamesCli, PathFormsOfAnalyzeAndCreate)
             EXPECT_EQ(c.message, created.err) << "refused before any question";
         } else {
             EXPECT_EQ(0, analyzed.status) << analyzed.err;
-            EXPECT_EQ(0u, analyzed.out.find("{\"FileName\":\"" + c.fileName + "\",")) << analyzed.out;
+            EXPECT_EQ(0u, analyzed.out.find("{\"FileName\":\"" + c.fileName + "\","))
+                << analyzed.out;
         }
     }
     EXPECT_EQ(Contents('N'), FileContents(nested)) << "no create replaced the other file";
