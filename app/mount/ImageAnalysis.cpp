@@ -1,7 +1,9 @@
-// AnalyzeImage: one open, one head read and (for .ifu files) one trailer read, then the
-// decision by ISO 9660 descriptor, boot sector, partition table and size.
+// AnalyzeImage: the full path of the image, one open, one head read and (for .ifu files)
+// one trailer read, then the decision by ISO 9660 descriptor, boot sector, partition
+// table and size.
 #include "app/mount/ImageAnalysis.h"
 
+#include "app/tools/FullPath.h"
 #include "app/tools/SizeFormat.h"
 
 #include <cassert>
@@ -159,6 +161,18 @@ bool ReadPartitionTable(const BYTE* head, MbrEntry (&entries)[4])
     return true;
 }
 
+// TRUE when the driver's conversion of the name to Unicode keeps every character: an
+// ill-formed name would reach it with replacement characters and name another file.
+BOOL ConvertsToUnicode(const CHAR (&fileName)[QTD_FILENAME_SIZE])
+{
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, fileName, -1, nullptr, 0) != 0;
+}
+
+bool HasPrefix(const char* path, const char* prefix)
+{
+    return strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
 } // namespace
 
 const char* PartitionTypeName(BYTE type)
@@ -172,9 +186,11 @@ const char* PartitionTypeName(BYTE type)
 BOOL FormObjectPath(const char* path, CHAR (&fileName)[QTD_FILENAME_SIZE])
 {
     char formed[QTD_FILENAME_SIZE + 8];
-    bool network = path[0] == '\\' && path[1] == '\\';
-    int length = network ? snprintf(formed, sizeof(formed), "\\??\\UNC%s", path + 1)
-                         : snprintf(formed, sizeof(formed), "\\??\\%s", path);
+    bool local = HasPrefix(path, "\\\\?\\") || HasPrefix(path, "\\\\.\\");
+    bool network = !local && path[0] == '\\' && path[1] == '\\';
+    int length = local     ? snprintf(formed, sizeof(formed), "\\??\\%s", path + 4)
+                 : network ? snprintf(formed, sizeof(formed), "\\??\\UNC%s", path + 1)
+                           : snprintf(formed, sizeof(formed), "\\??\\%s", path);
     if (length < 0 || length > QTD_FILENAME_MAX_CHARS)
         return FALSE;
     memset(fileName, 0, sizeof(fileName));
@@ -202,8 +218,13 @@ int ImageAnalysis::Fail(int result, DWORD code, const char* format, const char* 
 int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL readOnly)
 {
     memset(record, 0, sizeof(*record));
+    // The file is opened by its full path, and the record names that path: the driver's
+    // open then finds the very file examined here.
+    std::string fullPath;
+    if (!GetFullPath(path, &fullPath))
+        return Fail(ANALYZE_OPEN_FAILED, GetLastError(), "Failed to open %s.", path);
     CHAR fileName[QTD_FILENAME_SIZE];
-    if (!FormObjectPath(path, fileName)) {
+    if (!FormObjectPath(fullPath.c_str(), fileName)) {
         FormatError(&error_, 0,
                     "The path of %s is too long.\nAn image path may have at most 259 "
                     "characters (257 for a network path).",
@@ -211,11 +232,18 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
         prompt_.MessageBox(error_.text.c_str(), MB_OK);
         return ANALYZE_PATH_TOO_LONG;
     }
+    if (!ConvertsToUnicode(fileName))
+        return Fail(ANALYZE_NAME_NOT_CARRIED, GetLastError(),
+                    "The name of %s cannot be passed to the driver unchanged.", path);
 
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileA(fullPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Fail(ANALYZE_OPEN_FAILED, GetLastError(), "Failed to open %s.", path);
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return Fail(ANALYZE_NOT_A_FILE, 0, "%s is a device, not an image file.", path);
+    }
 
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
@@ -240,7 +268,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
     assert(headRead <= IMAGE_HEAD_SIZE && "head read overran");
 
     BOOL offsetInfoValid = FALSE;
-    if (HasIfuExtension(path)) {
+    if (HasIfuExtension(fullPath.c_str())) {
         LONG distanceHigh = -1;  // -164 as a 64-bit distance, so files beyond 4 GiB work
         DWORD position = SetFilePointer(file, -OFFSET_INFO_BLOCK_SIZE, &distanceHigh, FILE_END);
         error = GetLastError();

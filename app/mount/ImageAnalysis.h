@@ -1,7 +1,8 @@
 // Image analysis: reads the head of an image file (and the offset info block of an .ifu
 // file) and decides how the driver is to present it, filling the MountRecord: kind,
-// offset, length, partition type and read-only mode. Failures are shown to the user
-// through the prompt before AnalyzeImage returns.
+// offset, length, partition type and read-only mode. The record names the file by the
+// full path the analysis opened, so the driver opens the same file. Failures are shown
+// to the user through the prompt before AnalyzeImage returns.
 #pragma once
 
 #include "app/mount/PartitionChooser.h"
@@ -23,6 +24,8 @@
 #define ANALYZE_PATH_TOO_LONG (-6)
 #define ANALYZE_PARTITION_OUTSIDE (-7)  // the chosen partition starts beyond the file's end
 #define ANALYZE_BAD_OFFSET_INFO (-8)    // a valid block whose end lies before its start
+#define ANALYZE_NAME_NOT_CARRIED (-9)   // the name does not convert to Unicode unchanged
+#define ANALYZE_NOT_A_FILE (-10)        // the name opens a device, not a file
 
 struct MbrEntry {
     BYTE bootIndicator;
@@ -34,8 +37,10 @@ struct MbrEntry {
 // The name of a partition type byte ("FAT32", "Unknown"...).
 const char* PartitionTypeName(BYTE type);
 
-// "\??\%s", or "\??\UNC%s" with the path less its first backslash for a network path;
-// FALSE when the result does not fit FileName (263 characters).
+// The object-manager form of a full path: "\??\%s", or "\??\UNC%s" with the path less
+// its first backslash for a network path; a path in the "\\?\" or "\\.\" namespace
+// keeps what follows the prefix ("\\?\C:\x" is "\??\C:\x"). FALSE when the result
+// does not fit FileName (263 characters).
 BOOL FormObjectPath(const char* path, CHAR (&fileName)[QTD_FILENAME_SIZE]);
 
 // The offsets of a valid offset info block (signature 0xBB66); FALSE for another block.

@@ -1,6 +1,9 @@
 // The create steps in the order the create dialog takes them; every stop after the
-// file has been created closes and deletes it before the message is shown.
+// file has been created closes and deletes it before the message is shown. The file is
+// made under its temporary name and moved over the target at the end.
 #include "app/tools/ImageCreator.h"
+
+#include "app/tools/FullPath.h"
 
 #include <climits>
 #include <cstring>
@@ -22,6 +25,10 @@ const MediaWindow kFloppyWindows[] = {
     {1710080, 1730560, 0xF0},  // 1680 kB
 };
 const BYTE kFixedDiskDescriptor = 0xF8;
+
+// Room a new file needs beside the old one on top of its own allocated size: its first
+// clusters and the file system's records of it.
+const ULONGLONG kNewFileReserve = 1 << 20;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -126,12 +133,13 @@ int ImageCreator::CheckExistingFile(const char* path)
 }
 
 int ImageCreator::CheckVolume(const char* path, const std::string& root, LONGLONG size,
-                              BOOL* allocateAll)
+                              BOOL* allocateAll, ULONGLONG* freeBytes)
 {
     ULARGE_INTEGER freeToCaller, totalBytes, totalFree;
     if (!GetDiskFreeSpaceExA(root.c_str(), &freeToCaller, &totalBytes, &totalFree))
         return Fail(CREATE_FREE_SPACE_FAILED, GetLastError(),
                     "Failed to get free disk space for %s.", root.c_str());
+    *freeBytes = freeToCaller.QuadPart;
     if (!*allocateAll) {
         DWORD flags = 0;
         if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
@@ -154,7 +162,28 @@ int ImageCreator::CheckVolume(const char* path, const std::string& root, LONGLON
     return CREATE_OK;
 }
 
-int ImageCreator::WriteImage(const char* path, HANDLE file, LONGLONG size, BOOL allocateAll,
+// Whether a file of the target's name is there to be replaced, opened for deletion as
+// the final move opens it; a target that cannot go (a folder, one held open without
+// delete sharing) stops the create before anything is written.
+int ImageCreator::FindReplaced(const char* path, const std::string& fullPath, BOOL* replacing)
+{
+    *replacing = FALSE;
+    HANDLE target = CreateFileA(fullPath.c_str(), DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (target != INVALID_HANDLE_VALUE) {
+        CloseHandle(target);
+        *replacing = TRUE;
+        return CREATE_OK;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return CREATE_OK;
+    return Fail(CREATE_OPEN_FAILED, error, "Failed to create %s.", path);
+}
+
+int ImageCreator::WriteImage(const char* path, const std::string& temporary, HANDLE file,
+                             LONGLONG size, BOOL allocateAll,
                              const BYTE (&bootSector)[BOOT_SECTOR_SIZE])
 {
     int result = CREATE_OK;
@@ -185,9 +214,20 @@ int ImageCreator::WriteImage(const char* path, HANDLE file, LONGLONG size, BOOL 
     // The message takes the failing call's error before the clean-up can change it.
     FormatError(&error_, GetLastError(), format, path);
     CloseHandle(file);
-    DeleteFileA(path);
+    DeleteFileA(temporary.c_str());
     prompt_.MessageBox(error_.text.c_str(), MB_OK);
     return result;
+}
+
+int ImageCreator::MoveIntoPlace(const char* path, const std::string& temporary,
+                                const std::string& fullPath)
+{
+    if (MoveFileExA(temporary.c_str(), fullPath.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return CREATE_OK;
+    FormatError(&error_, GetLastError(), "Failed to create %s.", path);
+    DeleteFileA(temporary.c_str());
+    prompt_.MessageBox(error_.text.c_str(), MB_OK);
+    return CREATE_MOVE_FAILED;
 }
 
 int ImageCreator::CreateImage(const char* path, const char* sizeText, const char* unitText,
@@ -195,20 +235,41 @@ int ImageCreator::CreateImage(const char* path, const char* sizeText, const char
 {
     if (!path || !*path)
         return CREATE_NO_PATH;
+    std::string fullPath;
+    if (!GetFullPath(path, &fullPath))
+        return Fail(CREATE_OPEN_FAILED, GetLastError(), "Failed to create %s.", path);
+    // A file left under the temporary name by a create that was killed goes first, so
+    // its space counts as free.
+    std::string temporary = fullPath + CREATE_TEMPORARY_SUFFIX;
+    DeleteFileA(temporary.c_str());
+
     int result = CheckExistingFile(path);
     if (result != CREATE_OK)
         return result;
     LONGLONG size = ImageSizeFromText(sizeText, unitText);
     BYTE bootSector[BOOT_SECTOR_SIZE];
     BuildBootSector(size, bootSector);
-    result = CheckVolume(path, VolumeRootOfPath(path), size, allocateAll);
+    ULONGLONG freeBytes = 0;
+    result = CheckVolume(path, VolumeRootOfPath(path), size, allocateAll, &freeBytes);
     if (result != CREATE_OK)
         return result;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    BOOL replacing = FALSE;
+    result = FindReplaced(path, fullPath, &replacing);
+    if (result != CREATE_OK)
+        return result;
+    // The space check passed, so a negative size only reaches here for a sparse file.
+    ULONGLONG needed = (*allocateAll ? static_cast<ULONGLONG>(size) : 0) + kNewFileReserve;
+    if (replacing && freeBytes < needed && !DeleteFileA(fullPath.c_str()))
+        return Fail(CREATE_OPEN_FAILED, GetLastError(), "Failed to create %s.", path);
+
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Fail(CREATE_OPEN_FAILED, GetLastError(), "Failed to create %s.", path);
-    return WriteImage(path, file, size, *allocateAll, bootSector);
+    result = WriteImage(path, temporary, file, size, *allocateAll, bootSector);
+    if (result != CREATE_OK)
+        return result;
+    return MoveIntoPlace(path, temporary, fullPath);
 }
 
 void ImageCreator::ShowCreated()

@@ -1,8 +1,11 @@
 // Creating a blank raw image file: the size from the size text and unit, the boot
 // sector carrying only the media descriptor that matches the size, the volume root of
 // the path, the free-space and sparse-support checks, and the file itself (sparse or
-// fully allocated). The create dialog and quillonctl create drive it; every message
-// and question goes through the prompt before CreateImage returns.
+// fully allocated). The file is made under a temporary name beside the target and takes
+// the target's name only when it is complete, so a create that fails or is killed
+// leaves the old file (or none), never a file made halfway. The create dialog and
+// quillonctl create drive it; every message and question goes through the prompt
+// before CreateImage returns.
 #pragma once
 
 #include "app/tools/ErrorMessage.h"
@@ -27,6 +30,11 @@
 #define CREATE_BOOT_SECTOR_FAILED (-10)
 #define CREATE_SIZE_FAILED (-11)
 #define CREATE_EOF_FAILED (-12)
+#define CREATE_MOVE_FAILED (-13)          // the finished file could not take the name
+
+// The temporary name a new image is made under: the target's full path and this. A
+// create finds the one a killed create of the same name left, and removes it.
+#define CREATE_TEMPORARY_SUFFIX ".quillon-new"
 
 // The number of the size text (signed decimal, leading white space and a sign taken,
 // up to the first non-digit, 0 without digits, held at the 64-bit bounds) times the
@@ -51,7 +59,8 @@ public:
 
     // Creates the image; allocateAll is the caller's flag, set when the user accepts
     // a fully allocated file on a volume without sparse files. A file made halfway is
-    // deleted on failure.
+    // deleted on failure, and a file it replaces stays until the new one is complete,
+    // unless the volume cannot hold both: then the old file goes first.
     int CreateImage(const char* path, const char* sizeText, const char* unitText,
                     BOOL* allocateAll);
 
@@ -60,9 +69,12 @@ public:
 
 private:
     int CheckExistingFile(const char* path);
-    int CheckVolume(const char* path, const std::string& root, LONGLONG size, BOOL* allocateAll);
-    int WriteImage(const char* path, HANDLE file, LONGLONG size, BOOL allocateAll,
-                   const BYTE (&bootSector)[BOOT_SECTOR_SIZE]);
+    int CheckVolume(const char* path, const std::string& root, LONGLONG size, BOOL* allocateAll,
+                    ULONGLONG* freeBytes);
+    int FindReplaced(const char* path, const std::string& fullPath, BOOL* replacing);
+    int WriteImage(const char* path, const std::string& temporary, HANDLE file, LONGLONG size,
+                   BOOL allocateAll, const BYTE (&bootSector)[BOOT_SECTOR_SIZE]);
+    int MoveIntoPlace(const char* path, const std::string& temporary, const std::string& fullPath);
     int Fail(int result, DWORD code, const char* format, const char* argument);
 
     ErrorMessage& error_;

@@ -1,5 +1,6 @@
 // kernel32's file calls over the native layer: CreateFileA, ReadFile, WriteFile, file
-// position and size, attributes, deletion and CloseHandle.
+// position and size, attributes, full path names, deletion, moving, the kind of a
+// handle and CloseHandle.
 #include "kernel32/DeviceFiles.h"
 #include "kernel32/FileObject.h"
 #include "kernel32/LastError.h"
@@ -7,6 +8,9 @@
 #include "ntdll/StatusTable.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +58,54 @@ bool TranslateFilePath(LPCSTR path, TranslatedPath* translated)
     }
     if (translated->kind != PathKind::File) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// Opens a file by its Unix path for deletion, as DeleteFileA and MoveFileExA do: every
+// holder that does not share delete refuses it.
+NTSTATUS OpenForDelete(const std::string& unixPath, bool fileOnly,
+                       std::unique_ptr<NativeFile>* file)
+{
+    NativeOpenRequest request;
+    request.unixPath = unixPath;
+    request.desiredAccess = DELETE;
+    request.shareAccess = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    request.disposition = FILE_OPEN;
+    request.createOptions = fileOnly ? FILE_NON_DIRECTORY_FILE : 0;
+    ULONG_PTR information = 0;
+    return NativeFile::Open(request, file, &information);
+}
+
+bool IsReadOnly(const NativeFile& file)
+{
+    struct stat info;
+    return fstat(file.Descriptor(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
+std::string FolderOf(const std::string& unixPath)
+{
+    size_t slash = unixPath.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : unixPath.substr(0, slash);
+}
+
+// Replacing needs the old file opened for deletion and not read-only; a folder is never
+// replaced. Sets the last error when the target cannot go.
+bool CheckReplaceable(const std::string& unixPath, std::unique_ptr<NativeFile>* held)
+{
+    struct stat info;
+    if (lstat(unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    NTSTATUS status = OpenForDelete(unixPath, true, held);
+    if (!NT_SUCCESS(status)) {
+        SetLastNtError(status);
+        return false;
+    }
+    if (IsReadOnly(**held)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     return true;
@@ -328,21 +380,13 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     // Opening for delete finds the file as an open would and respects the share modes
     // of every holder: one that does not share delete refuses the deletion.
-    NativeOpenRequest request;
-    request.unixPath = translated.unixPath;
-    request.desiredAccess = DELETE;
-    request.shareAccess = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    request.disposition = FILE_OPEN;
-    request.createOptions = FILE_NON_DIRECTORY_FILE;
     std::unique_ptr<NativeFile> file;
-    ULONG_PTR information = 0;
-    NTSTATUS status = NativeFile::Open(request, &file, &information);
+    NTSTATUS status = OpenForDelete(translated.unixPath, true, &file);
     if (!NT_SUCCESS(status)) {
         SetLastNtError(status);
         return FALSE;
     }
-    struct stat info;
-    if (fstat(file->Descriptor(), &info) == 0 && (info.st_mode & 0222) == 0) {
+    if (IsReadOnly(*file)) {
         SetLastError(ERROR_ACCESS_DENIED);  // the read-only attribute forbids deletion
         return FALSE;
     }
@@ -351,6 +395,103 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     }
     return TRUE;
+}
+
+DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer,
+                              LPSTR* lpFilePart)
+{
+    if (!lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string full;
+    NTSTATUS status = FullDosPathName(lpFileName, &full);
+    if (!NT_SUCCESS(status)) {
+        SetLastNtError(status);
+        return 0;
+    }
+    if (!lpBuffer || full.size() + 1 > nBufferLength)
+        return static_cast<DWORD>(full.size() + 1);  // the size needed, terminator included
+    memcpy(lpBuffer, full.c_str(), full.size() + 1);
+    if (lpFilePart) {
+        size_t slash = full.find_last_of('\\');
+        bool named = slash != std::string::npos && slash + 1 < full.size();
+        *lpFilePart = named ? lpBuffer + slash + 1 : nullptr;
+    }
+    return static_cast<DWORD>(full.size());
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    // Copying to another volume and moving at the next start are not provided here.
+    const DWORD supported = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!lpExistingFileName || !lpNewFileName || (dwFlags & ~supported)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TranslatedPath source, target;
+    if (!TranslateFilePath(lpExistingFileName, &source) ||
+        !TranslateFilePath(lpNewFileName, &target))
+        return FALSE;
+    std::unique_ptr<NativeFile> sourceFile, targetFile;
+    NTSTATUS status = OpenForDelete(source.unixPath, false, &sourceFile);
+    if (!NT_SUCCESS(status)) {
+        SetLastNtError(status);
+        return FALSE;
+    }
+    struct stat info;
+    bool targetExists = lstat(target.unixPath.c_str(), &info) == 0;
+    if (targetExists && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (targetExists && !CheckReplaceable(target.unixPath, &targetFile))
+        return FALSE;
+    // Both stay open for deletion until the name has moved, so no open that refuses
+    // deletion can slip in between.
+    int moved = (dwFlags & MOVEFILE_REPLACE_EXISTING)
+                    ? rename(source.unixPath.c_str(), target.unixPath.c_str())
+                    : renameat2(AT_FDCWD, source.unixPath.c_str(), AT_FDCWD,
+                                target.unixPath.c_str(), RENAME_NOREPLACE);
+    if (moved != 0) {
+        int error = errno;
+        if (error == EEXIST)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else
+            SetLastErrnoError(error);
+        return FALSE;
+    }
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+        int folder = open(FolderOf(target.unixPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            fsync(folder);
+            close(folder);
+        }
+    }
+    return TRUE;
+}
+
+DWORD WINAPI GetFileType(HANDLE hFile)
+{
+    std::shared_ptr<KernelObject> object = LookupHandle(hFile);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(NO_ERROR);
+    auto file = std::dynamic_pointer_cast<FileObject>(object);
+    if (!file)  // devices of the kernel's namespace are disks; other objects have no type
+        return std::dynamic_pointer_cast<IoObject>(object) ? FILE_TYPE_DISK : FILE_TYPE_UNKNOWN;
+    struct stat info;
+    if (fstat(file->File().Descriptor(), &info) != 0) {
+        SetLastErrnoError(errno);
+        return FILE_TYPE_UNKNOWN;
+    }
+    if (S_ISCHR(info.st_mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject)

@@ -136,6 +136,7 @@ const SystemMessage kMessages[] = {
      "The supplied user buffer is not valid for the requested operation.\r\n"},
     {ERROR_UNRECOGNIZED_MEDIA, "The disk media is not recognized. It may not be formatted.\r\n"},
     {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command.\r\n"},
+    {ERROR_CANT_ACCESS_FILE, "The file cannot be accessed by the system.\r\n"},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system.\r\n"},
     {ERROR_DIR_NOT_ROOT, "The directory is not a subdirectory of the root directory.\r\n"},
     // Window system

@@ -33,7 +33,7 @@ bool HasInvalidNameCharacter(const std::string& component)
 // Splits at separators and applies ".", ".." and Windows' trimming of trailing dots
 // and spaces; ".." never climbs above the root the components hang from.
 NTSTATUS NormaliseComponents(const std::string& rest, bool literal,
-                             std::vector<std::string>* components)
+                             std::vector<std::string>* components, bool checkNames = true)
 {
     size_t start = 0;
     while (start <= rest.size()) {
@@ -55,7 +55,7 @@ NTSTATUS NormaliseComponents(const std::string& rest, bool literal,
                 components->pop_back();
             continue;
         }
-        if (HasInvalidNameCharacter(component))
+        if (checkNames && HasInvalidNameCharacter(component))
             return STATUS_OBJECT_NAME_INVALID;
         components->push_back(component);
     }
@@ -109,6 +109,29 @@ std::vector<std::string> SplitUnix(const std::string& path)
         start = end + 1;
     }
     return parts;
+}
+
+// The names of an absolute Unix path with "." and ".." applied as Windows applies them.
+std::vector<std::string> CollapseUnixPath(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const std::string& part : SplitUnix(path)) {
+        if (part == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (part != ".") {
+            names.push_back(part);
+        }
+    }
+    return names;
+}
+
+std::string JoinDos(const std::string& root, const std::vector<std::string>& components)
+{
+    std::string path = root;
+    for (size_t i = 0; i < components.size(); ++i)
+        path += (i ? "\\" : "") + components[i];
+    return path;
 }
 
 NTSTATUS TranslateDrivePath(char letter, const std::string& rest, bool literal,
@@ -231,10 +254,27 @@ NTSTATUS TranslateNtPath(const char* rawPath, TranslatedPath* result)
     return STATUS_SUCCESS;
 }
 
-bool UnixPathToDos(const std::string& unixPath, std::string* dosPath)
+DosNameFault CheckDosName(const std::string& name)
+{
+    if (name.find('\\') != std::string::npos)
+        return DosNameFault::Backslash;
+    if (HasInvalidNameCharacter(name))
+        return DosNameFault::InvalidCharacter;
+    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        return DosNameFault::TrailingDotOrSpace;
+    return DosNameFault::None;
+}
+
+NTSTATUS DosPathOfUnixPath(const std::string& unixPath, std::string* dosPath)
 {
     if (unixPath.empty() || unixPath[0] != '/')
-        return false;
+        return STATUS_OBJECT_PATH_NOT_FOUND;
+    std::vector<std::string> names = CollapseUnixPath(unixPath);
+    std::string normal;
+    for (const std::string& name : names)
+        normal += "/" + name;
+    if (normal.empty())
+        normal = "/";
     const DriveMapping* best = nullptr;
     size_t bestLength = 0;
     std::vector<DriveMapping> map = LoadDriveMap();
@@ -244,8 +284,8 @@ bool UnixPathToDos(const std::string& unixPath, std::string* dosPath)
         std::string folder = entry.folder;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        bool holds = folder == "/" || unixPath == folder ||
-                     (unixPath.rfind(folder, 0) == 0 && unixPath[folder.size()] == '/');
+        bool holds = folder == "/" || normal == folder ||
+                     (normal.rfind(folder, 0) == 0 && normal[folder.size()] == '/');
         size_t length = folder == "/" ? 0 : folder.size();
         if (holds && (!best || length > bestLength)) {
             best = &entry;
@@ -253,15 +293,84 @@ bool UnixPathToDos(const std::string& unixPath, std::string* dosPath)
         }
     }
     if (!best)
-        return false;
-    std::string rest = unixPath.substr(bestLength);
-    std::string out = best->name + "\\";
-    for (const std::string& part : SplitUnix(rest))
-        out += part + "\\";
-    if (out.size() > 3)
-        out.pop_back();
-    *dosPath = out;
-    return true;
+        return STATUS_OBJECT_PATH_NOT_FOUND;
+    std::vector<std::string> below = SplitUnix(normal.substr(bestLength));
+    for (const std::string& name : below)
+        if (CheckDosName(name) != DosNameFault::None)
+            return STATUS_OBJECT_NAME_INVALID;
+    *dosPath = JoinDos(best->name + "\\", below);
+    return STATUS_SUCCESS;
+}
+
+bool UnixPathToDos(const std::string& unixPath, std::string* dosPath)
+{
+    return NT_SUCCESS(DosPathOfUnixPath(unixPath, dosPath));
+}
+
+NTSTATUS FullDosPathName(const char* rawPath, std::string* fullPath)
+{
+    if (!rawPath || !*rawPath)
+        return STATUS_OBJECT_NAME_INVALID;
+    std::string path(rawPath);
+    if (path[0] == '/' && !(path.size() > 1 && path[1] == '/'))
+        return DosPathOfUnixPath(path, fullPath);
+    if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\??\\", 0) == 0) {
+        *fullPath = path;
+        return STATUS_SUCCESS;
+    }
+    std::string root;
+    std::string rest;
+    bool device = path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+                  path[2] == '.' && IsSeparator(path[3]);
+    if (device) {
+        // Below a drive of the device namespace the rest is a file path; any other
+        // device name stands as it is.
+        if (!(IsDriveSpec(path, 4) && path.size() > 6 && IsSeparator(path[6]))) {
+            *fullPath = "\\\\.\\" + path.substr(4);
+            return STATUS_SUCCESS;
+        }
+        root = "\\\\.\\" + path.substr(4, 2) + "\\";
+        rest = path.substr(7);
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        size_t serverEnd = 2;
+        while (serverEnd < path.size() && !IsSeparator(path[serverEnd]))
+            ++serverEnd;
+        size_t shareEnd = serverEnd + 1;
+        while (shareEnd < path.size() && !IsSeparator(path[shareEnd]))
+            ++shareEnd;
+        if (serverEnd == 2 || shareEnd >= path.size()) {
+            // No share, or nothing below it: the name stands as it is, with backslashes.
+            std::string unc = path;
+            for (char& c : unc)
+                if (c == '/')
+                    c = '\\';
+            *fullPath = unc;
+            return STATUS_SUCCESS;
+        }
+        root = "\\\\" + path.substr(2, serverEnd - 2) + "\\" +
+               path.substr(serverEnd + 1, shareEnd - serverEnd - 1) + "\\";
+        rest = path.substr(shareEnd + 1);
+    } else if (IsDriveSpec(path, 0)) {
+        root = path.substr(0, 2) + "\\";
+        rest = path.substr(path.size() > 2 && IsSeparator(path[2]) ? 3 : 2);
+    } else if (IsSeparator(path[0])) {
+        root = "Z:\\";
+        rest = path.substr(1);
+    } else {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof(cwd)))
+            return STATUS_OBJECT_PATH_NOT_FOUND;
+        std::vector<std::string> components = CollapseUnixPath(cwd);
+        NormaliseComponents(path, false, &components, false);
+        std::string unixPath;
+        for (const std::string& component : components)
+            unixPath += "/" + component;
+        return DosPathOfUnixPath(unixPath.empty() ? "/" : unixPath, fullPath);
+    }
+    std::vector<std::string> components;
+    NormaliseComponents(rest, false, &components, false);
+    *fullPath = JoinDos(root, components);
+    return STATUS_SUCCESS;
 }
 
 } // namespace platform

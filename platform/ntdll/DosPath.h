@@ -31,8 +31,33 @@ NTSTATUS TranslateDosPath(const char* path, TranslatedPath* result);
 // name ("\??\E:", "\Device\...") an object of the kernel's namespace.
 NTSTATUS TranslateNtPath(const char* path, TranslatedPath* result);
 
+// Why a name of a Unix path cannot stand in a Windows path as it is.
+enum class DosNameFault {
+    None,
+    Backslash,         // a separator in a Windows path
+    InvalidCharacter,  // a control character or one of < > : " | ? *
+    TrailingDotOrSpace // dropped from Windows names, so the name would become another
+};
+DosNameFault CheckDosName(const std::string& name);
+
 // The Windows form of an absolute Unix path through the mapped folder that holds it
-// most closely; false when no mapped folder holds it.
+// most closely, with "." and ".." taken out. STATUS_OBJECT_PATH_NOT_FOUND when no
+// mapped folder holds it; STATUS_OBJECT_NAME_INVALID when a name below that folder
+// cannot be written in a Windows path as it is (it holds a backslash or a character
+// Windows refuses, or ends in a dot or space that Windows drops), since its Windows
+// form would name another file or none.
+NTSTATUS DosPathOfUnixPath(const std::string& unixPath, std::string* dosPath);
+
+// DosPathOfUnixPath as a yes or no.
 bool UnixPathToDos(const std::string& unixPath, std::string* dosPath);
+
+// The full path that an open of path uses, as GetFullPathName forms it: relative
+// paths joined to the current folder, separators made backslashes, "." and ".." and
+// trailing dots and spaces of names taken out, below the drive ("C:\"), the share
+// ("\\server\share\") or the device namespace ("\\.\"); a "\\?\" path stays as
+// it is. Names are not checked. An absolute Unix path, and the current folder of a
+// relative one, are written in their Windows form (DosPathOfUnixPath, with its
+// failures).
+NTSTATUS FullDosPathName(const char* path, std::string* fullPath);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 // Native opens and transfers on Linux descriptors. Truncation waits until the share
-// check has passed, so an open refused for sharing never changes the file.
+// check has passed, so an open refused for sharing never changes the file. Opens never
+// wait: a FIFO or socket is refused, and every open is made non-blocking, so a node
+// swapped in after the check cannot hold the caller either.
 #include "ntdll/NativeFile.h"
 
 #include "ntdll/StatusTable.h"
@@ -17,6 +19,30 @@ constexpr ACCESS_MASK kReadData = FILE_READ_DATA | FILE_EXECUTE;
 constexpr ACCESS_MASK kWriteData = FILE_WRITE_DATA | FILE_APPEND_DATA;
 
 bool IsReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
+
+// A FIFO or socket holds no data of its own, and an open of it waits for a peer. On
+// Windows such a node of a Linux file system is a reparse point that no file system
+// handles, and an open of it fails the same way.
+bool IsPeerNode(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+
+bool NamesPeerNode(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && IsPeerNode(info.st_mode);
+}
+
+// The descriptor as the caller asked for it, blocking; false when it names a node
+// that the open must refuse.
+bool SettleDescriptor(int fd, int flags)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0 || IsPeerNode(info.st_mode))
+        return false;
+    if (flags & O_PATH)
+        return true;
+    int current = fcntl(fd, F_GETFL);
+    return current >= 0 && fcntl(fd, F_SETFL, current & ~O_NONBLOCK) == 0;
+}
 
 std::string ParentOf(const std::string& path)
 {
@@ -104,6 +130,8 @@ NTSTATUS NativeFile::Open(const NativeOpenRequest& request, std::unique_ptr<Nati
         *information = FILE_EXISTS;
         return STATUS_OBJECT_NAME_COLLISION;
     }
+    if (exists && IsPeerNode(info.st_mode))
+        return STATUS_IO_REPARSE_TAG_NOT_HANDLED;
     bool directory = exists && S_ISDIR(info.st_mode);
     if (directory && (request.createOptions & FILE_NON_DIRECTORY_FILE))
         return STATUS_FILE_IS_A_DIRECTORY;
@@ -117,7 +145,7 @@ NTSTATUS NativeFile::Open(const NativeOpenRequest& request, std::unique_ptr<Nati
 
     bool noBuffering = request.createOptions & FILE_NO_INTERMEDIATE_BUFFERING;
     int flags = OpenFlags(access, directory, exists, Overwrites(request.disposition));
-    flags |= (flags & O_PATH) ? O_CLOEXEC : O_CLOEXEC | O_NOCTTY;
+    flags |= (flags & O_PATH) ? O_CLOEXEC : O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!exists)
         flags |= O_CREAT | O_EXCL;
     mode_t mode = (request.fileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -136,7 +164,15 @@ NTSTATUS NativeFile::Open(const NativeOpenRequest& request, std::unique_ptr<Nati
             *information = FILE_EXISTS;
             return STATUS_OBJECT_NAME_COLLISION;
         }
+        if (error == ENXIO && NamesPeerNode(path))
+            return STATUS_IO_REPARSE_TAG_NOT_HANDLED;  // made a FIFO after the check
         return error == ENOENT ? MissingStatus(path) : NtStatusFromErrno(error);
+    }
+    if (!SettleDescriptor(fd, flags)) {
+        close(fd);
+        if (!exists)
+            unlink(path.c_str());
+        return STATUS_IO_REPARSE_TAG_NOT_HANDLED;
     }
 
     std::unique_ptr<NativeFile> opened(new NativeFile());

@@ -62,7 +62,9 @@ int RunAnalyze(int argc, char** argv)
     if (!image)
         return Usage(kUsage);
 
-    std::string path = WindowsPathArgument(image);
+    std::string path;
+    if (!ImagePathArgument(image, &path))
+        return kExitFailed;
     ErrorMessage error;
     ConsolePrompt prompt;
     ConsolePartitionChooser chooser(partition);

@@ -33,7 +33,9 @@ int RunCreate(int argc, char** argv)
     if (count != 3 || !*operands[0])
         return Usage(kUsage);
 
-    std::string path = WindowsPathArgument(operands[0]);
+    std::string path;
+    if (!ImagePathArgument(operands[0], &path))
+        return kExitFailed;
     ErrorMessage error;
     ConsolePrompt prompt(yes);
     ImageCreator creator(error, prompt);

@@ -43,7 +43,9 @@ int RunMount(int argc, char** argv)
     std::string drive;
     if (!ParseDriveArgument(operands[0], &drive))
         return kExitUsage;
-    std::string image = WindowsPathArgument(operands[1]);
+    std::string image;
+    if (!ImagePathArgument(operands[1], &image))
+        return kExitFailed;
 
     ErrorMessage error;
     ConsolePrompt prompt;

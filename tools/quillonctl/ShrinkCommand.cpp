@@ -76,7 +76,9 @@ int RunShrink(int argc, char** argv)
 {
     if (argc != 1 || !*argv[0] || strncmp(argv[0], "--", 2) == 0)
         return Usage(kUsage);
-    std::string path = WindowsPathArgument(argv[0]);
+    std::string path;
+    if (!ImagePathArgument(argv[0], &path))
+        return kExitFailed;
 
     InterruptGuard interruptGuard;
     ConsolePrompt console;

@@ -1,12 +1,17 @@
 // Image analysis over crafted images: boot sectors, partition tables, ISO 9660
-// descriptors, .ifu trailers and sizes, with the records and messages they give.
+// descriptors, .ifu trailers and sizes, with the records and messages they give; the
+// file the record names in every path form, and names and nodes that are refused.
 #include "app/mount/ImageAnalysis.h"
+#include "ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -469,6 +474,128 @@ TEST_F(ImageAnalysisTest, ObjectManagerPathsAndTheirLimit)
                 ASSERT_EQ(0, fileName[i]);
         }
     }
+}
+
+TEST_F(ImageAnalysisTest, PathsOfTheWin32NamespacesKeepTheirObjectNames)
+{
+    struct Case {
+        const char* path;
+        const char* fileName;
+    } cases[] = {
+        {"\\\\?\\C:\\images\\a.iso.", "\\??\\C:\\images\\a.iso."},
+        {"\\\\?\\UNC\\server\\share\\a.iso", "\\??\\UNC\\server\\share\\a.iso"},
+        {"\\\\.\\C:\\images\\a.iso", "\\??\\C:\\images\\a.iso"},
+    };
+    for (const Case& c : cases) {
+        CHAR fileName[QTD_FILENAME_SIZE];
+        ASSERT_TRUE(FormObjectPath(c.path, fileName)) << c.path;
+        EXPECT_STREQ(c.fileName, fileName);
+    }
+}
+
+// Whatever form the path takes, the record names the file the analysis read: the one
+// whose size is the record's length. t.img and "t.img." are different files of different
+// sizes; Windows opens "t.img." as t.img except in the \\?\ namespace.
+TEST_F(ImageAnalysisTest, TheRecordNamesTheFileThatWasAnalysed)
+{
+    std::string plain = temp_.File("t.img"), dotted = plain + ".";
+    Image(1474560).Write(plain);
+    Image(737280).Write(dotted);
+    ASSERT_EQ(0, mkdir(temp_.File("sub").c_str(), 0755));
+    std::string windows = testing_support::WindowsPath(plain);
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof(saved)));
+    ASSERT_EQ(0, chdir(temp_.Path().c_str()));
+    struct Case {
+        std::string path;
+        std::string fileName;
+        LONGLONG length;
+    } cases[] = {
+        {windows, "\\??\\" + windows, 1474560},
+        {windows + ".", "\\??\\" + windows, 1474560},
+        {windows + " . ", "\\??\\" + windows, 1474560},
+        {"Z:" + temp_.File("sub/../t.img"), "\\??\\" + windows, 1474560},
+        {"t.img.", "\\??\\" + windows, 1474560},
+        {"sub\\..\\t.img", "\\??\\" + windows, 1474560},
+        {plain, "\\??\\" + windows, 1474560},
+        {"\\\\?\\" + windows + ".", "\\??\\" + windows + ".", 737280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompt_.shown.clear();
+        ASSERT_EQ(ANALYZE_OK, Analyze(c.path));
+        EXPECT_EQ(c.fileName, std::string(record_.FileName));
+        EXPECT_EQ(c.length, record_.DiskLength);
+        platform::TranslatedPath opened;
+        ASSERT_EQ(STATUS_SUCCESS, platform::TranslateNtPath(record_.FileName, &opened));
+        struct stat info;
+        ASSERT_EQ(0, stat(opened.unixPath.c_str(), &info));
+        EXPECT_EQ(c.length, info.st_size) << "the driver's open finds the analysed file";
+        ExpectReservedZero();
+    }
+    ASSERT_EQ(0, chdir(saved));
+}
+
+// The driver turns the name into Unicode; a name that is not well-formed UTF-8 would
+// reach it with replacement characters (or, for an overlong form, another separator)
+// and name another file, here made to exist.
+TEST_F(ImageAnalysisTest, NamesThatDoNotConvertToUnicodeUnchangedAreRefused)
+{
+    ASSERT_EQ(0, mkdir(temp_.File("a").c_str(), 0755));
+    struct Case {
+        const char* name;
+        const char* lookalike;  // what the driver's conversion would open
+    } cases[] = {
+        {"bad\xFF\xFE.img", "bad\xEF\xBF\xBD\xEF\xBF\xBD.img"},
+        {"a\xC0\xAF" "b.img", "a/b.img"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image(1474560).Write(temp_.File(c.name));
+        Image(737280).Write(temp_.File(c.lookalike));
+        prompt_.shown.clear();
+        EXPECT_EQ(ANALYZE_NAME_NOT_CARRIED, Analyze(Path(c.name)));
+        EXPECT_EQ("The name of " + Path(c.name) +
+                      " cannot be passed to the driver unchanged.\n\nNo mapping for the Unicode "
+                      "character exists in the target multi-byte code page. (error: 0x00000459)",
+                  OnlyMessage());
+    }
+}
+
+// Nodes that are no files: a FIFO or socket fails the open at once (it would wait for a
+// peer), a folder fails it as Windows does, a character device opens but is refused.
+TEST_F(ImageAnalysisTest, NodesThatAreNoFilesAreRefusedAtOnce)
+{
+    std::string fifo = temp_.File("p.img");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    std::string socketPath = temp_.File("s.img");
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    struct Case {
+        std::string path;
+        int result;
+        std::string message;
+    } cases[] = {
+        {fifo, ANALYZE_OPEN_FAILED,
+         "Failed to open " + fifo +
+             ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)"},
+        {socketPath, ANALYZE_OPEN_FAILED,
+         "Failed to open " + socketPath +
+             ".\n\nThe file cannot be accessed by the system. (error: 0x00000780)"},
+        {temp_.Path(), ANALYZE_OPEN_FAILED,
+         "Failed to open " + temp_.Path() + ".\n\nAccess is denied. (error: 0x00000005)"},
+        {"/dev/zero", ANALYZE_NOT_A_FILE, "/dev/zero is a device, not an image file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompt_.shown.clear();
+        EXPECT_EQ(c.result, Analyze(c.path));
+        EXPECT_EQ(c.message, OnlyMessage());
+    }
+    close(listener);
 }
 
 TEST_F(ImageAnalysisTest, AnOverlongPathIsRefusedBeforeTheFileIsTouched)

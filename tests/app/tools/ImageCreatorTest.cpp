@@ -1,7 +1,8 @@
 // Creating blank images: the media descriptor at every window edge, the size text and
 // unit, the volume root of a path, and CreateImage on real volumes (ext4 or the
 // machine's root file system, a mapped share, a real exFAT volume without sparse
-// files) with its questions, its stops and the deletion of a half-made file.
+// files) with its questions, its stops, the deletion of a half-made file and the
+// replacement of an old file only by a finished one.
 #include "app/tools/ImageCreator.h"
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
@@ -36,6 +37,8 @@ bool Exists(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
+
+std::string TemporaryOf(const std::string& path) { return path + CREATE_TEMPORARY_SUFFIX; }
 
 void MapDrive(const std::string& name, const std::string& folder)
 {
@@ -353,17 +356,119 @@ TEST_F(CreateImageTest, FailuresNameTheCallAndLeaveNoFile)
         if (c.result != CREATE_OPEN_FAILED) {
             EXPECT_FALSE(Exists(c.path));
         }
+        EXPECT_FALSE(Exists(TemporaryOf(c.path)));
     }
 }
 
-TEST_F(CreateImageTest, FailureAfterReplacingDeletesTheOldFileToo)
+// The user agreed to replace the file, but it goes only when the new one is complete:
+// a create that fails on the way leaves it as it was.
+TEST_F(CreateImageTest, FailureAfterReplacingKeepsTheOldFile)
+{
+    struct statfs fs;
+    ASSERT_EQ(0, statfs(temp_.Path().c_str(), &fs));
+    bool ext4 = fs.f_type == 0xEF53;
+    struct Case {
+        const char* number;
+        int result;
+    } cases[] = {
+        {"-1", CREATE_SIZE_FAILED},
+        {"99999999999999999999", CREATE_EOF_FAILED},
+    };
+    std::string path = temp_.File("old.img");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        if (c.result == CREATE_EOF_FAILED && !ext4)
+            continue;
+        WriteTestFile(path, "old contents");
+        RecordingPrompt prompt({IDYES});
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(c.result, Create(path, c.number, "kB", &allocateAll, prompt));
+        EXPECT_EQ("old contents", testing_support::FileContents(path));
+        EXPECT_FALSE(Exists(TemporaryOf(path)));
+    }
+}
+
+// The old file is replaced by a rename, not rewritten in place: a reader that had it
+// open still reads the old contents after the new file has taken the name.
+TEST_F(CreateImageTest, ReplacingLeavesTheOldFileWholeUntilTheNewOneIsComplete)
 {
     std::string path = temp_.File("old.img");
     WriteTestFile(path, "old contents");
+    FILE* reader = fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, reader);
     RecordingPrompt prompt({IDYES});
     BOOL allocateAll = FALSE;
-    EXPECT_EQ(CREATE_SIZE_FAILED, Create(path, "-1", "kB", &allocateAll, prompt));
-    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(CREATE_OK, Create(path, "1", "MB", &allocateAll, prompt));
+    char seen[32] = {};
+    size_t got = fread(seen, 1, sizeof(seen), reader);
+    fclose(reader);
+    EXPECT_EQ("old contents", std::string(seen, got));
+    EXPECT_EQ(1048576u, Head(path, 2 << 20).size());
+    EXPECT_FALSE(Exists(TemporaryOf(path)));
+}
+
+// A file another program holds without sharing deletion (as the driver holds a mounted
+// image) cannot be replaced; the create says so before it writes anything.
+TEST_F(CreateImageTest, ATargetThatCannotGoStopsBeforeAnythingIsWritten)
+{
+    std::string path = temp_.File("held.img");
+    WriteTestFile(path, "old contents");
+    std::string windowsPath = testing_support::WindowsPath(path);
+    HANDLE holder = CreateFileA(windowsPath.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    RecordingPrompt prompt({IDYES});
+    BOOL allocateAll = TRUE;
+    EXPECT_EQ(CREATE_OPEN_FAILED, Create(path, "16", "MB", &allocateAll, prompt));
+    CloseHandle(holder);
+    ASSERT_EQ(2u, prompt.Shown().size());
+    EXPECT_EQ("Failed to create " + windowsPath +
+                  ".\n\nThe process cannot access the file because it is being used by another "
+                  "process. (error: 0x00000020)",
+              prompt.Shown()[1].text);
+    EXPECT_EQ("old contents", testing_support::FileContents(path));
+    EXPECT_FALSE(Exists(TemporaryOf(path)));
+}
+
+// A file left under the temporary name (by a create that was killed) goes with the next
+// create of that name, whether or not that one goes on to make a file.
+TEST_F(CreateImageTest, ALeftTemporaryFileGoesWithTheNextCreateOfItsName)
+{
+    std::string path = temp_.File("a.img");
+    std::string left = TemporaryOf(path);
+    WriteTestFile(path, "old contents");
+    WriteTestFile(left, std::string(4096, 'x'));
+    {
+        RecordingPrompt prompt({IDNO});
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_NOT_REPLACED, Create(path, "1", "MB", &allocateAll, prompt));
+        EXPECT_FALSE(Exists(left));
+        EXPECT_EQ("old contents", testing_support::FileContents(path));
+    }
+    WriteTestFile(left, std::string(4096, 'x'));
+    {
+        RecordingPrompt prompt({IDYES});
+        BOOL allocateAll = FALSE;
+        EXPECT_EQ(CREATE_OK, Create(path, "1", "MB", &allocateAll, prompt));
+        EXPECT_FALSE(Exists(left));
+        EXPECT_EQ(1048576u, Head(path, 2 << 20).size());
+    }
+}
+
+// Paths the way Windows opens them: the temporary file and the final name follow the
+// full path, so "a.img." (which Windows opens as a.img) replaces a.img.
+TEST_F(CreateImageTest, TheNewFileTakesTheNameWindowsOpens)
+{
+    std::string path = temp_.File("a.img");
+    WriteTestFile(path, "old contents");
+    RecordingPrompt prompt({IDYES});
+    BOOL allocateAll = FALSE;
+    std::string dotted = testing_support::WindowsPath(path) + ".";
+    EXPECT_EQ(CREATE_OK, Create(dotted, "1", "MB", &allocateAll, prompt));
+    EXPECT_EQ(1048576u, Head(path, 2 << 20).size());
+    EXPECT_FALSE(Exists(path + "."));
+    EXPECT_FALSE(Exists(TemporaryOf(path)));
 }
 
 TEST_F(CreateImageTest, NegativeFullyAllocatedSizeNeverFits)
@@ -412,6 +517,25 @@ TEST_F(NonSparseVolumeTest, YesCreatesAFullyAllocatedFile)
     ASSERT_EQ(8u << 20, contents.size());
     EXPECT_EQ(0xF8, static_cast<BYTE>(contents[0x15]));
     EXPECT_GE(Allocated(volume_.File("a.img")), 8ULL << 20);
+}
+
+// On a volume too full to hold the old file and the new one, the old file goes first
+// (the user agreed to replace it): a new file, even an empty one, needs a cluster for
+// its boot sector.
+TEST_F(NonSparseVolumeTest, AVolumeTooFullForBothLetsTheOldFileGoFirst)
+{
+    std::string old = volume_.File("a.img");
+    // Both end at ENOSPC; the second fills what the large blocks left.
+    testing_support::Shell("dd if=/dev/zero of='" + old + "' bs=64k 2>/dev/null");
+    testing_support::Shell("dd if=/dev/zero of='" + old +
+                           "' bs=512 oflag=append conv=notrunc 2>/dev/null");
+    ASSERT_GT(testing_support::FileContents(old).size(), 32u << 20);
+    RecordingPrompt prompt({IDYES, IDYES});
+    BOOL allocateAll = FALSE;
+    EXPECT_EQ(CREATE_OK, Create(path_, "0", "kB", &allocateAll, prompt)) << error_.text;
+    EXPECT_TRUE(Exists(old));
+    EXPECT_EQ(0u, testing_support::FileContents(old).size());
+    EXPECT_FALSE(Exists(TemporaryOf(old)));
 }
 
 // The existing-file question comes first; a space check that fails after it leaves

@@ -159,6 +159,108 @@ TEST_F(DosPathTest, UnixPathsTakeTheClosestMappedFolder)
     EXPECT_FALSE(platform::UnixPathToDos("relative/x", &dos));
 }
 
+// A Unix name keeps its backslashes as characters; where a Windows path cannot carry a
+// name as it is, the Unix path has no Windows form instead of one naming another file.
+TEST_F(DosPathTest, UnixNamesAWindowsPathCannotCarryHaveNoWindowsForm)
+{
+    struct Case {
+        std::string unixPath;
+        NTSTATUS status;
+        const char* dosPath;
+    } cases[] = {
+        {"/tmp/names/back\\slash.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/back\\/x.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/t.img.", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/t.img ", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/dir./t.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/...", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/a:b.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/a?.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"/tmp/tab\t.img", STATUS_OBJECT_NAME_INVALID, nullptr},
+        {"relative/x", STATUS_OBJECT_PATH_NOT_FOUND, nullptr},
+        {"/tmp/./a/../b.img", STATUS_SUCCESS, "Z:\\tmp\\b.img"},
+        {"/tmp/.hidden", STATUS_SUCCESS, "Z:\\tmp\\.hidden"},
+        {"/tmp/bad\xff\xfe.img", STATUS_SUCCESS, "Z:\\tmp\\bad\xff\xfe.img"},
+        {c_ + "/a b/c.img", STATUS_SUCCESS, "C:\\a b\\c.img"},
+    };
+    for (const Case& c : cases) {
+        std::string dos;
+        EXPECT_EQ(c.status, platform::DosPathOfUnixPath(c.unixPath, &dos)) << c.unixPath;
+        EXPECT_EQ(NT_SUCCESS(c.status), platform::UnixPathToDos(c.unixPath, &dos)) << c.unixPath;
+        if (c.dosPath) {
+            EXPECT_EQ(c.dosPath, dos) << c.unixPath;
+        }
+    }
+    // Only the names below the mapped folder count: a folder mapped as a drive may have
+    // any name.
+    std::string odd = temp_.File("odd.");
+    ASSERT_EQ(0, mkdir(odd.c_str(), 0755));
+    ASSERT_TRUE(platform::SaveDriveMap({{"D:", odd}, {"Z:", "/"}}));
+    std::string dos;
+    EXPECT_EQ(STATUS_SUCCESS, platform::DosPathOfUnixPath(odd + "/x.img", &dos));
+    EXPECT_EQ("D:\\x.img", dos);
+}
+
+TEST_F(DosPathTest, CheckDosNameSaysWhatStandsInTheWay)
+{
+    using platform::DosNameFault;
+    struct Case {
+        const char* name;
+        DosNameFault fault;
+    } cases[] = {
+        {"plain.img", DosNameFault::None},       {"back\\slash", DosNameFault::Backslash},
+        {"a|b", DosNameFault::InvalidCharacter}, {"a\x01", DosNameFault::InvalidCharacter},
+        {"end.", DosNameFault::TrailingDotOrSpace}, {"end ", DosNameFault::TrailingDotOrSpace},
+        {".start", DosNameFault::None},          {"in side", DosNameFault::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fault, platform::CheckDosName(c.name)) << c.name;
+}
+
+// The full path an open uses, in every path form: what GetFullPathName answers and the
+// name the mount record carries.
+TEST_F(DosPathTest, FullPathNamesFollowTheOpen)
+{
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof(saved)));
+    ASSERT_EQ(0, chdir((c_ + "/Data").c_str()));
+    struct Case {
+        std::string path;
+        std::string full;
+    } cases[] = {
+        {"C:\\x\\y.img", "C:\\x\\y.img"},
+        {"c:/x/./z/../y.img", "c:\\x\\y.img"},
+        {"C:\\x\\t.img.", "C:\\x\\t.img"},
+        {"C:\\x\\t.img. . ", "C:\\x\\t.img"},
+        {"C:\\dir.\\t.img", "C:\\dir\\t.img"},
+        {"C:\\..\\..\\x", "C:\\x"},
+        {"C:x", "C:\\x"},
+        {"C:\\", "C:\\"},
+        {"C:\\a<b", "C:\\a<b"},
+        {"\\tmp\\x.img", "Z:\\tmp\\x.img"},
+        {"\\\\srv\\share\\a\\..\\b.img.", "\\\\srv\\share\\b.img"},
+        {"//srv/share/x", "\\\\srv\\share\\x"},
+        {"\\\\srv\\share", "\\\\srv\\share"},
+        {"\\\\srv", "\\\\srv"},
+        {"\\\\?\\C:\\x\\t.img.", "\\\\?\\C:\\x\\t.img."},
+        {"\\\\.\\C:\\x\\..\\t.img", "\\\\.\\C:\\t.img"},
+        {"\\\\.\\E:", "\\\\.\\E:"},
+        {"/tmp/../var/x.img", "Z:\\var\\x.img"},
+        {"f.img", "C:\\Data\\f.img"},
+        {"sub\\..\\..\\g.img.", "C:\\g.img"},
+        {"./sub/h.img", "C:\\Data\\sub\\h.img"},
+    };
+    for (const Case& c : cases) {
+        std::string full;
+        EXPECT_EQ(STATUS_SUCCESS, platform::FullDosPathName(c.path.c_str(), &full)) << c.path;
+        EXPECT_EQ(c.full, full) << c.path;
+    }
+    std::string full;
+    EXPECT_EQ(STATUS_OBJECT_NAME_INVALID, platform::FullDosPathName("/tmp/back\\slash.img", &full));
+    EXPECT_EQ(STATUS_OBJECT_NAME_INVALID, platform::FullDosPathName("", &full));
+    ASSERT_EQ(0, chdir(saved));
+}
+
 TEST_F(DosPathTest, MissingMapFileGetsTheDefaults)
 {
     ASSERT_EQ(0, unlink((std::string(getenv("QUILLON_PREFIX")) + "/dosdevices").c_str()));

@@ -41,6 +41,7 @@ TEST(ZwFileTest, OpenStatuses)
     TempDir dir;
     testing_support::MakeZeroFile(dir.File("file.img"), 4096);
     mkdir(dir.File("folder").c_str(), 0755);
+    mkfifo(dir.File("fifo.img").c_str(), 0644);
     struct {
         const char* what;
         std::string path;
@@ -50,6 +51,7 @@ TEST(ZwFileTest, OpenStatuses)
         {"missing name", dir.File("nothing.img"), STATUS_OBJECT_NAME_NOT_FOUND},
         {"missing path", dir.File("none/nothing.img"), STATUS_OBJECT_PATH_NOT_FOUND},
         {"a directory", dir.File("folder"), STATUS_FILE_IS_A_DIRECTORY},
+        {"a FIFO, at once", dir.File("fifo.img"), STATUS_IO_REPARSE_TAG_NOT_HANDLED},
         {"an unmapped drive", "\\??\\Q:\\x.img", STATUS_OBJECT_PATH_NOT_FOUND},
         {"a device name nobody made", "\\Device\\Nothing", STATUS_OBJECT_PATH_NOT_FOUND},
     };

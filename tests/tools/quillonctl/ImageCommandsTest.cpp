@@ -1,6 +1,7 @@
 // quillonctl create and shrink as real processes: exit statuses, the messages on
-// standard error, the questions answered by --yes, the progress line on a terminal
-// (and its throttle), and Ctrl-C typed on the terminal cancelling a shrink.
+// standard error, the questions answered by --yes, a create killed halfway or failing
+// while it replaces a file, the progress line on a terminal (and its throttle), and
+// Ctrl-C typed on the terminal cancelling a shrink.
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -168,6 +170,72 @@ TEST(CreateCommand, VolumeWithoutSparseFilesNeedsYes)
     ProcessResult created = Quillonctl({"create", "--yes", "X:\\a.img", "2", "MB"});
     EXPECT_EQ(0, created.status) << created.err;
     EXPECT_EQ(2097152, SizeOf(volume.File("a.img")));
+}
+
+TEST(CreateCommand, AFailingReplacementKeepsTheOldFile)
+{
+    TempDir temp;
+    std::string path = temp.File("a.img");
+    WriteTestFile(path, "old contents");
+    ProcessResult failed = Quillonctl({"create", "--yes", path, "-1", "kB"});
+    EXPECT_EQ(1, failed.status);
+    std::string message = "Failed to set size for " + testing_support::WindowsPath(path) + ".";
+    EXPECT_NE(std::string::npos, failed.err.find(message)) << failed.err;
+    EXPECT_EQ("old contents", testing_support::FileContents(path));
+    EXPECT_EQ(-1, SizeOf(path + ".quillon-new"));
+}
+
+// A create killed while it writes leaves the file it was replacing as it was (the new
+// one grows under its temporary name), and the next create of that name removes what
+// the killed one left. On exFAT the space is reserved by writing zeros, which gives the
+// kill its time.
+TEST(CreateCommand, AKilledCreateLeavesTheOldFileAndTheNextCreateClearsUp)
+{
+    TempDir temp;
+    ExFatVolume volume(temp.Path(), 256);
+    if (!volume.Mounted())
+        GTEST_SKIP() << "no exFAT volume (needs root, exfatprogs, exfat-fuse, /dev/fuse)";
+    std::vector<platform::DriveMapping> map = platform::LoadDriveMap();
+    std::erase_if(map, [](const platform::DriveMapping& entry) { return entry.name == "X:"; });
+    map.push_back({"X:", volume.MountPoint()});
+    ASSERT_TRUE(platform::SaveDriveMap(map));
+    std::string target = volume.File("a.img"), left = target + ".quillon-new";
+    WriteTestFile(target, "old contents");
+
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(kQuillonctl.c_str(), kQuillonctl.c_str(), "create", "--allocate", "--yes",
+              "X:\\a.img", "200", "MB", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Killed once the new image is past its boot sector, wherever it grows.
+    bool killed = false, ended = false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!killed && !ended && std::chrono::steady_clock::now() < deadline) {
+        if (std::max(SizeOf(left), SizeOf(target)) > (1 << 20))
+            killed = kill(child, SIGKILL) == 0;
+        else if (waitpid(child, &status, WNOHANG) == child)
+            ended = true;
+        else
+            usleep(1000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(killed) << "the create ended (status " << status << ") before it was killed";
+    std::string kept = testing_support::FileContents(target);
+    EXPECT_TRUE(kept == "old contents") << "the target holds " << kept.size() << " bytes";
+    EXPECT_GT(SizeOf(left), 1 << 20) << "the killed create's file is left under its temporary name";
+
+    ProcessResult next = Quillonctl({"create", "--allocate", "--yes", "X:\\a.img", "1", "MB"});
+    EXPECT_EQ(0, next.status) << next.err;
+    EXPECT_EQ(1048576, SizeOf(target));
+    EXPECT_EQ(-1, SizeOf(left));
 }
 
 TEST(ShrinkCommand, ShrinksAndReportsTheSizes)
