@@ -73,7 +73,9 @@ NTSTATUS Transfer(HANDLE handle, PIO_STATUS_BLOCK iosb, PVOID buffer, ULONG leng
             memcpy(buffer, staging, transferred);
         free(staging);
     }
-    file->position = offset + transferred;
+    // A refused transfer leaves the file position where it was, as Windows does.
+    if (NT_SUCCESS(status) || transferred != 0)
+        file->position = offset + transferred;
     DereferenceObject(body);
     iosb->Status = status;
     iosb->Information = transferred;

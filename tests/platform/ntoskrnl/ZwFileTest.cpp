@@ -147,3 +147,29 @@ TEST(ZwFileTest, DiskFull)
 }
 
 } // namespace
+
+TEST(ZwFileTest, ARefusedTransferLeavesThePositionWhereItWas)
+{
+    TempDir dir;
+    std::string path = dir.File("position.img");
+    testing_support::WriteTestFile(path, std::string(1024, 'a') + std::string(1024, 'b'));
+    Opened opened = Open(path, GENERIC_READ, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE);
+    ASSERT_EQ(opened.status, STATUS_SUCCESS);
+    char buffer[512];
+    IO_STATUS_BLOCK iosb;
+    LARGE_INTEGER start;
+    start.QuadPart = 1024;
+    ASSERT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &start, nullptr),
+              STATUS_SUCCESS);
+    // Offsets -1 and -2 have special meanings on Windows; this file call refuses them.
+    LARGE_INTEGER refused;
+    refused.QuadPart = -1;
+    EXPECT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &refused, nullptr),
+              STATUS_INVALID_PARAMETER);
+    // A read without an offset goes on from the last successful one.
+    ASSERT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, nullptr, nullptr),
+              STATUS_SUCCESS);
+    EXPECT_EQ(iosb.Information, 512u);
+    EXPECT_EQ(std::string(buffer, 512), std::string(512, 'b'));
+    EXPECT_EQ(ZwClose(opened.handle), STATUS_SUCCESS);
+}
