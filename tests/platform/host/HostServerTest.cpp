@@ -198,17 +198,14 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     std::unique_ptr<host::Channel> existing = Connect();
     ASSERT_EQ(STATUS_SUCCESS, AskHello(*existing));
 
-    // Room for a few more descriptors: that many connections are taken, and no more.
-    int open = OpenDescriptors(hostPid_);
-    int limit = host_testing::HighestDescriptor(hostPid_) + 4;
-    int spare = limit - open;
-    ASSERT_GT(open, 0);
-    DescriptorLimit lowered(hostPid_, static_cast<rlim_t>(limit));
-    for (int i = 0; i < spare; ++i) {
+    // Connections until the host's descriptors have no gaps (each new one takes the lowest
+    // free number), then the limit set at what it holds. The connections' threads all run
+    // by then: a sanitizer's checks when a thread starts need descriptors of their own.
+    do {
         connections_.push_back(Connect());
-        ASSERT_EQ(STATUS_SUCCESS, AskHello(*connections_.back())) << "connection " << i;
-    }
-    ASSERT_EQ(limit, OpenDescriptors(hostPid_)) << "the host is at its limit";
+        ASSERT_EQ(STATUS_SUCCESS, AskHello(*connections_.back())) << "connection " << connections_.size();
+    } while (OpenDescriptors(hostPid_) <= host_testing::HighestDescriptor(hostPid_));
+    auto lowered = std::make_unique<DescriptorLimit>(hostPid_, static_cast<rlim_t>(OpenDescriptors(hostPid_)));
 
     // One more waits in the backlog, with its request sent.
     std::unique_ptr<host::Channel> pending = Connect();
@@ -229,8 +226,10 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     pollfd answered{pending->Fd(), POLLIN, 0};
     EXPECT_EQ(0, poll(&answered, 1, 0)) << "the pending connection cannot have been taken";
 
-    // A descriptor freed (a connection closed), the pending one is taken and answered.
-    connections_.pop_back();
+    // Room again, the pending one is taken and answered. The limit is raised back rather
+    // than one connection closed: the host would take the pending one with the first
+    // descriptor freed, and a sanitizer's checks as its thread starts need more.
+    lowered.reset();
     EXPECT_EQ(STATUS_SUCCESS, ReplyStatus(*pending));
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*pending));
 }
