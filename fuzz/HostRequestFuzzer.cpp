@@ -84,7 +84,10 @@ struct Host {
 };
 
 // The handle of the input's index-th open (the I/O service numbers them 4, 8, ...).
-uint64_t HandleAt(uint8_t index) { return 4 + 4 * uint64_t(index % 8); }
+uint64_t HandleAt(uint8_t index)
+{
+    return 4 + 4 * uint64_t(index % 8);
+}
 
 std::string Text(const uint8_t* data, size_t length)
 {
@@ -93,7 +96,8 @@ std::string Text(const uint8_t* data, size_t length)
 
 // Fills in the fields of a well-formed message of the type from the record's bytes;
 // false for a type that has no such form.
-bool BuildFields(host::MessageType type, const uint8_t* data, size_t length, host::PayloadWriter* fields)
+bool BuildFields(host::MessageType type, const uint8_t* data, size_t length,
+                 host::PayloadWriter* fields)
 {
     using host::MessageType;
     uint8_t first = length > 0 ? data[0] : 0;
@@ -101,22 +105,23 @@ bool BuildFields(host::MessageType type, const uint8_t* data, size_t length, hos
     size_t restLength = length > 0 ? length - 1 : 0;
     switch (type) {
     case MessageType::Open:
-        fields->String(Text(data, length)).U32(GENERIC_READ | GENERIC_WRITE)
-            .U32(FILE_SHARE_READ | FILE_SHARE_WRITE).U32(OPEN_EXISTING).U32(0);
+        fields->String(Text(data, length))
+            .U32(GENERIC_READ | GENERIC_WRITE)
+            .U32(FILE_SHARE_READ | FILE_SHARE_WRITE)
+            .U32(OPEN_EXISTING)
+            .U32(0);
         return true;
     case MessageType::DefineDosDevice: {
         const void* split = memchr(rest, 0, restLength);
         size_t nameLength = split ? static_cast<const uint8_t*>(split) - rest : restLength;
         size_t targetAt = split ? nameLength + 1 : restLength;
-        fields->U32(first & 7).String(Text(rest, nameLength)).String(Text(rest + targetAt, restLength - targetAt));
+        fields->U32(first & 7)
+            .String(Text(rest, nameLength))
+            .String(Text(rest + targetAt, restLength - targetAt));
         return true;
     }
-    case MessageType::QueryDosDevice:
-        fields->String(Text(data, length));
-        return true;
-    case MessageType::Close:
-        fields->U64(HandleAt(first));
-        return true;
+    case MessageType::QueryDosDevice: fields->String(Text(data, length)); return true;
+    case MessageType::Close: fields->U64(HandleAt(first)); return true;
     case MessageType::Read:
         fields->U64(HandleAt(first)).U64(0).U32(restLength > 0 ? rest[0] * 512u : 512u);
         return true;
@@ -127,11 +132,13 @@ bool BuildFields(host::MessageType type, const uint8_t* data, size_t length, hos
         uint32_t code = 0;
         memcpy(&code, rest, std::min<size_t>(restLength, 4));
         size_t inAt = std::min<size_t>(restLength, 4);
-        fields->U64(HandleAt(first)).U32(code).Bytes(rest + inAt, static_cast<uint32_t>(restLength - inAt)).U32(512);
+        fields->U64(HandleAt(first))
+            .U32(code)
+            .Bytes(rest + inAt, static_cast<uint32_t>(restLength - inAt))
+            .U32(512);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -156,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host::Message request;
         request.type = type & 0x7F;
         host::PayloadWriter fields;
-        if ((type & 0x80) && BuildFields(static_cast<host::MessageType>(type & 0x7F), data + at, length, &fields))
+        if ((type & 0x80) &&
+            BuildFields(static_cast<host::MessageType>(type & 0x7F), data + at, length, &fields))
             request.payload = fields.Data();
         else
             request.payload.assign(data + at, data + at + length);

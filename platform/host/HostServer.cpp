@@ -99,8 +99,8 @@ bool PeerGroups(int fd, pid_t pid, std::vector<gid_t>* groups)
     }
 }
 
-// Failures of accept that concern only the connection at hand; any other (no descriptor
-// or memory left) repeats at once until something is freed.
+// Failures of accept that concern only the connection at hand. Any other (no descriptor
+// or memory left) would fail again at once, until something is freed.
 bool ConnectionOnlyFailure(int error)
 {
     return error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED ||
@@ -350,7 +350,8 @@ int HostServer::Run(const std::string& runtimeFolder)
             Accepted accepted = AcceptConnection(listener);
             if (accepted == Accepted::OutOfResources) {
                 if (!outOfResources)
-                    fprintf(stderr, "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
+                    fprintf(stderr,
+                            "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
                             strerror(errno), kAcceptPauseMs);
                 acceptPausedUntil = NowMs() + kAcceptPauseMs;
             }

@@ -164,7 +164,8 @@ TEST(Channel, OfSeveralDescriptorsInAMessageOnlyTheFirstIsKept)
     ASSERT_TRUE(host_testing::SendCarrying(fds[0], 4, Pattern(8, 0), carried));
     Message message;
     ASSERT_EQ(Channel::Result::Ok, receiver->Receive(&message));
-    EXPECT_EQ(before + 1, host_testing::OpenDescriptors(getpid())) << "the first arrived, the others closed";
+    EXPECT_EQ(before + 1, host_testing::OpenDescriptors(getpid()))
+        << "the first arrived, the others closed";
     int kept = receiver->TakeReceivedDescriptor();
     ASSERT_GE(kept, 0);
     EXPECT_EQ(1, write(kept, "x", 1)) << "the first is the one kept";
@@ -175,7 +176,8 @@ TEST(Channel, OfSeveralDescriptorsInAMessageOnlyTheFirstIsKept)
     ASSERT_TRUE(host_testing::SendCarrying(fds[0], 5, Pattern(8, 1), carried));
     ASSERT_EQ(Channel::Result::Ok, receiver->Receive(&message));
     receiver.reset();
-    EXPECT_EQ(before - 1, host_testing::OpenDescriptors(getpid())) << "none left behind by the channel";
+    EXPECT_EQ(before - 1, host_testing::OpenDescriptors(getpid()))
+        << "none left behind by the channel";
     for (int fd : carried)
         close(fd);
     close(pipeFds[0]);

@@ -42,7 +42,8 @@ std::string StatAfterName(pid_t pid)
     if (!std::getline(stat, line))
         return {};
     size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? std::string() : line.substr(close + 2);
+    return close == std::string::npos || close + 2 >= line.size() ? std::string()
+                                                                  : line.substr(close + 2);
 }
 
 // Calls each(number) for every descriptor the process holds; false when it cannot be read.
@@ -108,7 +109,10 @@ int RawConnect(const std::string& path)
     return fd;
 }
 
-int RawConnect() { return RawConnect(host::HostSocketPath()); }
+int RawConnect()
+{
+    return RawConnect(host::HostSocketPath());
+}
 
 // Sends a header, its payload and the descriptors along, in one piece.
 bool SendCarrying(int socket, const host::MessageHeader& header, const host::Buffer& payload,

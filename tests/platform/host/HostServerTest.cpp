@@ -63,7 +63,7 @@ NTSTATUS AskHello(host::Channel& channel)
 
 // Descriptors of this process to send: each a new one, closed again by the test.
 class Descriptors {
-public:
+  public:
     ~Descriptors()
     {
         for (int fd : opened_)
@@ -84,7 +84,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int Keep(int fd)
     {
         EXPECT_GE(fd, 0);
@@ -95,7 +95,7 @@ private:
 };
 
 class HostDescriptors : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         connections_.clear();
@@ -131,17 +131,23 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
         NTSTATUS expected;
     };
     const Case cases[] = {
-        {"a request that takes none", static_cast<uint16_t>(MessageType::Hello), hello.Data(), mine.Null(4),
-         STATUS_SUCCESS},
+        {"a request that takes none", static_cast<uint16_t>(MessageType::Hello), hello.Data(),
+         mine.Null(4), STATUS_SUCCESS},
         {"the most one message can carry", static_cast<uint16_t>(MessageType::Hello), hello.Data(),
          mine.Null(253), STATUS_SUCCESS},
         {"an unknown type", 999, {1, 2, 3}, mine.Null(3), STATUS_NOT_IMPLEMENTED},
         {"an attach whose first is no area", static_cast<uint16_t>(MessageType::AttachTransferArea),
          attach.Data(), mine.Null(3), STATUS_ACCESS_DENIED},
-        {"an attach with more than its area", static_cast<uint16_t>(MessageType::AttachTransferArea),
-         attach.Data(), {mine.SealedArea(1 << 20), mine.Null(1)[0], mine.Null(1)[0]}, STATUS_SUCCESS},
-        {"a second attach", static_cast<uint16_t>(MessageType::AttachTransferArea), attach.Data(),
-         {mine.SealedArea(1 << 20), mine.Null(1)[0]}, STATUS_INVALID_PARAMETER},
+        {"an attach with more than its area",
+         static_cast<uint16_t>(MessageType::AttachTransferArea),
+         attach.Data(),
+         {mine.SealedArea(1 << 20), mine.Null(1)[0], mine.Null(1)[0]},
+         STATUS_SUCCESS},
+        {"a second attach",
+         static_cast<uint16_t>(MessageType::AttachTransferArea),
+         attach.Data(),
+         {mine.SealedArea(1 << 20), mine.Null(1)[0]},
+         STATUS_INVALID_PARAMETER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,13 +157,15 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
     }
 
     // A doorbell gets no reply: the hello after it shows it was read.
-    ASSERT_TRUE(SendCarrying(channel->Fd(), static_cast<uint16_t>(MessageType::Doorbell), {}, mine.Null(2)));
+    ASSERT_TRUE(SendCarrying(channel->Fd(), static_cast<uint16_t>(MessageType::Doorbell), {},
+                             mine.Null(2)));
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*channel));
     EXPECT_EQ(before, OpenDescriptors(hostPid_)) << "a doorbell";
 
     std::vector<int> three = mine.Null(3);
     for (int i = 0; i < 200; ++i) {
-        ASSERT_TRUE(SendCarrying(channel->Fd(), static_cast<uint16_t>(MessageType::Hello), hello.Data(), three));
+        ASSERT_TRUE(SendCarrying(channel->Fd(), static_cast<uint16_t>(MessageType::Hello),
+                                 hello.Data(), three));
         ASSERT_EQ(STATUS_SUCCESS, ReplyStatus(*channel)) << "message " << i;
     }
     EXPECT_EQ(before, OpenDescriptors(hostPid_)) << "after 200 messages of three descriptors";
@@ -175,7 +183,7 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
 
 // Lowers the soft descriptor limit of a process for as long as it lives.
 class DescriptorLimit {
-public:
+  public:
     DescriptorLimit(pid_t pid, rlim_t soft) : pid_(pid)
     {
         EXPECT_EQ(0, prlimit(pid_, RLIMIT_NOFILE, nullptr, &previous_));
@@ -186,7 +194,7 @@ public:
     DescriptorLimit(const DescriptorLimit&) = delete;
     DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 
-private:
+  private:
     pid_t pid_;
     rlimit previous_{};
 };
@@ -203,9 +211,11 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     // by then: a sanitizer's checks when a thread starts need descriptors of their own.
     do {
         connections_.push_back(Connect());
-        ASSERT_EQ(STATUS_SUCCESS, AskHello(*connections_.back())) << "connection " << connections_.size();
+        ASSERT_EQ(STATUS_SUCCESS, AskHello(*connections_.back()))
+            << "connection " << connections_.size();
     } while (OpenDescriptors(hostPid_) <= host_testing::HighestDescriptor(hostPid_));
-    auto lowered = std::make_unique<DescriptorLimit>(hostPid_, static_cast<rlim_t>(OpenDescriptors(hostPid_)));
+    auto lowered =
+        std::make_unique<DescriptorLimit>(hostPid_, static_cast<rlim_t>(OpenDescriptors(hostPid_)));
 
     // One more waits in the backlog, with its request sent.
     std::unique_ptr<host::Channel> pending = Connect();
@@ -217,9 +227,11 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
     long long cpuBefore = host_testing::CpuTicks(hostPid_);
     auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the time the CPU use is measured over
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double used = static_cast<double>(host_testing::CpuTicks(hostPid_) - cpuBefore) / ticksPerSecond;
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the time the CPU use is measured over
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double used =
+        static_cast<double>(host_testing::CpuTicks(hostPid_) - cpuBefore) / ticksPerSecond;
     EXPECT_LT(used, 0.25 * elapsed) << used << " s of CPU in " << elapsed << " s";
 
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*existing)) << "an open connection is answered meanwhile";
