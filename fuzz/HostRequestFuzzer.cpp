@@ -1,15 +1,76 @@
 // Fuzzes the session host's request handling: any message type with any payload, in
-// any order, against the DOS device table and the I/O service of one host. No request
-// may crash the host or read beyond its payload, and every reply leads with a status.
+// any order, against the DOS device table, the I/O service and the kernel's namespace
+// of one host. Names reach the DOS links and the kernel's name walk as they are, with
+// a device, a folder and links of every kind (relative, looping, growing) in the
+// namespace. No request may crash or hang the host or read beyond its payload, and
+// every reply leads with a status.
 #include "host/DosDeviceService.h"
 #include "host/HostServer.h"
 #include "host/IoService.h"
+#include "host/KernelBridge.h"
+#include "host/RawVolume.h"
+
+#include <ntddk.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
+constexpr pid_t kClient = 1000;
+
+// The device's driver completes every request at once, with nothing transferred.
+NTSTATUS CompleteAtOnce(PDEVICE_OBJECT, PIRP irp)
+{
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return STATUS_SUCCESS;
+}
+
+void CreateLink(const char16_t* name, const std::u16string& target)
+{
+    UNICODE_STRING linkName, targetName;
+    RtlInitUnicodeString(&linkName, name);
+    targetName.Buffer = const_cast<PWSTR>(reinterpret_cast<const WCHAR*>(target.c_str()));
+    targetName.Length = static_cast<USHORT>(target.size() * sizeof(WCHAR));
+    targetName.MaximumLength = targetName.Length;
+    if (!NT_SUCCESS(IoCreateSymbolicLink(&linkName, &targetName)))
+        abort();
+}
+
+// The kernel's namespace, made once: \Device\Fuzz\Disk0 and links in \?? to it and to
+// names that must fail.
+void MakeNamespace()
+{
+    static DRIVER_OBJECT driver{};
+    for (PDRIVER_DISPATCH& dispatch : driver.MajorFunction)
+        dispatch = CompleteAtOnce;
+    UNICODE_STRING folderName, deviceName;
+    RtlInitUnicodeString(&folderName, u"\\Device\\Fuzz");
+    RtlInitUnicodeString(&deviceName, u"\\Device\\Fuzz\\Disk0");
+    OBJECT_ATTRIBUTES folder;
+    InitializeObjectAttributes(&folder, &folderName, OBJ_PERMANENT, nullptr, nullptr);
+    HANDLE handle;
+    PDEVICE_OBJECT device;
+    if (!NT_SUCCESS(ZwCreateDirectoryObject(&handle, DIRECTORY_ALL_ACCESS, &folder)) ||
+        !NT_SUCCESS(IoCreateDevice(&driver, 0, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &device)))
+        abort();
+    ZwClose(handle);
+    device->Flags &= ~DO_DEVICE_INITIALIZING;
+    CreateLink(u"\\??\\F:", u"\\Device\\Fuzz\\Disk0");
+    CreateLink(u"\\??\\D:", u"\\Device\\Fuzz");
+    CreateLink(u"\\??\\R:", u"Foo");
+    CreateLink(u"\\??\\T:", u"\\Device\\Fuzz\\");
+    CreateLink(u"\\??\\L:", u"\\??\\L:");
+    CreateLink(u"\\??\\G:", u"\\??\\G:\\x");
+    CreateLink(u"\\??\\P:", u"\\??\\Q:");
+    CreateLink(u"\\??\\Q:", u"\\??\\P:");
+}
+
+// One host per input, so that each input runs alike: its links and handles go with it.
 struct Host {
     host::HostServer server;
     host::DosDeviceTable dosDevices;
@@ -17,33 +78,102 @@ struct Host {
     Host()
     {
         host::RegisterDosDeviceService(server, dosDevices);
-        io.Register(server);  // no opener: every name is missing, as with no driver
+        io.SetOpener(host::RawVolumeOpener(host::KernelDeviceOpener()));
+        io.Register(server);
     }
 };
 
+// The handle of the input's index-th open (the I/O service numbers them 4, 8, ...).
+uint64_t HandleAt(uint8_t index)
+{
+    return 4 + 4 * uint64_t(index % 8);
+}
+
+std::string Text(const uint8_t* data, size_t length)
+{
+    return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+// Fills in the fields of a well-formed message of the type from the record's bytes;
+// false for a type that has no such form.
+bool BuildFields(host::MessageType type, const uint8_t* data, size_t length,
+                 host::PayloadWriter* fields)
+{
+    using host::MessageType;
+    uint8_t first = length > 0 ? data[0] : 0;
+    const uint8_t* rest = length > 0 ? data + 1 : data;
+    size_t restLength = length > 0 ? length - 1 : 0;
+    switch (type) {
+    case MessageType::Open:
+        fields->String(Text(data, length))
+            .U32(GENERIC_READ | GENERIC_WRITE)
+            .U32(FILE_SHARE_READ | FILE_SHARE_WRITE)
+            .U32(OPEN_EXISTING)
+            .U32(0);
+        return true;
+    case MessageType::DefineDosDevice: {
+        const void* split = memchr(rest, 0, restLength);
+        size_t nameLength = split ? static_cast<const uint8_t*>(split) - rest : restLength;
+        size_t targetAt = split ? nameLength + 1 : restLength;
+        fields->U32(first & 7)
+            .String(Text(rest, nameLength))
+            .String(Text(rest + targetAt, restLength - targetAt));
+        return true;
+    }
+    case MessageType::QueryDosDevice: fields->String(Text(data, length)); return true;
+    case MessageType::Close: fields->U64(HandleAt(first)); return true;
+    case MessageType::Read:
+        fields->U64(HandleAt(first)).U64(0).U32(restLength > 0 ? rest[0] * 512u : 512u);
+        return true;
+    case MessageType::Write:
+        fields->U64(HandleAt(first)).U64(0).Bytes(rest, static_cast<uint32_t>(restLength));
+        return true;
+    case MessageType::DeviceControl: {
+        uint32_t code = 0;
+        memcpy(&code, rest, std::min<size_t>(restLength, 4));
+        size_t inAt = std::min<size_t>(restLength, 4);
+        fields->U64(HandleAt(first))
+            .U32(code)
+            .Bytes(rest + inAt, static_cast<uint32_t>(restLength - inAt))
+            .U32(512);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 } // namespace
 
+// The input is a series of records: a type byte, a length byte (255: the rest of the
+// input), then that many bytes. A type below 0x80 is sent with the bytes as its payload;
+// with 0x80 set, the bytes fill in the fields of a well-formed message of the type
+// below it (an Open's whole bytes are its name; a DefineDosDevice's are the flags, then
+// the name and the target apart at a zero byte; handles are picked by index).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Host* instance = new Host();
-    // The input is a series of messages: a type byte, a length byte, then the payload.
+    static bool made = (MakeNamespace(), true);
+    (void)made;
+    Host instance;
     size_t at = 0;
     while (at + 2 <= size) {
-        host::Message request;
-        request.type = data[at];
-        size_t length = data[at + 1];
+        uint8_t type = data[at];
+        size_t length = data[at + 1] == 255 ? size - at - 2 : data[at + 1];
         at += 2;
-        if (length > size - at)
-            length = size - at;
-        request.payload.assign(data + at, data + at + length);
+        length = std::min(length, size - at);
+        host::Message request;
+        request.type = type & 0x7F;
+        host::PayloadWriter fields;
+        if ((type & 0x80) &&
+            BuildFields(static_cast<host::MessageType>(type & 0x7F), data + at, length, &fields))
+            request.payload = fields.Data();
+        else
+            request.payload.assign(data + at, data + at + length);
         at += length;
-        host::PeerIdentity peer{1000, 0, 0, {}, nullptr, 0};
+        host::PeerIdentity peer{kClient, 0, 0, {}, nullptr, nullptr, 0};
         host::PayloadWriter reply;
-        instance->server.Handle(peer, request, reply);
+        instance.server.Handle(peer, request, reply);
         if (reply.Size() < 4)
             __builtin_trap();
     }
-    if (size == 0)
-        instance->io.CloseProcessHandles(1000);
     return 0;
 }

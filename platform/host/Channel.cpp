@@ -11,9 +11,6 @@
 #include <unistd.h>
 
 namespace host {
-namespace {
-
-} // namespace
 
 bool UnixSocketAddress(const std::string& path, sockaddr_un* address)
 {
@@ -79,7 +76,8 @@ ssize_t Channel::ReceiveOnce(void* into, size_t capacity, int flags)
 {
     for (;;) {
         iovec part{into, capacity};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        // Room for as many descriptors as one message can carry, so none is cut off.
+        alignas(cmsghdr) char control[CMSG_SPACE(kMaxCarried * sizeof(int))];
         msghdr msg{};
         msg.msg_iov = &part;
         msg.msg_iovlen = 1;
@@ -88,7 +86,7 @@ ssize_t Channel::ReceiveOnce(void* into, size_t capacity, int flags)
         ssize_t got = recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC | flags);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got > 0)
+        if (got >= 0)
             KeepDescriptor(&msg);
         return got;
     }
@@ -108,15 +106,30 @@ ssize_t Channel::ReceiveSome(void* into, size_t capacity, std::chrono::nanosecon
     return ReceiveOnce(into, capacity, 0);
 }
 
+// Keeps the first descriptor a message brings, for the receiver to take with it, and closes
+// every other one. When some were cut off (MSG_CTRUNC) the message is not one this
+// protocol sends, and all that did arrive are closed.
 void Channel::KeepDescriptor(msghdr* msg)
 {
+    bool truncated = msg->msg_flags & MSG_CTRUNC;
+    bool kept = false;
+    const char* controlEnd = static_cast<const char*>(msg->msg_control) + msg->msg_controllen;
     for (cmsghdr* carried = CMSG_FIRSTHDR(msg); carried; carried = CMSG_NXTHDR(msg, carried)) {
-        if (carried->cmsg_level == SOL_SOCKET && carried->cmsg_type == SCM_RIGHTS) {
+        if (carried->cmsg_level != SOL_SOCKET || carried->cmsg_type != SCM_RIGHTS)
+            continue;
+        const char* data = reinterpret_cast<const char*>(CMSG_DATA(carried));
+        size_t bytes = std::min<size_t>(carried->cmsg_len - CMSG_LEN(0), controlEnd - data);
+        for (size_t at = 0; at + sizeof(int) <= bytes; at += sizeof(int)) {
             int fd;
-            memcpy(&fd, CMSG_DATA(carried), sizeof(int));
+            memcpy(&fd, data + at, sizeof(int));
+            if (truncated || kept) {
+                close(fd);
+                continue;
+            }
             if (receivedFd_ >= 0)
-                close(receivedFd_);
+                close(receivedFd_);  // an earlier message's, never taken
             receivedFd_ = fd;
+            kept = true;
         }
     }
 }

@@ -1,5 +1,6 @@
 // One end of a host connection: whole messages over a Unix stream socket, never a
-// partial one, with SIGPIPE suppressed.
+// partial one, with SIGPIPE suppressed; of the descriptors a message carries, one is
+// kept for the receiver and every other one is closed.
 #pragma once
 
 #include "host/Protocol.h"
@@ -43,12 +44,14 @@ public:
     // Sends a message that carries a file descriptor along.
     bool SendWithDescriptor(uint16_t type, uint32_t requestId, const Buffer& payload, int fd);
     // The descriptor that came with the last message received, or -1; the caller owns it.
+    // A message that brings several keeps only its first: the channel closes the others.
     int TakeReceivedDescriptor();
 
     int Fd() const { return fd_; }
 
 private:
     static constexpr size_t kReadAheadSize = 64u << 10;
+    static constexpr size_t kMaxCarried = 253;  // the kernel's limit of descriptors per message
 
     ssize_t ReceiveOnce(void* into, size_t capacity, int flags);
     ssize_t ReceiveSome(void* into, size_t capacity, std::chrono::nanoseconds watch);

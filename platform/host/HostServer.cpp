@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -26,6 +27,7 @@ namespace host {
 namespace {
 
 constexpr long long kIdleGraceMs = 1000;  // lets short client runs reuse one host
+constexpr long long kAcceptPauseMs = 100;  // rest of the listener when out of descriptors
 
 long long NowMs()
 {
@@ -53,14 +55,13 @@ int ListenAt(const std::string& path)
     return fd;
 }
 
-// The supplementary groups of a process, from /proc (the socket gives only the user and
-// the primary group).
-std::vector<gid_t> ProcessGroups(pid_t pid)
+// The supplementary groups of a process, from /proc: for kernels whose sockets do not
+// tell them. False when the process's status cannot be read.
+bool ProcessGroups(pid_t pid, std::vector<gid_t>* groups)
 {
-    std::vector<gid_t> groups;
-    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
     if (!status)
-        return groups;
+        return false;
     char line[4096];
     while (fgets(line, sizeof(line), status)) {
         if (strncmp(line, "Groups:", 7) != 0)
@@ -68,13 +69,42 @@ std::vector<gid_t> ProcessGroups(pid_t pid)
         char* at = line + 7;
         char* end = nullptr;
         for (unsigned long group = strtoul(at, &end, 10); end != at; group = strtoul(at, &end, 10)) {
-            groups.push_back(static_cast<gid_t>(group));
+            groups->push_back(static_cast<gid_t>(group));
             at = end;
         }
         break;
     }
     fclose(status);
-    return groups;
+    return true;
+}
+
+// The supplementary groups the peer had when it connected, from the socket itself: no
+// descriptor is needed (the host may have none to spare) and a pid reused meanwhile
+// cannot lend its groups.
+bool PeerGroups(int fd, pid_t pid, std::vector<gid_t>* groups)
+{
+    groups->resize(64);
+    for (;;) {
+        socklen_t length = static_cast<socklen_t>(groups->size() * sizeof(gid_t));
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups->data(), &length) == 0) {
+            groups->resize(length / sizeof(gid_t));
+            return true;
+        }
+        if (errno == ERANGE && length / sizeof(gid_t) > groups->size()) {
+            groups->resize(length / sizeof(gid_t));  // the length needed came back
+            continue;
+        }
+        groups->clear();
+        return errno == ENOPROTOOPT && ProcessGroups(pid, groups);
+    }
+}
+
+// Failures of accept that concern only the connection at hand. Any other (no descriptor
+// or memory left) would fail again at once, until something is freed.
+bool ConnectionOnlyFailure(int error)
+{
+    return error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED ||
+           error == EPROTO || error == EPERM;
 }
 
 } // namespace
@@ -213,16 +243,19 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         }
         if (result != Channel::Result::Ok)
             break;
+        // Only the attach takes the descriptor a message brought; for any other it closes
+        // here (the channel closed every further one as it arrived).
+        int descriptor = channel.TakeReceivedDescriptor();
+        bool attaching = request.type == static_cast<uint16_t>(MessageType::AttachTransferArea);
+        if (!attaching && descriptor >= 0)
+            close(descriptor);
         if (request.type == static_cast<uint16_t>(MessageType::Doorbell))
             continue;  // the exchange page is looked at next
         PayloadWriter reply;
-        int descriptor = channel.TakeReceivedDescriptor();
-        if (request.type == static_cast<uint16_t>(MessageType::AttachTransferArea)) {
+        if (attaching) {
             PayloadReader reader(request.payload);
             reply.I32(AttachTransferArea(descriptor, reader, &peer));
         } else {
-            if (descriptor >= 0)
-                close(descriptor);  // no other request carries one
             Handle(peer, request, reply);
         }
         if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
@@ -249,6 +282,43 @@ void HostServer::ConnectionEnded(pid_t pid)
         clientGone_(pid);
 }
 
+HostServer::Accepted HostServer::AcceptConnection(int listener)
+{
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return ConnectionOnlyFailure(errno) ? Accepted::Refused : Accepted::OutOfResources;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != geteuid()) {
+        fprintf(stderr, "quillon-host: refused a peer of user %u\n", credentials.uid);
+        close(fd);
+        return Accepted::Refused;
+    }
+    PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid, {}};
+    if (!PeerGroups(fd, peer.pid, &peer.groups)) {
+        int error = errno;
+        close(fd);  // who it is cannot be told in full: it gets no answers
+        errno = error;
+        return error == EMFILE || error == ENFILE || error == ENOMEM ? Accepted::OutOfResources
+                                                                     : Accepted::Refused;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++connections_;
+        ++connectionsByPid_[peer.pid];
+    }
+    try {
+        std::thread(&HostServer::Serve, this, fd, peer).detach();
+    } catch (const std::system_error& failure) {
+        close(fd);
+        ConnectionEnded(peer.pid);
+        errno = failure.code().value();
+        return Accepted::OutOfResources;  // no thread to be had: the same as no descriptor
+    }
+    return Accepted::Taken;
+}
+
 int HostServer::Run(const std::string& runtimeFolder)
 {
     signal(SIGPIPE, SIG_IGN);
@@ -267,29 +337,25 @@ int HostServer::Run(const std::string& runtimeFolder)
         std::lock_guard<std::mutex> guard(lock_);
         lastActivityMs_ = NowMs();
     }
+    long long acceptPausedUntil = 0;  // while out of descriptors: the listener rests
+    bool outOfResources = false;
     for (;;) {
-        pollfd waiting{listener, POLLIN, 0};
-        int ready = poll(&waiting, 1, 200);
+        long long now = NowMs();
+        bool paused = now < acceptPausedUntil;
+        // poll passes over a negative descriptor: a pending connection waits in the
+        // backlog meanwhile instead of waking the loop again and again.
+        pollfd waiting{paused ? -1 : listener, POLLIN, 0};
+        int ready = poll(&waiting, 1, paused ? static_cast<int>(acceptPausedUntil - now) : 200);
         if (ready > 0) {
-            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            ucred credentials{};
-            socklen_t length = sizeof(credentials);
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-                credentials.uid != geteuid()) {
-                fprintf(stderr, "quillon-host: refused a peer of user %u\n", credentials.uid);
-                close(fd);
-                continue;
+            Accepted accepted = AcceptConnection(listener);
+            if (accepted == Accepted::OutOfResources) {
+                if (!outOfResources)
+                    fprintf(stderr,
+                            "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
+                            strerror(errno), kAcceptPauseMs);
+                acceptPausedUntil = NowMs() + kAcceptPauseMs;
             }
-            PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid,
-                              ProcessGroups(credentials.pid)};
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                ++connections_;
-                ++connectionsByPid_[peer.pid];
-            }
-            std::thread(&HostServer::Serve, this, fd, peer).detach();
+            outOfResources = accepted == Accepted::OutOfResources;
             continue;
         }
         std::lock_guard<std::mutex> guard(lock_);

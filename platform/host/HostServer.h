@@ -1,6 +1,7 @@
 // The session host's server: a Unix socket in the runtime folder (mode 0600 in a 0700
 // folder) that refuses peers of another user, one thread per connection, and an end
-// when no client is connected and nothing keeps the host alive.
+// when no client is connected and nothing keeps the host alive. Out of descriptors, it
+// stops taking connections for a moment and serves the ones it has.
 #pragma once
 
 #include "host/Protocol.h"
@@ -25,7 +26,7 @@ struct PeerIdentity {
     pid_t pid;
     uid_t uid;
     gid_t gid;
-    std::vector<gid_t> groups;  // supplementary groups, read from the process at connect
+    std::vector<gid_t> groups;  // supplementary groups at connect, from the socket
     SharedExchange* exchange = nullptr;  // the area's first page
     uint8_t* transfer = nullptr;         // the area's transfer bytes, after that page
     uint32_t transferSize = 0;
@@ -55,6 +56,11 @@ public:
     void Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
 
 private:
+    enum class Accepted { Taken, Refused, OutOfResources };
+    // Takes one pending connection and starts its thread. OutOfResources (errno set) when
+    // no descriptor, memory or thread was to be had: the connection stays pending, or is
+    // dropped, and taking more has to wait until something is freed.
+    Accepted AcceptConnection(int listener);
     void Serve(int fd, PeerIdentity peer);
     enum class Work { Message, SharedRequest };
     // Waits for the client's next request: a message, or one in the exchange page.

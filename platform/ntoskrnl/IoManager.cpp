@@ -141,9 +141,10 @@ void DestroyFileObject(void* body)
 NTSTATUS OpenDeviceObject(const std::u16string& path, PFILE_OBJECT* opened)
 {
     *opened = nullptr;
-    void* body = LookupName(path);
-    if (!body)
-        return NameExists(path) ? STATUS_OBJECT_TYPE_MISMATCH : STATUS_OBJECT_NAME_NOT_FOUND;
+    void* body = nullptr;
+    NTSTATUS found = LookupName(path, &body);
+    if (!NT_SUCCESS(found))
+        return found;
     if (HeaderOf(body)->kind != ObjectKind::Device) {
         DereferenceObject(body);
         return STATUS_OBJECT_TYPE_MISMATCH;

@@ -11,7 +11,7 @@ namespace platform::kernel {
 
 // Opens the device named by path (symbolic links followed) the way a handle does: the
 // device gets IRP_MJ_CREATE and stays referenced until CloseDeviceFile sends
-// IRP_MJ_CLOSE. STATUS_OBJECT_NAME_NOT_FOUND when there is none,
+// IRP_MJ_CLOSE. The statuses of LookupName for a malformed name or none there,
 // STATUS_OBJECT_TYPE_MISMATCH for an object that is no device, STATUS_DELETE_PENDING
 // while its driver is being unloaded, else the driver's answer to the create.
 NTSTATUS OpenDeviceObject(const std::u16string& path, PFILE_OBJECT* file);

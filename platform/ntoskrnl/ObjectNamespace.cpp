@@ -13,6 +13,9 @@ struct SymbolicLinkBody {
     std::u16string* target;
 };
 
+constexpr size_t kMaxNameLength = 32767;  // characters a UNICODE_STRING can hold
+constexpr int kMaxReparse = 32;           // links followed in one lookup
+
 std::mutex gNamespaceLock;
 std::map<std::u16string, void*>* gNames;  // guarded by gNamespaceLock; key: upper-cased path
 
@@ -50,26 +53,85 @@ std::map<std::u16string, void*>& Names()
     return *gNames;
 }
 
-void* FindLocked(const std::u16string& path)
+void* FindKeyLocked(const std::u16string& key)
 {
     auto& names = Names();
-    auto found = names.find(UpperKey(path));
+    auto found = names.find(key);
     return found == names.end() ? nullptr : found->second;
 }
 
-// Replaces the longest prefix of path that names a symbolic link by its target.
-bool ExpandLinkLocked(std::u16string* path)
+void* FindLocked(const std::u16string& path) { return FindKeyLocked(UpperKey(path)); }
+
+// The form every name must have before it is walked: absolute, and no component empty
+// (no "\\" inside, no "\" at the end, except the root "\" itself).
+NTSTATUS CheckNameSyntax(const std::u16string& path)
 {
-    for (size_t end = path->size(); end > 0; end = path->find_last_of(u'\\', end - 1)) {
-        void* body = FindLocked(path->substr(0, end));
-        if (body && HeaderOf(body)->kind == ObjectKind::SymbolicLink) {
-            *path = *static_cast<SymbolicLinkBody*>(body)->target + path->substr(end);
-            return true;
+    if (path.empty())
+        return STATUS_OBJECT_NAME_INVALID;
+    if (path[0] != u'\\')
+        return STATUS_OBJECT_PATH_SYNTAX_BAD;  // a relative name, and no root directory given
+    if (path.size() > 1 && (path.back() == u'\\' || path.find(u"\\\\") != std::u16string::npos))
+        return STATUS_OBJECT_NAME_INVALID;
+    return STATUS_SUCCESS;
+}
+
+// Replaces the part of path that named a link (its first linkEnd characters) by the
+// link's target.
+NTSTATUS ReparseLocked(void* link, size_t linkEnd, std::u16string* path)
+{
+    const std::u16string& target = *static_cast<SymbolicLinkBody*>(link)->target;
+    if (target.size() + (path->size() - linkEnd) > kMaxNameLength)
+        return STATUS_NAME_TOO_LONG;
+    *path = target + path->substr(linkEnd);
+    return STATUS_SUCCESS;
+}
+
+// Walks an upper-cased name from the root, one component at a time: the object it
+// names, or the first symbolic link met on the way (also as the last component) with the
+// length of the part that named it.
+NTSTATUS WalkOnceLocked(const std::u16string& key, void** object, void** link, size_t* linkEnd)
+{
+    void* current = FindKeyLocked(u"\\");
+    // Each turn takes one more component, so the walk ends.
+    for (size_t start = 1; start < key.size();) {
+        size_t end = std::min(key.find(u'\\', start), key.size());
+        if (HeaderOf(current)->kind != ObjectKind::Directory)
+            return STATUS_OBJECT_NAME_NOT_FOUND;  // nothing is named below a device
+        current = FindKeyLocked(key.substr(0, end));
+        if (!current)
+            return STATUS_OBJECT_NAME_NOT_FOUND;
+        if (HeaderOf(current)->kind == ObjectKind::SymbolicLink) {
+            *link = current;
+            *linkEnd = end;
+            return STATUS_SUCCESS;
         }
-        if (end == 0)
-            break;
+        start = end + 1;
     }
-    return false;
+    *object = current;
+    return STATUS_SUCCESS;
+}
+
+// Walks a name, following each link met by walking its target (with the rest of the name
+// after it) from the root again, at most kMaxReparse times, so links that lead to each
+// other end the lookup too.
+NTSTATUS WalkLocked(std::u16string path, void** object)
+{
+    *object = nullptr;
+    for (int reparse = 0;; ++reparse) {
+        NTSTATUS status = CheckNameSyntax(path);
+        if (!NT_SUCCESS(status))
+            return status;
+        void* link = nullptr;
+        size_t linkEnd = 0;
+        status = WalkOnceLocked(UpperKey(path), object, &link, &linkEnd);
+        if (!NT_SUCCESS(status) || !link)
+            return status;
+        if (reparse == kMaxReparse)
+            return STATUS_OBJECT_NAME_NOT_FOUND;
+        status = ReparseLocked(link, linkEnd, &path);
+        if (!NT_SUCCESS(status))
+            return status;
+    }
 }
 
 void RemoveNameLocked(void* body)
@@ -153,8 +215,11 @@ std::u16string FromUtf8(const std::string& text)
 
 NTSTATUS InsertName(void* body, const std::u16string& path, bool temporary)
 {
-    if (path.size() < 2 || path[0] != u'\\' || path.back() == u'\\')
-        return STATUS_OBJECT_NAME_INVALID;
+    NTSTATUS syntax = CheckNameSyntax(path);
+    if (!NT_SUCCESS(syntax))
+        return syntax;
+    if (path.size() > kMaxNameLength)
+        return STATUS_NAME_TOO_LONG;
     std::lock_guard<std::mutex> guard(gNamespaceLock);
     void* parent = FindLocked(ParentOf(path));
     if (!parent || HeaderOf(parent)->kind != ObjectKind::Directory)
@@ -196,20 +261,13 @@ void RemoveTemporaryName(void* body)
         DereferenceObject(body);
 }
 
-void* LookupName(const std::u16string& rawPath)
+NTSTATUS LookupName(const std::u16string& path, void** object)
 {
     std::lock_guard<std::mutex> guard(gNamespaceLock);
-    std::u16string path = rawPath;
-    for (int depth = 0; depth < 32; ++depth) {
-        void* body = FindLocked(path);
-        if (body && HeaderOf(body)->kind != ObjectKind::SymbolicLink) {
-            ReferenceObject(body);
-            return body;
-        }
-        if (!ExpandLinkLocked(&path))
-            return nullptr;
-    }
-    return nullptr;
+    NTSTATUS status = WalkLocked(path, object);
+    if (NT_SUCCESS(status))
+        ReferenceObject(*object);
+    return status;
 }
 
 bool NameExists(const std::u16string& path)

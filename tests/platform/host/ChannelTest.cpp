@@ -1,10 +1,13 @@
 // Message framing over a socket pair: messages that arrive together, in pieces or larger
 // than the read-ahead come out whole and in order; a peer gone mid-message and a foreign
-// header are told apart; a descriptor sent along is kept for the receiver.
+// header are told apart; a descriptor sent along is kept for the receiver, and no other.
 #include "host/Channel.h"
+#include "tests/platform/host/HostProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <memory>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +145,43 @@ TEST(Channel, ADescriptorSentAlongIsKeptForTheReceiver)
     ASSERT_EQ(Channel::Result::Ok, pair.receiver->Receive(&message));
     EXPECT_EQ(5, message.type);
     EXPECT_EQ(-1, pair.receiver->TakeReceivedDescriptor());
+}
+
+// Of several descriptors one message brings, the receiver keeps the first; every other
+// one is closed as it arrives, and one never taken closes with the channel.
+TEST(Channel, OfSeveralDescriptorsInAMessageOnlyTheFirstIsKept)
+{
+    int fds[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
+    auto receiver = std::make_unique<Channel>(fds[1]);
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe2(pipeFds, O_CLOEXEC));
+    std::vector<int> carried = {pipeFds[1]};
+    for (int i = 0; i < 5; ++i)
+        carried.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    int before = host_testing::OpenDescriptors(getpid());
+
+    ASSERT_TRUE(host_testing::SendCarrying(fds[0], 4, Pattern(8, 0), carried));
+    Message message;
+    ASSERT_EQ(Channel::Result::Ok, receiver->Receive(&message));
+    EXPECT_EQ(before + 1, host_testing::OpenDescriptors(getpid()))
+        << "the first arrived, the others closed";
+    int kept = receiver->TakeReceivedDescriptor();
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(1, write(kept, "x", 1)) << "the first is the one kept";
+    char got = 0;
+    EXPECT_EQ(1, read(pipeFds[0], &got, 1));
+    close(kept);
+
+    ASSERT_TRUE(host_testing::SendCarrying(fds[0], 5, Pattern(8, 1), carried));
+    ASSERT_EQ(Channel::Result::Ok, receiver->Receive(&message));
+    receiver.reset();
+    EXPECT_EQ(before - 1, host_testing::OpenDescriptors(getpid()))
+        << "none left behind by the channel";
+    for (int fd : carried)
+        close(fd);
+    close(pipeFds[0]);
+    close(fds[0]);
 }
 
 } // namespace

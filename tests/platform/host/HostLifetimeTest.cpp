@@ -5,6 +5,7 @@
 #include "host/HostClient.h"
 #include "host/HostServer.h"
 #include "ntdll/Prefix.h"
+#include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,57 +31,10 @@ using host::MessageType;
 using host::PayloadReader;
 using host::PayloadWriter;
 
-// The host's pid from a handshake, or -1 when the exchange failed.
-pid_t Hello(NTSTATUS* transport = nullptr)
-{
-    PayloadWriter request;
-    request.U32(host::kProtocolVersion);
-    host::Buffer reply;
-    NTSTATUS status = host::Transact(MessageType::Hello, request, &reply);
-    if (transport)
-        *transport = status;
-    if (status != STATUS_SUCCESS)
-        return -1;
-    PayloadReader reader(reply);
-    NTSTATUS result = reader.I32();
-    reader.U32();
-    pid_t pid = static_cast<pid_t>(reader.U32());
-    return reader.Ok() && result == STATUS_SUCCESS ? pid : -1;
-}
-
-// Alive and not a zombie waiting for a reaper.
-bool ProcessAlive(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds; waited += 20) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return predicate();
-}
-
-int RawConnect(const std::string& path = host::HostSocketPath())
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+using host_testing::Hello;
+using host_testing::ProcessAlive;
+using host_testing::RawConnect;
+using host_testing::WaitFor;
 
 // True when the host closes the connection without answering.
 bool ClosedByPeer(int fd)

@@ -1,0 +1,53 @@
+// Helpers for tests that talk to a real session host process: its pid from a handshake,
+// raw connections to its socket, and what /proc tells of it (alive, descriptors, CPU).
+#pragma once
+
+#include "host/Protocol.h"
+
+#include <ntstatus.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+#include <sys/types.h>
+
+namespace host_testing {
+
+// The host's pid from a handshake (the host started first when none runs), or -1 when the
+// exchange failed; transport gets the exchange's own status.
+pid_t Hello(NTSTATUS* transport = nullptr);
+
+// Alive and not a zombie waiting for a reaper.
+bool ProcessAlive(pid_t pid);
+
+// How many descriptors the process holds open.
+int OpenDescriptors(pid_t pid);
+// The highest descriptor number the process holds open, or -1.
+int HighestDescriptor(pid_t pid);
+// The CPU time (user and system) the process has used, in clock ticks.
+long long CpuTicks(pid_t pid);
+
+// A new connection to the host's socket, or -1.
+int RawConnect(const std::string& path);
+int RawConnect();
+
+// Sends a header, its payload and the descriptors along, in one piece; the second form
+// with a well-formed header of the given type.
+bool SendCarrying(int socket, const host::MessageHeader& header, const host::Buffer& payload,
+                  const std::vector<int>& descriptors);
+bool SendCarrying(int socket, uint16_t type, const host::Buffer& payload,
+                  const std::vector<int>& descriptors);
+
+// Polls predicate every 20 ms until it holds or the time is up; its last answer.
+template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+} // namespace host_testing
