@@ -368,16 +368,48 @@ TEST_F(ImageAnalysisTest, ShortAndDamagedIfuFiles)
                   "the file. (error: 0x00000083)",
               OnlyMessage());
     EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown);
+}
 
-    prompt_.shown.clear();
-    prompt_.fileToProbe.clear();
-    std::string backwards = temp_.File("backwards.ifu");
-    Image(4096).Write(backwards);
-    AppendBytes(backwards, OffsetInfoBlock(8192, 512, 0xBB66));
-    EXPECT_EQ(ANALYZE_BAD_OFFSET_INFO, Analyze("Z:" + backwards));
-    EXPECT_EQ("The offset info block of Z:" + backwards +
-                  " is damaged: its end offset lies before its start offset.",
-              OnlyMessage());
+// Offsets whose difference is no disk length are refused with what is wrong with them;
+// the differences at the edges of a 64-bit length are taken.
+TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
+{
+    const uint64_t kLargest = 0x7FFFFFFFFFFFFFFFULL;
+    const char kBackwards[] = " is damaged: its end offset lies before its start offset.";
+    const char kTooFar[] = " is damaged: its end offset lies more than 9223372036854775807 bytes "
+                           "beyond its start offset.";
+    struct Case {
+        const char* name;
+        uint64_t start;
+        uint64_t end;
+        int result;
+        const char* refusal;  // nullptr: taken, DiskLength = end - start
+    } cases[] = {
+        {"end before start", 8192, 512, ANALYZE_BAD_OFFSET_INFO, kBackwards},
+        {"end one before start", 1, 0, ANALYZE_BAD_OFFSET_INFO, kBackwards},
+        {"difference 2^63", 0, kLargest + 1, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"difference 2^64 - 2", 1, ~0ULL, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"difference 2^63 from a start", 512, kLargest + 513, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"largest difference", 0, kLargest, ANALYZE_OK, nullptr},
+        {"largest difference from a start", 4096, kLargest + 4096, ANALYZE_OK, nullptr},
+        {"empty disk", 4096, 4096, ANALYZE_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File("block.ifu");
+        Image(4096).Write(path);
+        AppendBytes(path, OffsetInfoBlock(c.start, c.end, 0xBB66));
+        prompt_.shown.clear();
+        EXPECT_EQ(c.result, Analyze("Z:" + path));
+        if (c.refusal) {
+            EXPECT_EQ("The offset info block of Z:" + path + c.refusal, OnlyMessage());
+            EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+            EXPECT_EQ(0u, error_.code) << "a message about content carries no code";
+        } else {
+            EXPECT_EQ(static_cast<LONGLONG>(c.end - c.start), record_.DiskLength);
+            EXPECT_EQ(1, record_.ReadOnly);
+        }
+    }
 }
 
 TEST_F(ImageAnalysisTest, FilesThatCannotBeOpened)
