@@ -13,8 +13,8 @@ namespace {
 using host::PayloadReader;
 using host::PayloadWriter;
 using host::ServiceOp;
-using platform::faults::Fault;
 using platform::faults::FailCall;
+using platform::faults::Fault;
 
 uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
 

@@ -14,19 +14,19 @@ constexpr int kKinds = static_cast<int>(Fault::Count);
 std::atomic<unsigned long> gCountdown[kKinds];
 
 const DWORD kErrors[] = {
-    ERROR_DISK_FULL,                  // WriteDiskFull
-    ERROR_READ_FAULT,                 // ReadFault
-    ERROR_SEEK,                       // Seek
-    ERROR_INVALID_FUNCTION,           // SetSparse
-    ERROR_IO_DEVICE,                  // SetZeroData
-    ERROR_GEN_FAILURE,                // DriveControl
-    ERROR_ACCESS_DENIED,              // DefineDosDevice
-    ERROR_ACCESS_DENIED,              // OpenSCManager
-    ERROR_ACCESS_DENIED,              // CreateService
-    ERROR_ACCESS_DENIED,              // OpenService
-    ERROR_SERVICE_DISABLED,           // StartService
-    ERROR_INVALID_SERVICE_CONTROL,    // ControlService
-    ERROR_SERVICE_MARKED_FOR_DELETE,  // DeleteService
+    ERROR_DISK_FULL,                 // WriteDiskFull
+    ERROR_READ_FAULT,                // ReadFault
+    ERROR_SEEK,                      // Seek
+    ERROR_INVALID_FUNCTION,          // SetSparse
+    ERROR_IO_DEVICE,                 // SetZeroData
+    ERROR_GEN_FAILURE,               // DriveControl
+    ERROR_ACCESS_DENIED,             // DefineDosDevice
+    ERROR_ACCESS_DENIED,             // OpenSCManager
+    ERROR_ACCESS_DENIED,             // CreateService
+    ERROR_ACCESS_DENIED,             // OpenService
+    ERROR_SERVICE_DISABLED,          // StartService
+    ERROR_INVALID_SERVICE_CONTROL,   // ControlService
+    ERROR_SERVICE_MARKED_FOR_DELETE, // DeleteService
 };
 static_assert(std::size(kErrors) == kKinds, "one last error per switch");
 

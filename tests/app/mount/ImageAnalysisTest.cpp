@@ -1,6 +1,8 @@
 // Image analysis over crafted images: boot sectors, partition tables, ISO 9660
-// descriptors, .ifu trailers and sizes, with the records and messages they give.
+// descriptors, .ifu trailers and sizes, with the records and messages they give, and
+// the failed reads and seeks of the stand-in's fault switches.
 #include "app/mount/ImageAnalysis.h"
+#include "kernel32/FaultSwitches.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -383,7 +385,7 @@ TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
         uint64_t start;
         uint64_t end;
         int result;
-        const char* refusal;  // nullptr: taken, DiskLength = end - start
+        const char* refusal; // nullptr: taken, DiskLength = end - start
     } cases[] = {
         {"end before start", 8192, 512, ANALYZE_BAD_OFFSET_INFO, kBackwards},
         {"end one before start", 1, 0, ANALYZE_BAD_OFFSET_INFO, kBackwards},
@@ -409,6 +411,61 @@ TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
             EXPECT_EQ(static_cast<LONGLONG>(c.end - c.start), record_.DiskLength);
             EXPECT_EQ(1, record_.ReadOnly);
         }
+    }
+}
+
+// A read or seek that fails names its step, carries the call's error, and comes after
+// the file is closed; a plain image reads its head and nothing more.
+TEST_F(ImageAnalysisTest, FailedReadsAndSeeks)
+{
+    using platform::faults::Fault;
+    struct ClearFaultsAtEnd {
+        ~ClearFaultsAtEnd() { platform::faults::ClearFaults(); }
+    } clearFaults;
+    const std::string kReadFault =
+        "\n\nThe system cannot read from the specified device. (error: 0x0000001E)";
+    const std::string kSeekError =
+        "\n\nThe drive cannot locate a specific area or track on the disk. (error: 0x00000019)";
+    struct Case {
+        const char* name;
+        const char* file;
+        Fault fault;
+        unsigned skip;
+        int result;
+        std::string message; // before the path; empty: no failure
+        std::string reason;
+    } cases[] = {
+        {"head read of a plain image", "disk.img", Fault::ReadFault, 0, ANALYZE_READ_FAILED,
+         "Failed to read file structure from ", kReadFault},
+        {"head read of an .ifu file", "disk.ifu", Fault::ReadFault, 0, ANALYZE_READ_FAILED,
+         "Failed to read file structure from ", kReadFault},
+        {"positioning at the offset info block", "disk.ifu", Fault::Seek, 0, ANALYZE_READ_FAILED,
+         "Failed to set file pointer for ", kSeekError},
+        {"offset info block read", "disk.ifu", Fault::ReadFault, 1, ANALYZE_OPEN_FAILED,
+         "Failed to read offset info block from ", kReadFault},
+        {"no second read of a plain image", "disk.img", Fault::ReadFault, 1, ANALYZE_OK, "", ""},
+        {"no seek in a plain image", "disk.img", Fault::Seek, 0, ANALYZE_OK, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File(c.file);
+        Image(1474560).Byte(21, 0xF0).Write(path);
+        AppendBytes(path, OffsetInfoBlock(0, 1474560, 0xBB66));
+        prompt_.shown.clear();
+        prompt_.closedWhenShown.clear();
+        prompt_.fileToProbe = path;
+        platform::faults::InjectFault(c.fault, c.skip);
+        EXPECT_EQ(c.result, Analyze("Z:" + path));
+        platform::faults::ClearFaults();
+        if (c.message.empty()) {
+            EXPECT_TRUE(prompt_.shown.empty()) << prompt_.shown[0].text;
+            EXPECT_EQ(Floppy, record_.DriveKind);
+            continue;
+        }
+        EXPECT_EQ(c.message + "Z:" + path + "." + c.reason, OnlyMessage());
+        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+        EXPECT_EQ(platform::faults::FaultError(c.fault), error_.code);
+        EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown) << "closed before the message";
     }
 }
 

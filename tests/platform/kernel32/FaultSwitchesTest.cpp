@@ -24,7 +24,7 @@ using testing_support::TempDir;
 const std::string kContents = "0123456789abcdef";
 
 class FaultSwitches : public ::testing::Test {
-public:  // the table's calls use the fixture's file
+  public: // the table's calls use the fixture's file
     void SetUp() override
     {
         path_ = temp_.File("file.img");
@@ -60,7 +60,7 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
         const char* name;
         Fault fault;
         DWORD error;
-        std::function<bool(FaultSwitches&)> call;  // true when the call succeeded
+        std::function<bool(FaultSwitches&)> call; // true when the call succeeded
     } cases[] = {
         {"WriteFile", Fault::WriteDiskFull, ERROR_DISK_FULL,
          [](FaultSwitches& t) {
@@ -113,7 +113,8 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
         EXPECT_FALSE(c.call(*this));
         EXPECT_EQ(c.error, GetLastError());
         EXPECT_EQ(0u, Position()) << "the failed call moved nothing";
-        EXPECT_EQ(before, testing_support::FileContents(path_)) << "the failed call changed nothing";
+        EXPECT_EQ(before, testing_support::FileContents(path_))
+            << "the failed call changed nothing";
         EXPECT_TRUE(c.call(*this)) << "the switch is spent: " << GetLastError();
     }
     EXPECT_EQ(std::string("WXYZ456789ab\0\0\0\0", 16), testing_support::FileContents(path_))
@@ -140,7 +141,8 @@ TEST_F(FaultSwitches, ASwitchFailsOneCallOfItsKindOnly)
     InjectFault(Fault::DriveControl);
     InjectFault(Fault::WriteDiskFull);
     DWORD returned = 0;
-    EXPECT_TRUE(DeviceIoControl(file_, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr))
+    EXPECT_TRUE(
+        DeviceIoControl(file_, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr))
         << GetLastError();
     DWORD done = 0;
     EXPECT_TRUE(Read(&done));
@@ -166,7 +168,8 @@ TEST_F(FaultSwitches, ClearFaultsDisarmsEverySwitch)
     EXPECT_TRUE(Read(&done));
     EXPECT_NE(INVALID_SET_FILE_POINTER, SetFilePointer(file_, 0, nullptr, FILE_BEGIN));
     DWORD returned = 0;
-    EXPECT_TRUE(DeviceIoControl(file_, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_TRUE(
+        DeviceIoControl(file_, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr));
 }
 
 TEST_F(FaultSwitches, ManyThreadsMeetOneFailure)
