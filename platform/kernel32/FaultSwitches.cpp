@@ -17,6 +17,7 @@ const DWORD kErrors[] = {
     ERROR_DISK_FULL,                 // WriteDiskFull
     ERROR_READ_FAULT,                // ReadFault
     ERROR_SEEK,                      // Seek
+    ERROR_DISK_FULL,                 // SetEndOfFile
     ERROR_INVALID_FUNCTION,          // SetSparse
     ERROR_IO_DEVICE,                 // SetZeroData
     ERROR_GEN_FAILURE,               // DriveControl

@@ -13,6 +13,7 @@ enum class Fault {
     WriteDiskFull,   // WriteFile fails with ERROR_DISK_FULL and writes nothing
     ReadFault,       // ReadFile fails with ERROR_READ_FAULT and reads nothing
     Seek,            // SetFilePointer(Ex) fails with ERROR_SEEK; the position stays
+    SetEndOfFile,    // SetEndOfFile fails with ERROR_DISK_FULL; the size stays
     SetSparse,       // FSCTL_SET_SPARSE on a file fails with ERROR_INVALID_FUNCTION
     SetZeroData,     // FSCTL_SET_ZERO_DATA on a file fails with ERROR_IO_DEVICE
     DriveControl,    // DeviceIoControl on a drive fails with ERROR_GEN_FAILURE, unsent

@@ -1,5 +1,5 @@
-// DeviceIoControl on any handle that does input and output (with its fault switches),
-// SetEndOfFile, and the allocated size of a file (GetCompressedFileSizeA).
+// DeviceIoControl on any handle that does input and output and SetEndOfFile, with their
+// fault switches, and the allocated size of a file (GetCompressedFileSizeA).
 #include "kernel32/DeviceObject.h"
 #include "kernel32/FaultSwitches.h"
 #include "kernel32/FileObject.h"
@@ -90,7 +90,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
 BOOL WINAPI SetEndOfFile(HANDLE hFile)
 {
     std::shared_ptr<IoObject> object = LookupIoObject(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::SetEndOfFile))
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
     NTSTATUS status = object->SetSize(object->position);

@@ -103,6 +103,16 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
              return DeviceIoControl(t.file_, FSCTL_SET_ZERO_DATA, &range, sizeof(range), nullptr, 0,
                                     &returned, nullptr) != FALSE;
          }},
+        {"SetEndOfFile", Fault::SetEndOfFile, ERROR_DISK_FULL,
+         [](FaultSwitches& t) {
+             // Grows the file to 20 bytes, then returns to the start as the table expects.
+             SetFilePointer(t.file_, 20, nullptr, FILE_BEGIN);
+             BOOL ok = SetEndOfFile(t.file_);
+             DWORD error = GetLastError();
+             SetFilePointer(t.file_, 0, nullptr, FILE_BEGIN);
+             SetLastError(error);
+             return ok != FALSE;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +127,7 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
             << "the failed call changed nothing";
         EXPECT_TRUE(c.call(*this)) << "the switch is spent: " << GetLastError();
     }
-    EXPECT_EQ(std::string("WXYZ456789ab\0\0\0\0", 16), testing_support::FileContents(path_))
+    EXPECT_EQ(std::string("WXYZ456789ab\0\0\0\0\0\0\0\0", 20), testing_support::FileContents(path_))
         << "only the calls after the failures took effect";
 }
 
