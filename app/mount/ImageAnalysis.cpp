@@ -290,11 +290,18 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
         }
         ULONGLONG start = 0, end = 0;
         if (ReadOffsetInfoBlock(block, &start, &end)) {
-            if (end < start || end - start > static_cast<ULONGLONG>(INT64_MAX)) {
+            if (end < start) {
                 CloseHandle(file);
                 return Fail(ANALYZE_BAD_OFFSET_INFO, 0,
                             "The offset info block of %s is damaged: its end offset lies "
                             "before its start offset.",
+                            path);
+            }
+            if (end - start > static_cast<ULONGLONG>(INT64_MAX)) {
+                CloseHandle(file);
+                return Fail(ANALYZE_BAD_OFFSET_INFO, 0,
+                            "The offset info block of %s is damaged: its end offset lies more "
+                            "than 9223372036854775807 bytes beyond its start offset.",
                             path);
             }
             diskLength = static_cast<LONGLONG>(end - start);

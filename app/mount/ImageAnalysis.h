@@ -23,7 +23,7 @@
 #define ANALYZE_CANCELLED (-5)
 #define ANALYZE_PATH_TOO_LONG (-6)
 #define ANALYZE_PARTITION_OUTSIDE (-7)  // the chosen partition starts beyond the file's end
-#define ANALYZE_BAD_OFFSET_INFO (-8)    // a valid block whose end lies before its start
+#define ANALYZE_BAD_OFFSET_INFO (-8)    // a valid block whose offsets give no 64-bit length
 #define ANALYZE_NAME_NOT_CARRIED (-9)   // the name does not convert to Unicode unchanged
 #define ANALYZE_NOT_A_FILE (-10)        // the name opens a device, not a file
 

@@ -1,6 +1,8 @@
 // The service control manager's client calls: each one is a request to the session's
-// service control manager in the host; an SC_HANDLE is the host's handle number.
+// service control manager in the host; an SC_HANDLE is the host's handle number. The
+// calls that can fail for a caller consume their fault switches first.
 #include "host/HostClient.h"
+#include "kernel32/FaultSwitches.h"
 
 #include <windows.h>
 
@@ -11,6 +13,8 @@ namespace {
 using host::PayloadReader;
 using host::PayloadWriter;
 using host::ServiceOp;
+using platform::faults::FailCall;
+using platform::faults::Fault;
 
 uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
 
@@ -76,6 +80,8 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
+    if (FailCall(Fault::OpenSCManager))
+        return nullptr;
     PayloadWriter request = Operation(ServiceOp::OpenManager, nullptr);
     request.U32(dwDesiredAccess);
     return AskForHandle(request);
@@ -94,6 +100,8 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
         SetLastError(ERROR_INVALID_PARAMETER);  // tags belong to load order groups, not given
         return nullptr;
     }
+    if (FailCall(Fault::CreateService))
+        return nullptr;
     PayloadWriter request = Operation(ServiceOp::Create, hSCManager);
     request.String(lpServiceName).String(lpDisplayName ? lpDisplayName : "").U32(dwDesiredAccess)
         .U32(dwServiceType).U32(dwStartType).U32(dwErrorControl).String(lpBinaryPathName);
@@ -106,6 +114,8 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
         SetLastError(ERROR_INVALID_ADDRESS);
         return nullptr;
     }
+    if (FailCall(Fault::OpenService))
+        return nullptr;
     PayloadWriter request = Operation(ServiceOp::Open, hSCManager);
     request.String(lpServiceName).U32(dwDesiredAccess);
     return AskForHandle(request);
@@ -113,6 +123,8 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
 
 BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*)
 {
+    if (FailCall(Fault::StartService))
+        return FALSE;
     PayloadWriter request = Operation(ServiceOp::Start, hService);
     host::Buffer reply;
     PayloadReader reader(nullptr, 0);
@@ -121,6 +133,8 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*)
 
 BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus)
 {
+    if (FailCall(Fault::ControlService))
+        return FALSE;
     PayloadWriter request = Operation(ServiceOp::Control, hService);
     request.U32(dwControl);
     host::Buffer reply;
@@ -165,6 +179,8 @@ BOOL WINAPI QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, L
 
 BOOL WINAPI DeleteService(SC_HANDLE hService)
 {
+    if (FailCall(Fault::DeleteService))
+        return FALSE;
     PayloadWriter request = Operation(ServiceOp::Delete, hService);
     host::Buffer reply;
     PayloadReader reader(nullptr, 0);

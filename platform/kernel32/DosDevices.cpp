@@ -2,6 +2,7 @@
 // namespace holds the links the program makes; GetLogicalDrives adds the drive letters
 // of the prefix's drive map, which stand for folders of this machine.
 #include "host/HostClient.h"
+#include "kernel32/FaultSwitches.h"
 #include "kernel32/LastError.h"
 #include "ntdll/DriveMap.h"
 
@@ -90,6 +91,8 @@ BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTarget
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (platform::faults::FailCall(platform::faults::Fault::DefineDosDevice))
+        return FALSE;
     host::PayloadWriter request;
     request.U32(dwFlags).String(lpDeviceName).String(lpTargetPath ? lpTargetPath : "");
     host::Buffer reply;

@@ -2,6 +2,7 @@
 // position and size, attributes, full path names, deletion, moving, the kind of a
 // handle and CloseHandle.
 #include "kernel32/DeviceFiles.h"
+#include "kernel32/FaultSwitches.h"
 #include "kernel32/FileObject.h"
 #include "kernel32/LastError.h"
 #include "ntdll/DosPath.h"
@@ -220,7 +221,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
     std::shared_ptr<IoObject> object = LookupIo(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::ReadFault))
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
     LONGLONG offset = TransferOffset(*object, lpOverlapped);
@@ -244,7 +245,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
     std::shared_ptr<IoObject> object = LookupIo(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::WriteDiskFull))
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
     LONGLONG offset = TransferOffset(*object, lpOverlapped);
@@ -264,7 +265,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
                             DWORD dwMoveMethod)
 {
     std::shared_ptr<IoObject> object = LookupIo(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::Seek))
         return INVALID_SET_FILE_POINTER;
     LONGLONG distance = lpDistanceToMoveHigh
                             ? static_cast<LONGLONG>((static_cast<ULONGLONG>(
@@ -287,7 +288,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                              PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod)
 {
     std::shared_ptr<IoObject> object = LookupIo(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::Seek))
         return FALSE;
     LONGLONG target = 0;
     if (!MovePosition(*object, liDistanceToMove.QuadPart, dwMoveMethod, &target, false))

@@ -1,5 +1,7 @@
-// DeviceIoControl on any handle that does input and output, SetEndOfFile, and the
-// allocated size of a file (GetCompressedFileSizeA).
+// DeviceIoControl on any handle that does input and output and SetEndOfFile, with their
+// fault switches, and the allocated size of a file (GetCompressedFileSizeA).
+#include "kernel32/DeviceObject.h"
+#include "kernel32/FaultSwitches.h"
 #include "kernel32/FileObject.h"
 #include "kernel32/LastError.h"
 #include "ntdll/DosPath.h"
@@ -16,6 +18,19 @@ std::shared_ptr<IoObject> LookupIoObject(HANDLE handle)
     if (!object)
         SetLastError(ERROR_INVALID_HANDLE);
     return object;
+}
+
+// The fault switch a device control consumes: any control on a drive, the sparse-file
+// controls on a file.
+faults::Fault ControlFault(const IoObject& object, DWORD code)
+{
+    if (dynamic_cast<const DeviceObject*>(&object))
+        return faults::Fault::DriveControl;
+    if (code == FSCTL_SET_SPARSE)
+        return faults::Fault::SetSparse;
+    if (code == FSCTL_SET_ZERO_DATA)
+        return faults::Fault::SetZeroData;
+    return faults::Fault::Count;
 }
 
 // Opens the file for its attributes only, as Windows does for a query by name: every
@@ -51,6 +66,11 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     std::shared_ptr<IoObject> object = LookupIoObject(hDevice);
     if (!object)
         return FALSE;
+    if (faults::FailCall(ControlFault(*object, dwIoControlCode))) {
+        if (lpBytesReturned)
+            *lpBytesReturned = 0;
+        return FALSE;
+    }
     ULONG returned = 0;
     NTSTATUS status = object->DeviceControl(dwIoControlCode, lpInBuffer, nInBufferSize,
                                             lpOutBuffer, nOutBufferSize, &returned);
@@ -70,7 +90,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
 BOOL WINAPI SetEndOfFile(HANDLE hFile)
 {
     std::shared_ptr<IoObject> object = LookupIoObject(hFile);
-    if (!object)
+    if (!object || faults::FailCall(faults::Fault::SetEndOfFile))
         return FALSE;
     std::lock_guard<std::mutex> guard(object->positionLock);
     NTSTATUS status = object->SetSize(object->position);

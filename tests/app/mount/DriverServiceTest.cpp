@@ -1,7 +1,8 @@
 // Driver service control against the real service control manager and driver in the
-// session host: the build picked by bitness, leftovers, reuse, failed starts and the
-// access-denied path.
+// session host: the build picked by bitness, leftovers, reuse, failed starts, the
+// access-denied path, and each service call failing through the stand-in's switches.
 #include "app/mount/DriverService.h"
+#include "kernel32/FaultSwitches.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,10 +33,29 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('\\'));
 }
 
+// The current state of the service "Tessaly", 0 when it is not registered.
+DWORD ServiceState()
+{
+    SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!scm)
+        return 0;
+    SC_HANDLE service = OpenServiceA(scm, "Tessaly", SERVICE_QUERY_STATUS);
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    bool known =
+        service && QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
+                                        reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed);
+    if (service)
+        CloseServiceHandle(service);
+    CloseServiceHandle(scm);
+    return known ? status.dwCurrentState : 0;
+}
+
 class DriverServiceTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        platform::faults::ClearFaults();
         testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf", "");
         DriverService cleanup(error_, prompt_);
         if (cleanup.InstallDriver(TRUE) == INSTALL_OK)
@@ -102,6 +122,109 @@ TEST_F(DriverServiceTest, AUserWhoMayNotCreateServices)
     EXPECT_FALSE(service.HoldsService());
     EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
     EXPECT_EQ(1u, prompt_.shown.size()) << "no service call and no message after an early failure";
+}
+
+// Each service call of the installation failing: the message with the failing call's
+// error, the result, what is left registered, and a removal afterwards that cleans up
+// without a second message.
+TEST_F(DriverServiceTest, InstallFailsAtEachServiceCall)
+{
+    using platform::faults::Fault;
+    std::string driver = ProgramFolder() + "\\qtd-x64.sys";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Fault, unsigned>> faults;
+        int result;
+        std::string message;
+        bool holdsService;
+        DWORD stateAfter; // 0: not registered
+    } cases[] = {
+        {"service control manager refused",
+         {{Fault::OpenSCManager, 0}},
+         INSTALL_NO_SERVICE_MANAGER,
+         "Failed to connect to service control manager.\n\nAccess is denied. (error: 0x00000005)",
+         false,
+         0},
+        {"creation refused, nothing to open",
+         {{Fault::CreateService, 0}},
+         INSTALL_NO_SERVICE,
+         "Failed to install service (" + driver +
+             ").\n\nThe specified service does not exist as an installed service. (error: "
+             "0x00000424)",
+         false,
+         0},
+        // The first OpenServiceA looks for a stopped leftover; the second stands in for
+        // the creation.
+        {"creation and open refused",
+         {{Fault::CreateService, 0}, {Fault::OpenService, 1}},
+         INSTALL_NO_SERVICE,
+         "Failed to install service (" + driver + ").\n\nAccess is denied. (error: 0x00000005)",
+         false,
+         0},
+        {"start refused",
+         {{Fault::StartService, 0}},
+         INSTALL_START_FAILED,
+         "Failed to start service (" + driver +
+             ").\n\nThe service cannot be started, either because it is disabled or because it has "
+             "no enabled devices associated with it. (error: 0x00000422)",
+         true,
+         SERVICE_STOPPED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0u, ServiceState()) << "each case starts without the service";
+        prompt_.shown.clear();
+        DriverService service(error_, prompt_);
+        for (const auto& [fault, skip] : c.faults)
+            platform::faults::InjectFault(fault, skip);
+        EXPECT_EQ(c.result, service.InstallDriver(TRUE));
+        platform::faults::ClearFaults();
+        ASSERT_EQ(1u, prompt_.shown.size()) << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.shown[0]);
+        EXPECT_EQ(c.holdsService, service.HoldsService());
+        EXPECT_EQ(c.stateAfter, ServiceState());
+        EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
+        EXPECT_EQ(1u, prompt_.shown.size()) << "no second message: " << prompt_.All();
+        EXPECT_EQ(0u, ServiceState()) << "a service that never started is deleted too";
+    }
+}
+
+// The stop or the deletion failing: the message, the result, the service left
+// registered as the failure leaves it, and a later removal that completes.
+TEST_F(DriverServiceTest, RemoveFailsAtEachServiceCall)
+{
+    using platform::faults::Fault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        int result;
+        const char* message;
+        DWORD stateAfter;
+    } cases[] = {
+        {"stop refused", Fault::ControlService, REMOVE_STOP_FAILED,
+         "Failed to stop service.\n\nThe requested control is not valid for this service. (error: "
+         "0x0000041C)",
+         SERVICE_RUNNING},
+        {"deletion refused", Fault::DeleteService, REMOVE_DELETE_FAILED,
+         "Failed to uninstall service.\n\nThe specified service has been marked for deletion. "
+         "(error: 0x00000430)",
+         SERVICE_STOPPED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt_.shown.clear();
+        DriverService service(error_, prompt_);
+        ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt_.All();
+        platform::faults::InjectFault(c.fault);
+        EXPECT_EQ(c.result, service.RemoveDriver());
+        platform::faults::ClearFaults();
+        ASSERT_EQ(1u, prompt_.shown.size()) << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.shown[0]);
+        EXPECT_TRUE(service.HoldsService());
+        EXPECT_EQ(c.stateAfter, ServiceState()) << "the service stays registered";
+        EXPECT_EQ(REMOVE_OK, service.RemoveDriver()) << prompt_.All();
+        EXPECT_EQ(0u, ServiceState());
+    }
 }
 
 TEST_F(DriverServiceTest, SystemFactsComeFromThePlatform)

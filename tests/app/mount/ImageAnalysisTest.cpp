@@ -1,7 +1,9 @@
 // Image analysis over crafted images: boot sectors, partition tables, ISO 9660
 // descriptors, .ifu trailers and sizes, with the records and messages they give; the
-// file the record names in every path form, and names and nodes that are refused.
+// file the record names in every path form, and names and nodes that are refused; the
+// failed reads and seeks of the stand-in's fault switches.
 #include "app/mount/ImageAnalysis.h"
+#include "kernel32/FaultSwitches.h"
 #include "ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
@@ -373,16 +375,103 @@ TEST_F(ImageAnalysisTest, ShortAndDamagedIfuFiles)
                   "the file. (error: 0x00000083)",
               OnlyMessage());
     EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown);
+}
 
-    prompt_.shown.clear();
-    prompt_.fileToProbe.clear();
-    std::string backwards = temp_.File("backwards.ifu");
-    Image(4096).Write(backwards);
-    AppendBytes(backwards, OffsetInfoBlock(8192, 512, 0xBB66));
-    EXPECT_EQ(ANALYZE_BAD_OFFSET_INFO, Analyze("Z:" + backwards));
-    EXPECT_EQ("The offset info block of Z:" + backwards +
-                  " is damaged: its end offset lies before its start offset.",
-              OnlyMessage());
+// Offsets whose difference is no disk length are refused with what is wrong with them;
+// the differences at the edges of a 64-bit length are taken.
+TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
+{
+    const uint64_t kLargest = 0x7FFFFFFFFFFFFFFFULL;
+    const char kBackwards[] = " is damaged: its end offset lies before its start offset.";
+    const char kTooFar[] = " is damaged: its end offset lies more than 9223372036854775807 bytes "
+                           "beyond its start offset.";
+    struct Case {
+        const char* name;
+        uint64_t start;
+        uint64_t end;
+        int result;
+        const char* refusal; // nullptr: taken, DiskLength = end - start
+    } cases[] = {
+        {"end before start", 8192, 512, ANALYZE_BAD_OFFSET_INFO, kBackwards},
+        {"end one before start", 1, 0, ANALYZE_BAD_OFFSET_INFO, kBackwards},
+        {"difference 2^63", 0, kLargest + 1, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"difference 2^64 - 2", 1, ~0ULL, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"difference 2^63 from a start", 512, kLargest + 513, ANALYZE_BAD_OFFSET_INFO, kTooFar},
+        {"largest difference", 0, kLargest, ANALYZE_OK, nullptr},
+        {"largest difference from a start", 4096, kLargest + 4096, ANALYZE_OK, nullptr},
+        {"empty disk", 4096, 4096, ANALYZE_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File("block.ifu");
+        Image(4096).Write(path);
+        AppendBytes(path, OffsetInfoBlock(c.start, c.end, 0xBB66));
+        prompt_.shown.clear();
+        EXPECT_EQ(c.result, Analyze("Z:" + path));
+        if (c.refusal) {
+            EXPECT_EQ("The offset info block of Z:" + path + c.refusal, OnlyMessage());
+            EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+            EXPECT_EQ(0u, error_.code) << "a message about content carries no code";
+        } else {
+            EXPECT_EQ(static_cast<LONGLONG>(c.end - c.start), record_.DiskLength);
+            EXPECT_EQ(1, record_.ReadOnly);
+        }
+    }
+}
+
+// A read or seek that fails names its step, carries the call's error, and comes after
+// the file is closed; a plain image reads its head and nothing more.
+TEST_F(ImageAnalysisTest, FailedReadsAndSeeks)
+{
+    using platform::faults::Fault;
+    struct ClearFaultsAtEnd {
+        ~ClearFaultsAtEnd() { platform::faults::ClearFaults(); }
+    } clearFaults;
+    const std::string kReadFault =
+        "\n\nThe system cannot read from the specified device. (error: 0x0000001E)";
+    const std::string kSeekError =
+        "\n\nThe drive cannot locate a specific area or track on the disk. (error: 0x00000019)";
+    struct Case {
+        const char* name;
+        const char* file;
+        Fault fault;
+        unsigned skip;
+        int result;
+        std::string message; // before the path; empty: no failure
+        std::string reason;
+    } cases[] = {
+        {"head read of a plain image", "disk.img", Fault::ReadFault, 0, ANALYZE_READ_FAILED,
+         "Failed to read file structure from ", kReadFault},
+        {"head read of an .ifu file", "disk.ifu", Fault::ReadFault, 0, ANALYZE_READ_FAILED,
+         "Failed to read file structure from ", kReadFault},
+        {"positioning at the offset info block", "disk.ifu", Fault::Seek, 0, ANALYZE_READ_FAILED,
+         "Failed to set file pointer for ", kSeekError},
+        {"offset info block read", "disk.ifu", Fault::ReadFault, 1, ANALYZE_OPEN_FAILED,
+         "Failed to read offset info block from ", kReadFault},
+        {"no second read of a plain image", "disk.img", Fault::ReadFault, 1, ANALYZE_OK, "", ""},
+        {"no seek in a plain image", "disk.img", Fault::Seek, 0, ANALYZE_OK, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File(c.file);
+        Image(1474560).Byte(21, 0xF0).Write(path);
+        AppendBytes(path, OffsetInfoBlock(0, 1474560, 0xBB66));
+        prompt_.shown.clear();
+        prompt_.closedWhenShown.clear();
+        prompt_.fileToProbe = path;
+        platform::faults::InjectFault(c.fault, c.skip);
+        EXPECT_EQ(c.result, Analyze("Z:" + path));
+        platform::faults::ClearFaults();
+        if (c.message.empty()) {
+            EXPECT_TRUE(prompt_.shown.empty()) << prompt_.shown[0].text;
+            EXPECT_EQ(Floppy, record_.DriveKind);
+            continue;
+        }
+        EXPECT_EQ(c.message + "Z:" + path + "." + c.reason, OnlyMessage());
+        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+        EXPECT_EQ(platform::faults::FaultError(c.fault), error_.code);
+        EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown) << "closed before the message";
+    }
 }
 
 TEST_F(ImageAnalysisTest, FilesThatCannotBeOpened)

@@ -1,9 +1,11 @@
 // The shrink operation on real files: contents byte-identical, the space on disk after
 // it equal to what fallocate --dig-holes leaves on a copy, the result message, the
 // events it posts, its failures (missing path, a holder that shares nothing, a volume
-// without sparse files, a file that changes size meanwhile) and cancel.
+// without sparse files, a file that changes size meanwhile, the sparse mark, a read or a
+// zeroed range failing through the stand-in's switches) and cancel.
 #include "app/tools/ShrinkOperation.h"
 #include "app/tools/SizeFormat.h"
+#include "kernel32/FaultSwitches.h"
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
 #include "tests/app/tools/RecordingPrompt.h"
@@ -246,6 +248,86 @@ TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
         EXPECT_EQ("The size of " + testing_support::WindowsPath(path) + " changed while it was being shrunk.",
                   prompt.Shown()[0].text);
         testing_support::ExpectSameBytes(expected, testing_support::FileContents(path));
+    }
+}
+
+// The sparse mark, a block read or a zeroed range failing: the step's message with the
+// call's error, no PROGRESS_FINISHING, the file closed with every byte as it was, and
+// the ranges zeroed before the failure still zeroed.
+TEST_F(ShrinkTest, FailsAtTheSparseMarkAReadOrAZeroedRange)
+{
+    using platform::faults::Fault;
+    struct ClearFaultsAtEnd {
+        ~ClearFaultsAtEnd() { platform::faults::ClearFaults(); }
+    } clearFaults;
+    // Three blocks and the end-of-file read; three zeroed ranges in this order: 8 kB in
+    // the first block, 2 MiB from the first block into the third, 1000 bytes at the end.
+    const off_t kSecondRun = 16384;
+    const off_t kSecondRunEnd = kSecondRun + 2 * kMiB;
+    std::string original = std::string(4096, 'a') + std::string(8192, '\0') +
+                           std::string(4096, 'b') + std::string(2 * kMiB, '\0') +
+                           std::string(100, 'c') + std::string(1000, '\0');
+    const off_t size = static_cast<off_t>(original.size());
+    using Regions = std::vector<std::pair<off_t, off_t>>;
+    const Regions kNoneZeroed = {{0, size}};
+    const Regions kFirstZeroed = {{0, 4096}, {12288, size}};
+    const Regions kTwoZeroed = {{0, 4096}, {12288, kSecondRun}, {kSecondRunEnd, size}};
+    const std::string kReadFault =
+        "\n\nThe system cannot read from the specified device. (error: 0x0000001E)";
+    const std::string kDeviceError = "\n\nThe request could not be performed because of an I/O "
+                                     "device error. (error: 0x0000045D)";
+    struct Case {
+        const char* name;
+        Fault fault;
+        unsigned skip;
+        int result;
+        const char* message; // before the path
+        std::string reason;
+        int advanced;    // PROGRESS_ADVANCED events posted
+        Regions regions; // the data regions afterwards
+    } cases[] = {
+        {"sparse mark refused", Fault::SetSparse, 0, SHRINK_SPARSE_FAILED, "Failed to make ",
+         "\n\nIncorrect function. (error: 0x00000001)", 0, kNoneZeroed},
+        {"first read", Fault::ReadFault, 0, SHRINK_READ_FAILED, "Failed to read from ", kReadFault,
+         0, kNoneZeroed},
+        {"third read", Fault::ReadFault, 2, SHRINK_READ_FAILED, "Failed to read from ", kReadFault,
+         2, kFirstZeroed},
+        {"first zeroed range", Fault::SetZeroData, 0, SHRINK_ZERO_FAILED,
+         "Failed to zero out range in ", kDeviceError, 1, kNoneZeroed},
+        {"range across blocks", Fault::SetZeroData, 1, SHRINK_ZERO_FAILED,
+         "Failed to zero out range in ", kDeviceError, 3, kFirstZeroed},
+        {"range at the end of the file", Fault::SetZeroData, 2, SHRINK_ZERO_FAILED,
+         "Failed to zero out range in ", kDeviceError, 4, kTwoZeroed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temp_.File("image.img");
+        WriteTestFile(path, original);
+        Allocated(path); // the data on disk, so every region is allocated
+        ASSERT_EQ(kNoneZeroed, DataRegions(path));
+        std::string windowsPath = testing_support::WindowsPath(path);
+        RecordingPrompt prompt;
+        RecordingSink sink;
+        ShrinkOperation operation(error_, prompt, meter_, sink, cancel_);
+        platform::faults::InjectFault(c.fault, c.skip);
+        EXPECT_EQ(c.result, operation.Run(windowsPath.c_str()));
+        platform::faults::ClearFaults();
+
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ(c.message + windowsPath + (c.fault == Fault::SetSparse ? " sparse." : ".") +
+                      c.reason,
+                  prompt.Shown()[0].text);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt.Shown()[0].type);
+        std::vector<UINT> events = sink.Events();
+        EXPECT_EQ(static_cast<UINT>(PROGRESS_STARTED), events.front());
+        EXPECT_EQ(c.advanced, std::count(events.begin(), events.end(), PROGRESS_ADVANCED));
+        EXPECT_EQ(0, std::count(events.begin(), events.end(), PROGRESS_FINISHING));
+        EXPECT_EQ(c.regions, DataRegions(path));
+        testing_support::ExpectSameBytes(original, testing_support::FileContents(path));
+        HANDLE reopened = CreateFileA(windowsPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, reopened) << "the file was closed: " << GetLastError();
+        CloseHandle(reopened);
     }
 }
 
