@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -321,6 +322,14 @@ Hive& Hive::Machine()
 {
     static Hive hive("machine.db");
     return hive;
+}
+
+void Hive::CloseProcessHives()
+{
+    for (Hive* hive : {&User(), &Machine()}) {
+        std::lock_guard<std::mutex> guard(hive->lock_);
+        hive->CloseDatabase();
+    }
 }
 
 std::string Hive::FilePath() const

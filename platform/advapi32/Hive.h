@@ -49,6 +49,11 @@ public:
     // The hives of this process, opened on first use.
     static Hive& User();
     static Hive& Machine();
+    // Closes the connections of User() and Machine(), so that the next registry call opens
+    // the hives of the prefix then in force. Only for the test entry point, which gives
+    // every test a prefix of its own and calls this between tests, when no registry call
+    // runs; a program's prefix never changes while it runs.
+    static void CloseProcessHives();
 
     // The database file (in the prefix's registry folder).
     std::string FilePath() const;

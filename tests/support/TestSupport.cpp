@@ -1,17 +1,19 @@
-// Temporary folders, files and child processes for tests.
+// Temporary folders, files and child processes for tests; folders are removed through
+// std::filesystem, never a shell.
 #include "tests/support/TestSupport.h"
 
 #include "host/HostClient.h"
 #include "ntdll/DosPath.h"
+#include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -34,10 +36,7 @@ TempDir::TempDir()
     chmod(path_.c_str(), 0755);
 }
 
-TempDir::~TempDir()
-{
-    Shell("chmod -R u+rwX '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'");
-}
+TempDir::~TempDir() { RemoveTree(path_); }
 
 PrivateRuntime::PrivateRuntime()
 {
@@ -54,12 +53,41 @@ PrivateRuntime::PrivateRuntime()
 
 PrivateRuntime::~PrivateRuntime()
 {
-    host::DisconnectFromHost();
+    if (!StopSessionHost(folder_))
+        ADD_FAILURE() << "the session host of " << folder_ << " did not end";
     if (previous_.empty())
         unsetenv("QUILLON_RUNTIME_DIR");
     else
         setenv("QUILLON_RUNTIME_DIR", previous_.c_str(), 1);
-    Shell("rm -rf '" + folder_ + "'");
+    RemoveTree(folder_);
+}
+
+namespace {
+
+// Gives the owner every right on each folder below path (not through symbolic links), so
+// that their entries can be listed and removed.
+void MakeFoldersWritable(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->is_directory(error) && !entry->is_symlink(error))
+            MakeFoldersWritable(entry->path());
+}
+
+} // namespace
+
+void RemoveTree(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_symlink(path, error) && fs::is_directory(path, error))
+        MakeFoldersWritable(path);
+    fs::remove_all(path, error);
+    if (error)
+        fprintf(stderr, "could not remove %s: %s\n", path.c_str(), error.message().c_str());
 }
 
 void WriteTestFile(const std::string& path, const std::vector<uint8_t>& bytes)

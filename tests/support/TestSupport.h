@@ -23,6 +23,10 @@ private:
     std::string path_;
 };
 
+// Removes path and everything below it, first making writable and searchable the folders
+// a test left without those rights (symbolic links are removed, never followed).
+void RemoveTree(const std::string& path);
+
 void WriteTestFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteTestFile(const std::string& path, const std::string& bytes);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
@@ -36,7 +40,7 @@ void ExpectSameBytes(const std::string& expected, const std::string& actual);
 std::string WindowsPath(const std::string& unixPath);
 
 // A runtime folder of its own (so a session host of its own) for as long as it lives;
-// the previous one is restored after.
+// at the end its host is stopped and the previous folder is restored.
 class PrivateRuntime {
 public:
     PrivateRuntime();

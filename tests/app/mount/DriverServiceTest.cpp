@@ -79,12 +79,12 @@ TEST_F(DriverServiceTest, TheBuildFollowsBitness)
 
     DriverService thirtyTwo(error_, prompt_);
     EXPECT_EQ(INSTALL_START_FAILED, thirtyTwo.InstallDriver(FALSE));
-    ASSERT_EQ(1u, prompt_.shown.size());
+    ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("Failed to start service (" + ProgramFolder() +
                   "\\qtd-x86.sys).\n\nThe system cannot find the file specified. (error: 0x00000002)",
-              prompt_.shown[0]);
+              prompt_.Texts()[0]);
     EXPECT_EQ(REMOVE_OK, thirtyTwo.RemoveDriver()) << "a service that never started is deleted";
-    EXPECT_EQ(1u, prompt_.shown.size());
+    EXPECT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("", RegisteredImagePath());
 }
 
@@ -101,12 +101,12 @@ TEST_F(DriverServiceTest, AStoppedLeftoverIsCreatedAnewARunningOneReused)
     CloseServiceHandle(scm);
 
     DriverService first(error_, prompt_);
-    ASSERT_EQ(INSTALL_OK, first.InstallDriver(TRUE)) << (prompt_.shown.empty() ? "" : prompt_.shown[0]);
+    ASSERT_EQ(INSTALL_OK, first.InstallDriver(TRUE)) << (prompt_.Shown().empty() ? "" : prompt_.Texts()[0]);
     EXPECT_EQ(first.DriverPath(), RegisteredImagePath()) << "the stopped leftover was replaced";
 
     DriverService second(error_, prompt_);
     EXPECT_EQ(INSTALL_OK, second.InstallDriver(TRUE)) << "a running service is reused";
-    EXPECT_TRUE(prompt_.shown.empty());
+    EXPECT_TRUE(prompt_.Shown().empty());
     EXPECT_EQ(REMOVE_OK, second.RemoveDriver());
 }
 
@@ -116,12 +116,12 @@ TEST_F(DriverServiceTest, AUserWhoMayNotCreateServices)
                                    "may-create-services = no\n");
     DriverService service(error_, prompt_);
     EXPECT_EQ(INSTALL_NO_SERVICE_MANAGER, service.InstallDriver(TRUE));
-    ASSERT_EQ(1u, prompt_.shown.size());
+    ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("Failed to connect to service control manager.\n\nAccess is denied. (error: 0x00000005)",
-              prompt_.shown[0]);
+              prompt_.Texts()[0]);
     EXPECT_FALSE(service.HoldsService());
     EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
-    EXPECT_EQ(1u, prompt_.shown.size()) << "no service call and no message after an early failure";
+    EXPECT_EQ(1u, prompt_.Shown().size()) << "no service call and no message after an early failure";
 }
 
 // Each service call of the installation failing: the message with the failing call's

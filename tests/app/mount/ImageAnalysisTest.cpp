@@ -5,6 +5,7 @@
 #include "app/mount/ImageAnalysis.h"
 #include "kernel32/FaultSwitches.h"
 #include "ntdll/DosPath.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,48 +20,9 @@
 
 namespace {
 
+using testing_support::RecordingChooser;
+using testing_support::RecordingPrompt;
 using testing_support::TempDir;
-
-struct Shown {
-    std::string text;
-    UINT type;
-};
-
-// Records the messages; can also check that the image file is closed when one shows.
-class RecordingPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT type) override
-    {
-        shown.push_back({text, type});
-        if (!fileToProbe.empty()) {
-            HANDLE h = CreateFileA(fileToProbe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-            closedWhenShown.push_back(h != INVALID_HANDLE_VALUE);
-            CloseHandle(h);
-        }
-        return IDOK;
-    }
-    std::vector<Shown> shown;
-    std::string fileToProbe;
-    std::vector<bool> closedWhenShown;
-};
-
-class ScriptedChooser : public IPartitionChooser {
-public:
-    bool ChoosePartition(const std::string (&texts)[4], int* chosen) override
-    {
-        ++asked;
-        for (int i = 0; i < 4; ++i)
-            offered[i] = texts[i];
-        if (answer < 0)
-            return false;
-        *chosen = answer;
-        return true;
-    }
-    int answer = -1;  // -1 cancels
-    int asked = 0;
-    std::string offered[4];
-};
 
 // An image under construction: bytes of the head and the file's total size.
 struct Image {
@@ -128,6 +90,19 @@ void AppendBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 class ImageAnalysisTest : public ::testing::Test {
 protected:
+    // While fileToProbe_ is set, each message checks that the image file is closed when
+    // it shows: an open without sharing succeeds only then.
+    ImageAnalysisTest()
+    {
+        prompt_.onShow = [this](const testing_support::ShownMessage&) {
+            if (fileToProbe_.empty())
+                return;
+            HANDLE h = CreateFileA(fileToProbe_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            closedWhenShown_.push_back(h != INVALID_HANDLE_VALUE);
+            CloseHandle(h);
+        };
+    }
     int Analyze(const std::string& path, BOOL readOnly = FALSE)
     {
         ImageAnalysis analysis(error_, prompt_, chooser_);
@@ -137,8 +112,8 @@ protected:
     std::string Path(const char* name) const { return "Z:" + temp_.File(name); }
     std::string OnlyMessage() const
     {
-        EXPECT_EQ(1u, prompt_.shown.size());
-        return prompt_.shown.empty() ? std::string() : prompt_.shown[0].text;
+        EXPECT_EQ(1u, prompt_.Shown().size());
+        return prompt_.Shown().empty() ? std::string() : prompt_.Shown()[0].text;
     }
     void ExpectRecord(LONGLONG offset, LONGLONG length, int readOnly, int kind, int type) const
     {
@@ -160,7 +135,9 @@ protected:
     TempDir temp_;
     ErrorMessage error_;
     RecordingPrompt prompt_;
-    ScriptedChooser chooser_;
+    RecordingChooser chooser_;
+    std::string fileToProbe_;
+    std::vector<bool> closedWhenShown_;
     MountRecord record_;
 };
 
@@ -176,13 +153,13 @@ TEST_F(ImageAnalysisTest, SizeRuleAtEveryFloppyWindowEdge)
             bool floppy = size > bound[0] && size < bound[1];
             std::string path = Path("zero.img");
             Image(size).Write(temp_.File("zero.img"));
-            prompt_.shown.clear();
+            prompt_.Clear();
             ASSERT_EQ(ANALYZE_OK, Analyze(path)) << size;
             SCOPED_TRACE(size);
             ExpectRecord(0, static_cast<LONGLONG>(size), 0, floppy ? Floppy : Fixed, 0);
             EXPECT_EQ("Failed to detect drive type for " + path + (floppy ? kFloppyGuess : kFixedGuess),
                       OnlyMessage());
-            EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt_.shown[0].type);
+            EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt_.Shown()[0].type);
         }
     }
 }
@@ -212,10 +189,10 @@ TEST_F(ImageAnalysisTest, BootSectorsAndFileSystems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.image.Write(temp_.File("boot.img"));
-        prompt_.shown.clear();
+        prompt_.Clear();
         ASSERT_EQ(ANALYZE_OK, Analyze(Path("boot.img"), TRUE));
         ExpectRecord(0, static_cast<LONGLONG>(c.image.size), 1, c.kind, c.type);
-        EXPECT_TRUE(prompt_.shown.empty()) << "a boot sector decides without a note";
+        EXPECT_TRUE(prompt_.Shown().empty()) << "a boot sector decides without a note";
     }
 }
 
@@ -226,7 +203,7 @@ TEST_F(ImageAnalysisTest, IsoVolumesAreReadOnlyCdsWhateverTheName)
         Image(1 << 20).Iso(2048, 300000).Write(temp_.File(name));
         ASSERT_EQ(ANALYZE_OK, Analyze(Path(name), FALSE));
         ExpectRecord(0, 614400000, 1, CdDvd, 0);
-        EXPECT_TRUE(prompt_.shown.empty());
+        EXPECT_TRUE(prompt_.Shown().empty());
         ExpectReservedZero();
     }
 }
@@ -252,7 +229,7 @@ TEST_F(ImageAnalysisTest, OnePartitionMountsWithoutAsking)
     ASSERT_EQ(ANALYZE_OK, Analyze(Path("disk.img")));
     EXPECT_EQ(0, chooser_.asked);
     ExpectRecord(2048LL * 512, 100000LL * 512, 0, Fixed, 0x06);
-    EXPECT_TRUE(prompt_.shown.empty());
+    EXPECT_TRUE(prompt_.Shown().empty());
 }
 
 TEST_F(ImageAnalysisTest, TwoPartitionsOfferExactlyThose)
@@ -296,17 +273,17 @@ TEST_F(ImageAnalysisTest, CancelledChooserIsSilent)
         temp_.File("disk.img"));
     chooser_.answer = -1;
     EXPECT_EQ(ANALYZE_CANCELLED, Analyze(Path("disk.img")));
-    EXPECT_TRUE(prompt_.shown.empty());
+    EXPECT_TRUE(prompt_.Shown().empty());
 }
 
 TEST_F(ImageAnalysisTest, EmptyPartitionTable)
 {
     Image(64 << 20).MbrSignature().Write(temp_.File("disk.img"));
-    prompt_.fileToProbe = temp_.File("disk.img");
+    fileToProbe_ = temp_.File("disk.img");
     EXPECT_EQ(ANALYZE_NO_PARTITIONS, Analyze(Path("disk.img")));
     EXPECT_EQ("No partitions found in " + Path("disk.img") + ".", OnlyMessage());
-    EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
-    EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown);
+    EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.Shown()[0].type);
+    EXPECT_EQ(std::vector<bool>{true}, closedWhenShown_);
 }
 
 TEST_F(ImageAnalysisTest, ABadBootIndicatorIsNoPartitionTable)
@@ -334,7 +311,7 @@ TEST_F(ImageAnalysisTest, APartitionStartingBeyondTheFileIsRefused)
 
     // One that starts inside and runs past the end is taken as it stands.
     Image(1 << 20).MbrSignature().Partition(0, 0x06, 1024, 100000).Write(temp_.File("cut.img"));
-    prompt_.shown.clear();
+    prompt_.Clear();
     EXPECT_EQ(ANALYZE_OK, Analyze(Path("cut.img")));
     ExpectRecord(1024 * 512, 100000LL * 512, 0, Fixed, 0x06);
 }
@@ -368,13 +345,13 @@ TEST_F(ImageAnalysisTest, IfuTrailers)
 TEST_F(ImageAnalysisTest, ShortAndDamagedIfuFiles)
 {
     testing_support::WriteTestFile(temp_.File("short.ifu"), std::string(100, 'x'));
-    prompt_.fileToProbe = temp_.File("short.ifu");
+    fileToProbe_ = temp_.File("short.ifu");
     EXPECT_EQ(ANALYZE_READ_FAILED, Analyze(Path("short.ifu")));
     EXPECT_EQ("Failed to set file pointer for " + Path("short.ifu") +
                   ".\n\nAn attempt was made to move the file pointer before the beginning of "
                   "the file. (error: 0x00000083)",
               OnlyMessage());
-    EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown);
+    EXPECT_EQ(std::vector<bool>{true}, closedWhenShown_);
 }
 
 // Offsets whose difference is no disk length are refused with what is wrong with them;
@@ -406,11 +383,11 @@ TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
         std::string path = temp_.File("block.ifu");
         Image(4096).Write(path);
         AppendBytes(path, OffsetInfoBlock(c.start, c.end, 0xBB66));
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(c.result, Analyze("Z:" + path));
         if (c.refusal) {
             EXPECT_EQ("The offset info block of Z:" + path + c.refusal, OnlyMessage());
-            EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+            EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.Shown()[0].type);
             EXPECT_EQ(0u, error_.code) << "a message about content carries no code";
         } else {
             EXPECT_EQ(static_cast<LONGLONG>(c.end - c.start), record_.DiskLength);
@@ -456,21 +433,21 @@ TEST_F(ImageAnalysisTest, FailedReadsAndSeeks)
         std::string path = temp_.File(c.file);
         Image(1474560).Byte(21, 0xF0).Write(path);
         AppendBytes(path, OffsetInfoBlock(0, 1474560, 0xBB66));
-        prompt_.shown.clear();
-        prompt_.closedWhenShown.clear();
-        prompt_.fileToProbe = path;
+        prompt_.Clear();
+        closedWhenShown_.clear();
+        fileToProbe_ = path;
         platform::faults::InjectFault(c.fault, c.skip);
         EXPECT_EQ(c.result, Analyze("Z:" + path));
         platform::faults::ClearFaults();
         if (c.message.empty()) {
-            EXPECT_TRUE(prompt_.shown.empty()) << prompt_.shown[0].text;
+            EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.All();
             EXPECT_EQ(Floppy, record_.DriveKind);
             continue;
         }
         EXPECT_EQ(c.message + "Z:" + path + "." + c.reason, OnlyMessage());
-        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.shown[0].type);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), prompt_.Shown()[0].type);
         EXPECT_EQ(platform::faults::FaultError(c.fault), error_.code);
-        EXPECT_EQ(std::vector<bool>{true}, prompt_.closedWhenShown) << "closed before the message";
+        EXPECT_EQ(std::vector<bool>{true}, closedWhenShown_) << "closed before the message";
     }
 }
 
@@ -483,12 +460,12 @@ TEST_F(ImageAnalysisTest, FilesThatCannotBeOpened)
               OnlyMessage());
     EXPECT_EQ(2u, error_.code);
 
-    prompt_.shown.clear();
+    prompt_.Clear();
     std::string folder = "Z:" + temp_.Path();
     EXPECT_EQ(ANALYZE_OPEN_FAILED, Analyze(folder));
     EXPECT_EQ("Failed to open " + folder + ".\n\nAccess is denied. (error: 0x00000005)", OnlyMessage());
 
-    prompt_.shown.clear();
+    prompt_.Clear();
     std::string held = temp_.File("held.img");
     Image(1474560).Write(held);
     HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -513,7 +490,7 @@ TEST_F(ImageAnalysisTest, AFileWithoutReadPermission)
         ImageAnalysis analysis(error_, prompt_, chooser_);
         int result = analysis.AnalyzeImage(("Z:" + path).c_str(), &record_, FALSE);
         bool ok = result == ANALYZE_OPEN_FAILED && error_.code == ERROR_ACCESS_DENIED &&
-                  prompt_.shown.size() == 1;
+                  prompt_.Shown().size() == 1;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -529,7 +506,7 @@ TEST_F(ImageAnalysisTest, EmptyAndTinyFiles)
     ExpectRecord(0, 0, 0, Fixed, 0);
     EXPECT_EQ("Failed to detect drive type for " + Path("empty.img") + kFixedGuess, OnlyMessage());
 
-    prompt_.shown.clear();
+    prompt_.Clear();
     testing_support::WriteTestFile(temp_.File("tiny.img"), std::string(22, '\xF0'));
     ASSERT_EQ(ANALYZE_OK, Analyze(Path("tiny.img")));
     ExpectRecord(0, 22, 0, Floppy, 0);
@@ -611,7 +588,7 @@ TEST_F(ImageAnalysisTest, TheRecordNamesTheFileThatWasAnalysed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        prompt_.shown.clear();
+        prompt_.Clear();
         ASSERT_EQ(ANALYZE_OK, Analyze(c.path));
         EXPECT_EQ(c.fileName, std::string(record_.FileName));
         EXPECT_EQ(c.length, record_.DiskLength);
@@ -642,7 +619,7 @@ TEST_F(ImageAnalysisTest, NamesThatDoNotConvertToUnicodeUnchangedAreRefused)
         SCOPED_TRACE(c.name);
         Image(1474560).Write(temp_.File(c.name));
         Image(737280).Write(temp_.File(c.lookalike));
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(ANALYZE_NAME_NOT_CARRIED, Analyze(Path(c.name)));
         EXPECT_EQ("The name of " + Path(c.name) +
                       " cannot be passed to the driver unchanged.\n\nNo mapping for the Unicode "
@@ -680,7 +657,7 @@ TEST_F(ImageAnalysisTest, NodesThatAreNoFilesAreRefusedAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(c.result, Analyze(c.path));
         EXPECT_EQ(c.message, OnlyMessage());
     }

@@ -70,7 +70,7 @@ protected:
     testing_support::TempDir temp_;
     ErrorMessage error_;
     testing_support::RecordingPrompt prompt_;
-    testing_support::CancellingChooser chooser_;
+    testing_support::RecordingChooser chooser_;
     DriverService service_{error_, prompt_};
     MountManager manager_{error_, prompt_, chooser_};
     MountRecord record_;
@@ -194,10 +194,10 @@ TEST_F(MountEndToEnd, UnmountFailsWhileAnotherHandleIsOpen)
     ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
     HANDLE holder = OpenDrive("G:");
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    prompt_.shown.clear();
+    prompt_.Clear();
     EXPECT_EQ(UNMOUNT_LOCK_FAILED, manager_.UnmountDrive("G:"));
-    ASSERT_EQ(1u, prompt_.shown.size());
-    EXPECT_EQ("Failed to lock G:.\n\nAccess is denied. (error: 0x00000005)", prompt_.shown[0]);
+    ASSERT_EQ(1u, prompt_.Shown().size());
+    EXPECT_EQ("Failed to lock G:.\n\nAccess is denied. (error: 0x00000005)", prompt_.Texts()[0]);
     char target[128];
     EXPECT_NE(0u, QueryDosDeviceA("G:", target, sizeof(target))) << "the drive stays mounted";
     CloseHandle(holder);
@@ -240,12 +240,12 @@ TEST_F(MountEndToEnd, TheSixthImageOfAKindFindsNoDevice)
     }
     std::string sixth = temp_.File("sixth.img");
     testing_support::MakeZeroFile(sixth, 1474560);
-    prompt_.shown.clear();
+    prompt_.Clear();
     EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("S:", testing_support::WindowsPath(sixth).c_str(), &record_, FALSE));
-    ASSERT_FALSE(prompt_.shown.empty());
+    ASSERT_FALSE(prompt_.Shown().empty());
     EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
               "Please unmount an existing drive of this type to continue.",
-              prompt_.shown.back());
+              prompt_.Texts().back());
     EXPECT_EQ("", Target("S:")) << "the chosen letter is not left defined";
     for (const char* drive : drives)
         EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive(drive)) << Shown();
@@ -273,9 +273,9 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
 
     // The next start of the program finds V: still there and releases it.
     MountManager nextRun(error_, prompt_, chooser_);
-    prompt_.shown.clear();
+    prompt_.Clear();
     nextRun.UnmountLeftoverDrives();
-    EXPECT_TRUE(prompt_.shown.empty()) << Shown();
+    EXPECT_TRUE(prompt_.Shown().empty()) << Shown();
     EXPECT_EQ("", Target("V:"));
     ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", testing_support::WindowsPath(isos[2]).c_str(), &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", Target("W:"));
@@ -321,7 +321,7 @@ TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
     // The host closed the dead client's handles: the volume can be locked again.
     int result = UNMOUNT_LOCK_FAILED;
     for (int attempt = 0; attempt < 50 && result == UNMOUNT_LOCK_FAILED; ++attempt) {
-        prompt_.shown.clear();
+        prompt_.Clear();
         result = manager_.UnmountDrive("X:");
         if (result == UNMOUNT_LOCK_FAILED)
             usleep(20000);
@@ -339,7 +339,7 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     testing_support::TempDir temp;
     ErrorMessage error;
     testing_support::RecordingPrompt prompt;
-    testing_support::CancellingChooser chooser;
+    testing_support::RecordingChooser chooser;
     DriverService service(error, prompt);
     ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt.All();
     std::string image = temp.File("lost.img");

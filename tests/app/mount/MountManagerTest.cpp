@@ -34,7 +34,7 @@ protected:
     testing_support::TempDir temp_;
     ErrorMessage error_;
     testing_support::RecordingPrompt prompt_;
-    testing_support::CancellingChooser chooser_;
+    testing_support::RecordingChooser chooser_;
     MountManager manager_{error_, prompt_, chooser_};
     MountRecord record_;
 };
@@ -66,10 +66,10 @@ TEST_F(MountManagerTest, ALetterWithADefinitionIsInUse)
     Link("K:", "\\Device\\Tessaly\\Fixed3");
     std::string image = FloppyImage();
     for (const char* drive : {"C:", "K:"}) {
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage(drive, image.c_str(), &record_, FALSE)) << drive;
-        ASSERT_EQ(2u, prompt_.shown.size()) << "the size note, then the refusal";
-        EXPECT_EQ(std::string(drive) + " is already being used.", prompt_.shown[1]);
+        ASSERT_EQ(2u, prompt_.Shown().size()) << "the size note, then the refusal";
+        EXPECT_EQ(std::string(drive) + " is already being used.", prompt_.Texts()[1]);
     }
     char targets[256];
     EXPECT_EQ(strlen("\\Device\\Tessaly\\Fixed3") + 2, QueryDosDeviceA("K:", targets, sizeof(targets)))
@@ -80,10 +80,10 @@ TEST_F(MountManagerTest, NoAnsweringDeviceGivesTheMaximumMessageAndLeavesNoLette
 {
     std::string image = FloppyImage();
     EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("K:", image.c_str(), &record_, FALSE));
-    ASSERT_FALSE(prompt_.shown.empty());
+    ASSERT_FALSE(prompt_.Shown().empty());
     EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
               "Please unmount an existing drive of this type to continue.",
-              prompt_.shown.back());
+              prompt_.Texts().back());
     EXPECT_FALSE(Defined("K:")) << "the new definition is removed again";
     EXPECT_EQ(0u, error_.code);
 }
@@ -91,27 +91,27 @@ TEST_F(MountManagerTest, NoAnsweringDeviceGivesTheMaximumMessageAndLeavesNoLette
 TEST_F(MountManagerTest, BadDriveNamesAndFailedAnalysesChangeNothing)
 {
     for (const char* drive : {"E", "1:", "[:", "EE:", "", "E:\\"}) {
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(MOUNT_BAD_DRIVE_NAME, manager_.MountImage(drive, "Z:\\none.img", &record_, FALSE))
             << drive;
-        ASSERT_EQ(1u, prompt_.shown.size());
+        ASSERT_EQ(1u, prompt_.Shown().size());
         EXPECT_EQ(std::string(drive) + " is not a drive name.\nA drive name is a letter from A to Z "
                                        "followed by a colon.",
-                  prompt_.shown[0]);
+                  prompt_.Texts()[0]);
     }
-    prompt_.shown.clear();
+    prompt_.Clear();
     std::string missing = "Z:" + temp_.File("missing.img");
     EXPECT_EQ(MOUNT_ANALYSIS_FAILED, manager_.MountImage("L:", missing.c_str(), &record_, FALSE));
-    EXPECT_EQ(1u, prompt_.shown.size()) << "the analysis told the user";
+    EXPECT_EQ(1u, prompt_.Shown().size()) << "the analysis told the user";
     EXPECT_FALSE(Defined("L:"));
 }
 
 TEST_F(MountManagerTest, UnmountingAnUnknownLetterFailsToOpen)
 {
     EXPECT_EQ(UNMOUNT_OPEN_FAILED, manager_.UnmountDrive("Q:"));
-    ASSERT_EQ(1u, prompt_.shown.size());
+    ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("Failed to open Q:.\n\nThe system cannot find the file specified. (error: 0x00000002)",
-              prompt_.shown[0]);
+              prompt_.Texts()[0]);
 }
 
 TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
@@ -119,7 +119,7 @@ TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
     Link("X:", "\\Device\\Tessaly\\CdDvd2");
     ASSERT_TRUE(DefineDosDeviceA(0, "R:", "C:\\images"));
     manager_.UnmountLeftoverDrives();
-    EXPECT_TRUE(prompt_.shown.empty()) << prompt_.All();
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.All();
     EXPECT_FALSE(Defined("X:")) << "a letter to a driver device that does not exist is released";
     EXPECT_TRUE(Defined("R:")) << "only the driver's letters are tried";
 }

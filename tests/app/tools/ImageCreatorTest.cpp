@@ -6,8 +6,8 @@
 #include "app/tools/ImageCreator.h"
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
-#include "tests/app/tools/RecordingPrompt.h"
 #include "tests/support/ExFatVolume.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@
 namespace {
 
 using testing_support::ExFatVolume;
+using testing_support::RecordingPrompt;
+using testing_support::ShownMessage;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
 

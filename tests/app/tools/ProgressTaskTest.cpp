@@ -4,7 +4,7 @@
 // thread cancelled from the interface thread.
 #include "app/tools/ProgressTask.h"
 #include "ntdll/DosPath.h"
-#include "tests/app/tools/RecordingPrompt.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 namespace {
 
 using testing_support::ReadWholeFile;
+using testing_support::RecordingPrompt;
+using testing_support::RecordingSink;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
 

@@ -8,8 +8,8 @@
 #include "kernel32/FaultSwitches.h"
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
-#include "tests/app/tools/RecordingPrompt.h"
 #include "tests/support/ExFatVolume.h"
+#include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ namespace {
 
 using testing_support::ExFatVolume;
 using testing_support::HaveProgram;
+using testing_support::RecordingPrompt;
+using testing_support::RecordingSink;
 using testing_support::Shell;
 using testing_support::TempDir;
 using testing_support::WriteTestFile;

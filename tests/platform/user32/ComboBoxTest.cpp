@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <cairo.h>
@@ -29,16 +30,16 @@ namespace {
 
 enum : int { kPath = 1030, kDrive = 1011, kBrowse = 1010 };
 
-struct Notification {
-    int id;
-    int code;
-    bool droppedThen;  // CB_GETDROPPEDSTATE when it arrived
-};
-std::vector<Notification>* g_notifications = nullptr;
+using testing_support::ExpectedMessage;
+using testing_support::LoggedMessage;
+
+// The combo boxes' WM_COMMANDs, each noted "dropped" or "closed": CB_GETDROPPEDSTATE
+// when it arrived.
+testing_support::MessageLog* g_notifications = nullptr;
 int g_widthOnDropDown = -1;  // CB_SETDROPPEDWIDTH answer given from CBN_DROPDOWN, when >= 0
 HBRUSH g_listBrush = nullptr;  // the dialog's answer to WM_CTLCOLORLISTBOX, when set
 
-INT_PTR CALLBACK ComboDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK ComboDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG)
         return TRUE;
@@ -49,7 +50,8 @@ INT_PTR CALLBACK ComboDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
     int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == kPath || id == kDrive) {
         HWND combo = GetDlgItem(dlg, id);
-        g_notifications->push_back({id, code, SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0});
+        bool dropped = SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        g_notifications->Record(dlg, msg, wParam, lParam, dropped ? "dropped" : "closed");
         if (code == CBN_DROPDOWN && g_widthOnDropDown >= 0)
             SendMessageA(combo, CB_SETDROPPEDWIDTH, g_widthOnDropDown, 0);
     }
@@ -162,16 +164,9 @@ protected:
         headless::PressKey(vk);
         Pump();
     }
-    std::vector<int> Codes(int id)
-    {
-        std::vector<int> codes;
-        for (const Notification& n : notifications)
-            if (n.id == id)
-                codes.push_back(n.code);
-        return codes;
-    }
+    std::vector<int> Codes(int id) { return notifications.NotificationCodes(id); }
 
-    std::vector<Notification> notifications;
+    testing_support::MessageLog notifications;
     std::vector<HWND> clicked;
     HWND dialog = nullptr, path = nullptr, drive = nullptr;
 };
@@ -269,7 +264,7 @@ TEST_F(ComboBoxes, TypingGoesIntoTheEditPartAChildWindowOfTheBox)
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 10);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 10);
     // Setting the text from the program tells nothing.
-    notifications.clear();
+    notifications.Clear();
     SetWindowTextA(path, "X");
     EXPECT_TRUE(Codes(kPath).empty());
     // Down on the closed box steps through the items and shows each in the edit part.
@@ -301,18 +296,13 @@ TEST_F(ComboBoxes, MouseChoosesFromTheOpenListWithTheNotificationsInOrder)
     EXPECT_FALSE(IsWindowVisible(list));
     EXPECT_EQ(SendMessageA(drive, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(Text(drive), "G:");
-    std::vector<Notification> expected = {{kDrive, CBN_SETFOCUS, false},  {kDrive, CBN_DROPDOWN, false},
-                                          {kDrive, CBN_SELENDOK, false},   {kDrive, CBN_CLOSEUP, false},
-                                          {kDrive, CBN_SELCHANGE, false}};
-    std::vector<Notification> seen;
-    for (const Notification& n : notifications)
-        if (n.id == kDrive)
-            seen.push_back(n);
-    ASSERT_EQ(seen.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(seen[i].code, expected[i].code) << i;
-        EXPECT_EQ(seen[i].droppedThen, expected[i].droppedThen) << i;
-    }
+    auto closed = [](int code) {
+        return ExpectedMessage(WM_COMMAND, MAKEWPARAM(kDrive, code)).In("closed");
+    };
+    EXPECT_TRUE(testing_support::MatchesSequence(
+        notifications.Where([](const LoggedMessage& m) { return LOWORD(m.wParam) == kDrive; }),
+        {closed(CBN_SETFOCUS), closed(CBN_DROPDOWN), closed(CBN_SELENDOK), closed(CBN_CLOSEUP),
+         closed(CBN_SELCHANGE)}));
     // A click outside closes the list without choosing, and the click goes nowhere else.
     ClickAt(POINT{box.right - 4, (box.top + box.bottom) / 2});
     list = OpenList(drive);
@@ -320,7 +310,7 @@ TEST_F(ComboBoxes, MouseChoosesFromTheOpenListWithTheNotificationsInOrder)
     headless::MoveMouse(ItemPoint(drive, list, 0).x, ItemPoint(drive, list, 0).y);
     Pump();
     EXPECT_EQ(SendMessageA(drive, CB_GETCURSEL, 0, 0), 0);  // the item under the mouse is highlighted
-    notifications.clear();
+    notifications.Clear();
     RECT browse = ScreenRect(GetDlgItem(dialog, kBrowse));
     ClickAt(POINT{(browse.left + browse.right) / 2, (browse.top + browse.bottom) / 2});
     EXPECT_FALSE(SendMessageA(drive, CB_GETDROPPEDSTATE, 0, 0));
@@ -353,7 +343,7 @@ TEST_F(ComboBoxes, KeyboardOpensStepsTypesAndCancelsTheList)
     Pump();
     ASSERT_TRUE(SendMessageA(drive, CB_GETDROPPEDSTATE, 0, 0));
     Press(VK_UP);
-    notifications.clear();
+    notifications.Clear();
     Press(VK_RETURN);
     EXPECT_FALSE(SendMessageA(drive, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageA(drive, CB_GETCURSEL, 0, 0), 1);
@@ -483,10 +473,10 @@ TEST_F(ComboBoxes, SnapshotShowsTheBoxAndItsOpenListWithTheHighlight)
 
 // ---- An editable box first in its dialog, as a user types a path ----
 
-std::vector<std::pair<int, int>>* g_commands = nullptr;  // control id and notification code
+testing_support::MessageLog* g_commands = nullptr;  // the dialog's WM_COMMANDs
 const char* g_initialPath = nullptr;                      // set from WM_INITDIALOG, when given
 
-INT_PTR CALLBACK PathDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK PathDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
         if (g_initialPath != nullptr)
@@ -495,7 +485,7 @@ INT_PTR CALLBACK PathDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
     }
     if (msg != WM_COMMAND)
         return FALSE;
-    g_commands->push_back({LOWORD(wParam), HIWORD(wParam)});
+    g_commands->Record(dlg, msg, wParam, lParam);
     return TRUE;
 }
 
@@ -513,7 +503,7 @@ protected:
     void Open(DWORD pathType = CBS_DROPDOWN, const char* initialPath = nullptr)
     {
         Close();
-        commands.clear();
+        commands.Clear();
         g_commands = &commands;
         g_initialPath = initialPath;
         dialog = CreatePathDialog(GetParam(), PathDialogProc, pathType);
@@ -580,14 +570,7 @@ protected:
         return {start, end};
     }
     bool Dropped() { return SendMessageA(path, CB_GETDROPPEDSTATE, 0, 0) != 0; }
-    std::vector<int> Codes(int id)
-    {
-        std::vector<int> codes;
-        for (auto& [from, code] : commands)
-            if (from == id)
-                codes.push_back(code);
-        return codes;
-    }
+    std::vector<int> Codes(int id) { return commands.NotificationCodes(id); }
     // Pixels of a control drawn in the selection colour, in a snapshot of the dialog.
     int HighlightPixels(HWND control)
     {
@@ -612,7 +595,7 @@ protected:
         return count;
     }
 
-    std::vector<std::pair<int, int>> commands;
+    testing_support::MessageLog commands;
     HWND dialog = nullptr, path = nullptr, name = nullptr, drive = nullptr, pathEdit = nullptr;
 };
 
@@ -664,7 +647,7 @@ TEST_P(EditableBoxes, AClickInTheEditPartPlacesTheCaretAndOnlyTheButtonOrTheKeys
     // where it was clicked, and leaves the list closed.
     Press(VK_TAB);
     ASSERT_EQ(GetFocus(), name);
-    commands.clear();
+    commands.Clear();
     ClickAt(PointBeforeCharacter(pathEdit, 9));
     EXPECT_EQ(GetFocus(), pathEdit);
     EXPECT_EQ(EditSelection(), Selection(9, 9));
@@ -684,7 +667,7 @@ TEST_P(EditableBoxes, AClickInTheEditPartPlacesTheCaretAndOnlyTheButtonOrTheKeys
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        commands.clear();
+        commands.Clear();
         c.open();
         EXPECT_TRUE(Dropped());
         EXPECT_EQ(GetFocus(), pathEdit);
@@ -702,7 +685,7 @@ TEST_P(EditableBoxes, TabAndTheDialogCallsMoveBetweenTheBoxAndTheEditControl)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Type("C:\\a.img");
-    commands.clear();
+    commands.Clear();
     Press(VK_TAB);
     EXPECT_EQ(GetFocus(), name);
     EXPECT_EQ(Codes(IDC_PATH), std::vector<int>{CBN_KILLFOCUS});
@@ -711,7 +694,7 @@ TEST_P(EditableBoxes, TabAndTheDialogCallsMoveBetweenTheBoxAndTheEditControl)
     EXPECT_EQ(Text(path), "C:\\a.img");
 
     // Back into the box: its edit part, the text selected whole, typing replaces it.
-    commands.clear();
+    commands.Clear();
     PressWith(VK_SHIFT, VK_TAB);
     EXPECT_EQ(GetFocus(), pathEdit);
     EXPECT_EQ(EditSelection(), Selection(0, 8));
@@ -738,7 +721,7 @@ TEST_P(EditableBoxes, TabAndTheDialogCallsMoveBetweenTheBoxAndTheEditControl)
     EXPECT_EQ(Text(pathEdit), "X:\\y.img");
 
     // Enter in the edit part of a closed box is the dialog's default button.
-    commands.clear();
+    commands.Clear();
     Press(VK_RETURN);
     EXPECT_EQ(Codes(IDOK), std::vector<int>{BN_CLICKED});
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ enum : int {
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
 
 struct Recorder {
-    std::vector<std::pair<int, int>> commands;  // (id, notification)
+    testing_support::MessageLog commands;  // the dialog's WM_COMMANDs
     int drawItems = 0;
     HBRUSH linkBrush = nullptr;
     bool initDone = false;
@@ -63,7 +64,7 @@ INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         SendDlgItemMessageA(dlg, kIcon, STM_SETICON, (WPARAM)LoadIconA(nullptr, IDI_INFORMATION), 0);
         return TRUE;
     case WM_COMMAND:
-        g_recorder->commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+        g_recorder->commands.Record(dlg, msg, wParam, lParam);
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
             EndDialog(dlg, LOWORD(wParam));
         return TRUE;
@@ -197,9 +198,9 @@ TEST_F(Dialogs, ClickSendsBnClicked)
 {
     Open();
     ClickOn(kBrowse);
-    ASSERT_FALSE(recorder.commands.empty());
-    EXPECT_EQ(recorder.commands.back(), (std::pair<int, int>{kBrowse, BN_CLICKED}));
-    recorder.commands.clear();
+    ASSERT_FALSE(recorder.commands.Empty());
+    EXPECT_EQ(recorder.commands.Commands().back(), (std::pair<int, int>{kBrowse, BN_CLICKED}));
+    recorder.commands.Clear();
     // A press released outside the button is no click.
     POINT p = CentreOf(kBrowse);
     headless::MoveMouse(p.x, p.y);
@@ -207,10 +208,10 @@ TEST_F(Dialogs, ClickSendsBnClicked)
     headless::MoveMouse(p.x + 300, p.y + 200);
     headless::MouseButton(VK_LBUTTON, false);
     headless::PumpMessages();
-    EXPECT_TRUE(recorder.commands.empty());
+    EXPECT_TRUE(recorder.commands.Empty());
     // A disabled button takes no click.
     ClickOn(kDisabled);
-    EXPECT_TRUE(recorder.commands.empty());
+    EXPECT_TRUE(recorder.commands.Empty());
 }
 
 TEST_F(Dialogs, TypingFillsEditsAndNumberEditRefusesLetters)
@@ -232,7 +233,8 @@ TEST_F(Dialogs, TypingFillsEditsAndNumberEditRefusesLetters)
     Pump();
     EXPECT_EQ(TextOf(kNumber), "123");
     EXPECT_EQ(headless::BeepCount(), beeps + 2);
-    auto changes = std::count(recorder.commands.begin(), recorder.commands.end(), std::pair<int, int>{kNumber, EN_CHANGE});
+    std::vector<int> codes = recorder.commands.NotificationCodes(kNumber);
+    auto changes = std::count(codes.begin(), codes.end(), EN_CHANGE);
     EXPECT_EQ(changes, 3);
 }
 
@@ -304,8 +306,8 @@ TEST_F(Dialogs, FocusedPushButtonBecomesTheDefaultLook)
     // Enter on a focused button presses that button.
     headless::PressKey(VK_RETURN);
     Pump();
-    ASSERT_FALSE(recorder.commands.empty());
-    EXPECT_EQ(recorder.commands.back().first, kBrowse);
+    ASSERT_FALSE(recorder.commands.Empty());
+    EXPECT_EQ(recorder.commands.Commands().back().first, kBrowse);
 }
 
 TEST_F(Dialogs, CheckBoxToggles)
@@ -326,12 +328,12 @@ TEST_F(Dialogs, NotifyStaticReportsClicksAndPlainStaticIsTransparent)
 {
     Open();
     ClickOn(kLink);
-    ASSERT_FALSE(recorder.commands.empty());
-    EXPECT_EQ(recorder.commands.back(), (std::pair<int, int>{kLink, STN_CLICKED}));
+    ASSERT_FALSE(recorder.commands.Empty());
+    EXPECT_EQ(recorder.commands.Commands().back(), (std::pair<int, int>{kLink, STN_CLICKED}));
     // A static without SS_NOTIFY lets the click through to the dialog behind it.
-    recorder.commands.clear();
+    recorder.commands.Clear();
     ClickOn(kLabel);
-    EXPECT_TRUE(recorder.commands.empty());
+    EXPECT_TRUE(recorder.commands.Empty());
 }
 
 TEST_F(Dialogs, ReflectedColourAndOwnerDrawReachThePixels)
@@ -408,14 +410,15 @@ TEST_F(Dialogs, ModalEnterPressesTheDefaultButtonAndEscapeCancels)
         INT_PTR expected;
     };
     for (Case c : {Case{VK_RETURN, IDOK}, Case{VK_ESCAPE, IDCANCEL}}) {
-        recorder.commands.clear();
+        recorder.commands.Clear();
         TemplateBuilder t = MountLikeTemplate();
         // The keys wait in the queue until the modal loop reads them.
         headless::PressKey(c.key);
         INT_PTR result = DialogBoxIndirectParamA(nullptr, t.Get(), nullptr, RecordingProc, 0);
         EXPECT_EQ(result, c.expected);
         auto pressed = std::pair<int, int>{(int)c.expected, BN_CLICKED};
-        EXPECT_NE(std::find(recorder.commands.begin(), recorder.commands.end(), pressed), recorder.commands.end());
+        std::vector<std::pair<int, int>> commands = recorder.commands.Commands();
+        EXPECT_NE(std::find(commands.begin(), commands.end(), pressed), commands.end());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -30,15 +31,13 @@ enum : UINT {
     kHelpAbout = 40010,
 };
 
-struct Event {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool popupVisible;  // a menu window was on the screen when it arrived
-};
+using testing_support::ExpectedMessage;
+using testing_support::LoggedMessage;
 
 struct OwnerLog {
-    std::vector<Event> events;
+    // Each noted "popup shown" or "popup hidden": whether a menu window was on the
+    // screen when it arrived.
+    testing_support::MessageLog messages;
     std::deque<std::function<void(HWND popup)>> idleSteps;  // run one per WM_ENTERIDLE
     std::function<void(HMENU)> onInitPopup;
     int idleCalls = 0;
@@ -69,7 +68,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_EXITMENULOOP:
         case WM_COMMAND:
         case WM_SYSCOMMAND:
-            g_log->events.push_back({msg, wParam, lParam, MenuWindowVisible()});
+            g_log->messages.Record(hwnd, msg, wParam, lParam,
+                                   MenuWindowVisible() ? "popup shown" : "popup hidden");
             break;
         default: break;
         }
@@ -152,21 +152,7 @@ protected:
         POINT p = CentreOfItem(menu, position);
         headless::Click(p.x, p.y);
     }
-    std::vector<UINT> Messages()
-    {
-        std::vector<UINT> messages;
-        for (const Event& e : log.events)
-            messages.push_back(e.message);
-        return messages;
-    }
-    int CommandsOf(UINT id)
-    {
-        int count = 0;
-        for (const Event& e : log.events)
-            if (e.message == WM_COMMAND && LOWORD(e.wParam) == id)
-                ++count;
-        return count;
-    }
+    int CommandsOf(UINT id) { return static_cast<int>(log.messages.NotificationCodes(id).size()); }
 
     OwnerLog log;
     HWND owner = nullptr;
@@ -277,11 +263,13 @@ TEST_F(Menus, PopupShowsAfterInitMenuPopupAndAClickChoosesACommand)
     Pump();
     EXPECT_EQ(CommandsOf(kMount), 1);
     EXPECT_EQ(CommandsOf(kQuit), 0);
-    std::vector<UINT> expected = {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND};
-    EXPECT_EQ(Messages(), expected);
-    ASSERT_EQ(log.events.size(), expected.size());
-    EXPECT_EQ((HMENU)log.events[2].wParam, menu);
-    EXPECT_FALSE(log.events[2].popupVisible);  // WM_INITMENUPOPUP comes before the pop-up shows
+    // WM_INITMENUPOPUP comes before the pop-up shows.
+    EXPECT_TRUE(testing_support::MatchesSequence(
+        log.messages, {{WM_ENTERMENULOOP},
+                       {WM_INITMENU},
+                       ExpectedMessage(WM_INITMENUPOPUP, (WPARAM)menu).In("popup hidden"),
+                       {WM_EXITMENULOOP},
+                       {WM_COMMAND, MAKEWPARAM(kMount, 0)}}));
 }
 
 TEST_F(Menus, DefaultItemIsBoldAndGrayedItemsAreDrawnGray)
@@ -356,7 +344,7 @@ TEST_F(Menus, KeyboardWalksSkipsSeparatorsOpensSubMenusAndCancels)
     EXPECT_EQ(opened[0].first, menu);
     EXPECT_EQ(opened[1].first, nested);
     // The nested pop-up's WM_INITMENUPOPUP names its position in the parent menu.
-    for (const Event& e : log.events) {
+    for (const LoggedMessage& e : log.messages) {
         if (e.message == WM_INITMENUPOPUP && (HMENU)e.wParam == nested) {
             EXPECT_EQ(LOWORD(e.lParam), 3);
         }
@@ -439,7 +427,7 @@ TEST_F(Menus, MenuBarTakesItsRowAndOpensByClickAndByAltMnemonic)
     Pump();
     EXPECT_EQ(CommandsOf(kHelpAbout), 1);
     bool sawHelpPopup = false;
-    for (const Event& e : log.events)
+    for (const LoggedMessage& e : log.messages)
         if (e.message == WM_INITMENUPOPUP && (HMENU)e.wParam == help)
             sawHelpPopup = LOWORD(e.lParam) == 1;
     EXPECT_TRUE(sawHelpPopup);
@@ -487,7 +475,7 @@ TEST_F(Menus, AltSpaceOpensTheSystemMenuWhoseChoiceIsASystemCommand)
     headless::Key(VK_MENU, false);
     Pump();
     bool closed = false;
-    for (const Event& e : log.events)
+    for (const LoggedMessage& e : log.messages)
         closed |= e.message == WM_SYSCOMMAND && (e.wParam & 0xFFF0) == SC_CLOSE;
     EXPECT_TRUE(closed);
     EXPECT_TRUE(IsWindow(owner));
@@ -513,7 +501,7 @@ TEST_F(Menus, ClickOnTheWindowIconOpensTheSystemMenuBelowTheCaption)
     headless::Click(iconX, iconY);
     Pump();
     bool minimized = false;
-    for (const Event& e : log.events)
+    for (const LoggedMessage& e : log.messages)
         minimized |= e.message == WM_SYSCOMMAND && (e.wParam & 0xFFF0) == SC_MINIMIZE;
     EXPECT_TRUE(minimized);
     EXPECT_TRUE(IsIconic(owner));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -22,12 +23,12 @@ unsigned long GetCurrentThreadIdForTest()
 }
 
 const COLORREF kPaintColor = RGB(0, 128, 255);
-std::vector<UINT>* g_log = nullptr;
+testing_support::MessageLog* g_log = nullptr;
 
 LRESULT CALLBACK TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (g_log != nullptr)
-        g_log->push_back(msg);
+        g_log->Record(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -379,16 +380,13 @@ TEST_F(Windows, TypingSendsKeyAndCharacterMessagesToTheFocus)
 {
     HWND hwnd = MakeFrame();
     SetFocus(hwnd);
-    std::vector<UINT> log;
+    testing_support::MessageLog log;
     g_log = &log;
     headless::TypeText("a");
     headless::PumpMessages();
     g_log = nullptr;
-    std::vector<UINT> keys;
-    for (UINT m : log)
-        if (m == WM_KEYDOWN || m == WM_CHAR || m == WM_KEYUP)
-            keys.push_back(m);
-    EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+    EXPECT_TRUE(testing_support::MatchesSequence(
+        log.Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP}), {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
     DestroyWindow(hwnd);
 }
 
@@ -511,14 +509,14 @@ TEST_F(Windows, HiddenAndDisabledWindowsTakeNoInput)
     EnableWindow(frame, FALSE);
     EXPECT_FALSE(IsWindowEnabled(frame));
     EXPECT_EQ(SetFocus(frame), nullptr);
-    std::vector<UINT> log;
+    testing_support::MessageLog log;
     g_log = &log;
     RECT r;
     GetWindowRect(frame, &r);
     headless::Click(r.left + 150, r.top + 100);
     headless::PumpMessages();
     g_log = nullptr;
-    EXPECT_EQ(std::count(log.begin(), log.end(), (UINT)WM_LBUTTONDOWN), 0);
+    EXPECT_TRUE(testing_support::MatchesSequence(log.Only({WM_LBUTTONDOWN}), {}));
     EnableWindow(frame, TRUE);
     DestroyWindow(frame);
 }

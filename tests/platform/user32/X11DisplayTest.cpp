@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <cairo.h>
@@ -138,7 +139,7 @@ const ControlRow kControls[] = {
 };
 
 struct Recorder {
-    std::vector<std::pair<int, int>> commands;
+    testing_support::MessageLog commands;  // the dialog's WM_COMMANDs
     std::vector<std::string> droppedFiles;
     POINT dropPoint{};
     UINT dropCount = 0;
@@ -146,12 +147,12 @@ struct Recorder {
 };
 Recorder* g_recorder = nullptr;
 
-INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
-        g_recorder->commands.push_back({LOWORD(wParam), HIWORD(wParam)});
+        g_recorder->commands.Record(dlg, msg, wParam, lParam);
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
             EndDialog(dlg, LOWORD(wParam));
         return TRUE;
@@ -401,10 +402,8 @@ protected:
     }
     bool HasCommand(int id, int code)
     {
-        for (auto& c : recorder.commands)
-            if (c.first == id && c.second == code)
-                return true;
-        return false;
+        std::vector<int> codes = recorder.commands.NotificationCodes(id);
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
     }
     XWindow FocusedXWindow()
     {
@@ -561,7 +560,7 @@ TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
 {
     for (PathDialogSource source : {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
         SCOPED_TRACE(PathDialogSourceName(source));
-        recorder.commands.clear();
+        recorder.commands.Clear();
         dialog = CreatePathDialog(source, RecordingProc);
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);
@@ -578,7 +577,8 @@ TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
         user.Type(typed);
         EXPECT_TRUE(WaitUntil([&] { return TextOf(IDC_PATH) == typed; })) << TextOf(IDC_PATH);
         auto count = [&](int code) {
-            return std::count(recorder.commands.begin(), recorder.commands.end(), std::make_pair((int)IDC_PATH, code));
+            std::vector<int> codes = recorder.commands.NotificationCodes(IDC_PATH);
+            return std::count(codes.begin(), codes.end(), code);
         };
         EXPECT_EQ(count(CBN_EDITCHANGE), (long)typed.size());
         EXPECT_EQ(count(CBN_EDITUPDATE), (long)typed.size());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/tools/rc/scripts/resource.h"
@@ -87,21 +88,21 @@ TEST(LinkedResources, DialogTemplateCreatesItsControls)
     DestroyWindow(dialog);
 }
 
-std::vector<int>* g_menuCommands = nullptr;
+testing_support::MessageLog* g_menuCommands = nullptr;
 
 // Records menu commands (those without a control window).
-INT_PTR CALLBACK RecordCommands(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK RecordCommands(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG)
         return TRUE;
     if (message == WM_COMMAND && lParam == 0 && g_menuCommands != nullptr)
-        g_menuCommands->push_back(LOWORD(wParam));
+        g_menuCommands->Record(dialog, message, wParam, lParam);
     return message == WM_COMMAND;
 }
 
 TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
 {
-    std::vector<int> commands;
+    testing_support::MessageLog commands;
     g_menuCommands = &commands;
     HWND dialog =
         CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_WITHMENU), nullptr, RecordCommands, 0);
@@ -136,7 +137,8 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-    EXPECT_EQ(commands, std::vector<int>{ID_FILE_MOUNT});
+    EXPECT_TRUE(
+        testing_support::MatchesSequence(commands, {{WM_COMMAND, MAKEWPARAM(ID_FILE_MOUNT, 0), 0}}));
     DestroyWindow(dialog);
     EXPECT_FALSE(IsMenu(bar)); // the dialog's menu goes with it
     g_menuCommands = nullptr;
