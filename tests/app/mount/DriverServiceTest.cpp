@@ -173,18 +173,18 @@ TEST_F(DriverServiceTest, InstallFailsAtEachServiceCall)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(0u, ServiceState()) << "each case starts without the service";
-        prompt_.shown.clear();
+        prompt_.Clear();
         DriverService service(error_, prompt_);
         for (const auto& [fault, skip] : c.faults)
             platform::faults::InjectFault(fault, skip);
         EXPECT_EQ(c.result, service.InstallDriver(TRUE));
         platform::faults::ClearFaults();
-        ASSERT_EQ(1u, prompt_.shown.size()) << prompt_.All();
-        EXPECT_EQ(c.message, prompt_.shown[0]);
+        ASSERT_EQ(1u, prompt_.Texts().size()) << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.Texts()[0]);
         EXPECT_EQ(c.holdsService, service.HoldsService());
         EXPECT_EQ(c.stateAfter, ServiceState());
         EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
-        EXPECT_EQ(1u, prompt_.shown.size()) << "no second message: " << prompt_.All();
+        EXPECT_EQ(1u, prompt_.Texts().size()) << "no second message: " << prompt_.All();
         EXPECT_EQ(0u, ServiceState()) << "a service that never started is deleted too";
     }
 }
@@ -212,14 +212,14 @@ TEST_F(DriverServiceTest, RemoveFailsAtEachServiceCall)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        prompt_.shown.clear();
+        prompt_.Clear();
         DriverService service(error_, prompt_);
         ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt_.All();
         platform::faults::InjectFault(c.fault);
         EXPECT_EQ(c.result, service.RemoveDriver());
         platform::faults::ClearFaults();
-        ASSERT_EQ(1u, prompt_.shown.size()) << prompt_.All();
-        EXPECT_EQ(c.message, prompt_.shown[0]);
+        ASSERT_EQ(1u, prompt_.Texts().size()) << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.Texts()[0]);
         EXPECT_TRUE(service.HoldsService());
         EXPECT_EQ(c.stateAfter, ServiceState()) << "the service stays registered";
         EXPECT_EQ(REMOVE_OK, service.RemoveDriver()) << prompt_.All();

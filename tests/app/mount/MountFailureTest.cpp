@@ -42,7 +42,7 @@ class WatchingPrompt : public testing_support::RecordingPrompt {
     int MessageBox(const char* text, UINT type) override
     {
         letterDefined.push_back(!Target(drive).empty());
-        if (shown.empty() && onFirstMessage)
+        if (Shown().empty() && onFirstMessage)
             onFirstMessage();
         return RecordingPrompt::MessageBox(text, type);
     }
@@ -77,7 +77,7 @@ class MountFailureTest : public ::testing::Test {
     testing_support::TempDir temp_;
     ErrorMessage error_;
     WatchingPrompt prompt_;
-    testing_support::CancellingChooser chooser_;
+    testing_support::RecordingChooser chooser_;
     DriverService service_{error_, prompt_};
     MountManager manager_{error_, prompt_, chooser_};
     MountRecord record_;
@@ -122,7 +122,7 @@ TEST_F(MountFailureTest, MountFailsAtTheDefinitionOrTheAttach)
         SCOPED_TRACE(c.name);
         std::string image = FloppyImage("image" + std::to_string(number++) + ".img");
         HANDLE holder = INVALID_HANDLE_VALUE;
-        prompt_.shown.clear();
+        prompt_.Clear();
         prompt_.letterDefined.clear();
         prompt_.onFirstMessage = [&] {
             if (c.meanwhile)
@@ -135,8 +135,8 @@ TEST_F(MountFailureTest, MountFailsAtTheDefinitionOrTheAttach)
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
 
-        ASSERT_EQ(2u, prompt_.shown.size()) << "the size note, then the failure: " << prompt_.All();
-        EXPECT_EQ(c.message, prompt_.shown[1]);
+        ASSERT_EQ(2u, prompt_.Texts().size()) << "the size note, then the failure: " << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.Texts()[1]);
         EXPECT_EQ((std::vector<bool>{false, false}), prompt_.letterDefined)
             << "no letter is defined when the failure shows";
         EXPECT_EQ("", Target("E:"));
@@ -179,21 +179,21 @@ TEST_F(MountFailureTest, UnmountFailsAtEachStep)
         std::string image = FloppyImage("floppy.img");
         ASSERT_EQ(MOUNT_OK, Mount("F:", image)) << prompt_.All();
         ASSERT_TRUE(HeldByTheDriver(image));
-        prompt_.shown.clear();
+        prompt_.Clear();
         prompt_.letterDefined.clear();
 
         platform::faults::InjectFault(c.fault, c.skip);
         EXPECT_EQ(c.result, manager_.UnmountDrive("F:"));
         platform::faults::ClearFaults();
-        ASSERT_EQ(1u, prompt_.shown.size()) << prompt_.All();
-        EXPECT_EQ(c.message, prompt_.shown[0]);
+        ASSERT_EQ(1u, prompt_.Texts().size()) << prompt_.All();
+        EXPECT_EQ(c.message, prompt_.Texts()[0]);
         EXPECT_EQ(platform::faults::FaultError(c.fault), error_.code);
         EXPECT_EQ("\\Device\\Tessaly\\Floppy0", Target("F:")) << "the letter stays";
         EXPECT_EQ(c.stillAttached, HeldByTheDriver(image));
 
         // The lock ended with the handle, so the next unmount goes through; over an
         // empty device it only releases the letter.
-        prompt_.shown.clear();
+        prompt_.Clear();
         EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("F:")) << prompt_.All();
         EXPECT_EQ("", Target("F:"));
         EXPECT_FALSE(HeldByTheDriver(image));
