@@ -1,6 +1,7 @@
 // Showing and hiding, activation, focus, capture, key and button state, cursors, the
 // translation of raw input into window messages, and the headless display's devices.
 #include "HeadlessDisplay.h"
+#include "Clock.h"
 #include "Display.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -32,12 +32,6 @@ DWORD g_lastClickTime = 0;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 WPARAM MouseKeyState()
 {
     WPARAM state = 0;
@@ -57,7 +51,7 @@ MessageQueue* QueueOfWindow(HWND hwnd)
 void Inject(UINT kind, WPARAM vk)
 {
     MessageQueue* queue = nullptr;
-    RawInput input{kind, {}, vk, Now()};
+    RawInput input{kind, {}, vk, platform::MessageTime()};
     {
         std::lock_guard lock(UserLock());
         input.point = g_cursor;

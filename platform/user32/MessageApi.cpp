@@ -1,17 +1,12 @@
 // Sending, posting, retrieving and dispatching messages, timers and registered messages.
 #include "MessageQueue.h"
+#include "Clock.h"
 #include "Painting.h"
 #include "Window.h"
 
 #include <map>
 
 namespace {
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wait)
 {
     MessageQueue* queue = MessageQueue::Current();
@@ -116,7 +111,7 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     POINT pt;
     GetCursorPos(&pt);
     for (auto& [target, queue] : targets)
-        queue->Post(MSG{target, Msg, wParam, lParam, Now(), pt});
+        queue->Post(MSG{target, Msg, wParam, lParam, platform::MessageTime(), pt});
     return TRUE;
 }
 
@@ -127,7 +122,7 @@ BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM l
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    queue->Post(MSG{nullptr, Msg, wParam, lParam, Now(), {}});
+    queue->Post(MSG{nullptr, Msg, wParam, lParam, platform::MessageTime(), {}});
     return TRUE;
 }
 

@@ -2,9 +2,11 @@
 // (sent, posted, input, quit, paint, timers) and the blocking wait.
 #include "MessageQueue.h"
 
+#include "Clock.h"
 #include "Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 namespace {
@@ -60,12 +62,6 @@ bool MatchesWindow(HWND hwnd, HWND filter)
         if (w->handle == filter)
             return true;
     return false;
-}
-
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -179,7 +175,7 @@ bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remov
     {
         std::lock_guard lock(lock_);
         if (quit_ && InRange(WM_QUIT, first, last)) {
-            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, Now(), {}};
+            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, platform::MessageTime(), {}};
             if (remove)
                 quit_ = false;
             return true;
@@ -257,13 +253,13 @@ bool MessageQueue::TakePaint(MSG* msg, HWND filter)
     HWND hwnd = FindWindowToPaint(threadId, filter);
     if (hwnd == nullptr)
         return false;
-    *msg = MSG{hwnd, WM_PAINT, 0, 0, Now(), {}};
+    *msg = MSG{hwnd, WM_PAINT, 0, 0, platform::MessageTime(), {}};
     return true;
 }
 
 bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 {
-    auto now = std::chrono::steady_clock::now();
+    ULONGLONG now = platform::UserTicks();
     std::vector<Timer> due;
     {
         std::lock_guard lock(lock_);
@@ -277,9 +273,9 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
         std::lock_guard lock(lock_);
         for (Timer& timer : timers_) {
             if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
-                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, Now(), {}};
+                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, platform::MessageTime(), {}};
                 if (remove)
-                    timer.due = now + std::chrono::milliseconds(timer.elapse);
+                    timer.due = now + timer.elapse;
                 return true;
             }
         }
@@ -296,7 +292,8 @@ void MessageQueue::Wait()
     } else {
         auto due = std::min_element(timers_.begin(), timers_.end(),
                                     [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
-        changed_.wait_until(lock, due, ready);
+        ULONGLONG now = platform::UserTicks();
+        changed_.wait_for(lock, std::chrono::milliseconds(due > now ? due - now : 0), ready);
     }
     woken_ = false;
 }
@@ -310,7 +307,7 @@ UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
         static UINT_PTR nextId = 0x7F00;
         id = ++nextId;
     }
-    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(elapse);
+    ULONGLONG due = platform::UserTicks() + elapse;
     for (Timer& timer : timers_) {
         if (timer.hwnd == hwnd && timer.id == id) {
             timer = Timer{hwnd, id, elapse, proc, due};
@@ -362,7 +359,7 @@ DWORD MessageQueue::Status()
         status |= QS_SENDMESSAGE;
     for (const RawInput& input : input_)
         status |= (input.kind == WM_MOUSEMOVE) ? QS_MOUSEMOVE : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
-    auto now = std::chrono::steady_clock::now();
+    ULONGLONG now = platform::UserTicks();
     for (const Timer& timer : timers_)
         if (timer.due <= now)
             status |= QS_TIMER;

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -36,7 +35,7 @@ struct Timer {
     UINT_PTR id;
     UINT elapse;
     TIMERPROC proc;
-    std::chrono::steady_clock::time_point due;
+    ULONGLONG due;  // UserTicks() when it fires next
 };
 
 class MessageQueue {
