@@ -301,8 +301,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         Window* w = LookupWindow(hWnd);
         if (w != nullptr && params != nullptr) {
             RECT r = params->rgrc[0];
-            RECT client = ClientRectFor(r.right - r.left, r.bottom - r.top, w->style, w->exStyle);
-            client.top = std::min(client.bottom, client.top + MenuBarHeight(w));
+            RECT client = DefaultClientRect(w, r.right - r.left, r.bottom - r.top);
             OffsetRect(&client, r.left, r.top);
             params->rgrc[0] = client;
         }

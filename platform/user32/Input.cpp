@@ -107,9 +107,7 @@ HWND HitTestIn(const std::vector<HWND>& candidates, POINT screen, LRESULT* hit)
                 continue;
             RECT r = WindowRectOnScreen(w);
             inside = PtInRect(&r, screen);
-            POINT origin = ClientOriginOnScreen(w);
-            RECT client{origin.x, origin.y, origin.x + w->client.right - w->client.left,
-                        origin.y + w->client.bottom - w->client.top};
+            RECT client = ClientRectOnScreen(w);
             inClient = PtInRect(&client, screen);
             if (inClient)
                 children = w->children;

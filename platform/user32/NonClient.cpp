@@ -24,7 +24,7 @@ int FrameWidth(DWORD style, DWORD exStyle)
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle)
+RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle, int menuBarHeight)
 {
     int frame = FrameWidth(style, exStyle);
     RECT r{frame, frame, width - frame, height - frame};
@@ -32,7 +32,13 @@ RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle)
         r.top += GetSystemMetrics(SM_CYCAPTION);
     r.right = std::max(r.right, r.left);
     r.bottom = std::max(r.bottom, r.top);
+    r.top = std::min(r.bottom, r.top + menuBarHeight);
     return r;
+}
+
+RECT DefaultClientRect(const Window* window, int width, int height)
+{
+    return ClientRectFor(width, height, window->style, window->exStyle, MenuBarHeight(window));
 }
 
 RECT CaptionButtonRect(const Window* window, int hit)

@@ -7,8 +7,13 @@
 // Frame width on each side for a style.
 int FrameWidth(DWORD style, DWORD exStyle);
 bool HasCaption(DWORD style);
-// The client rectangle, in window coordinates, of a window of that size and style.
-RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle);
+// The one client-area rule: the client rectangle, in window coordinates, that the frame,
+// the caption and a menu bar of that height leave in a window of that size (never
+// inside out). AdjustWindowRectEx runs it backwards.
+RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle, int menuBarHeight);
+// The rule for a window of that size with the window's own styles and menu bar: the
+// default WM_NCCALCSIZE answer (caller holds the user lock).
+RECT DefaultClientRect(const Window* window, int width, int height);
 // Caption button rectangle in window coordinates (HTCLOSE, HTMAXBUTTON, HTMINBUTTON,
 // HTSYSMENU); empty when the window has no such button.
 RECT CaptionButtonRect(const Window* window, int hit);

@@ -15,8 +15,6 @@ cairo_rectangle_int_t ToCairo(const RECT& r)
     return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left), std::max<int>(0, r.bottom - r.top)};
 }
 
-RECT ClientBounds(Window* w) { return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
-
 // The part of the top-level surface a window may draw on, in surface coordinates.
 cairo_region_t* VisibleRegion(Window* w, bool clientArea)
 {

@@ -72,6 +72,19 @@ POINT ClientOriginOnScreen(Window* window)
     return POINT{r.left + window->client.left, r.top + window->client.top};
 }
 
+RECT ClientBounds(const Window* window)
+{
+    return RECT{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+}
+
+RECT ClientRectOnScreen(Window* window)
+{
+    RECT r = ClientBounds(window);
+    POINT origin = ClientOriginOnScreen(window);
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
+}
+
 RECT WindowRectOnScreen(Window* window)
 {
     RECT r = window->rect;

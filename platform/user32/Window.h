@@ -67,6 +67,9 @@ DWORD CurrentThreadId();
 
 // Geometry helpers (caller holds the user lock).
 POINT ClientOriginOnScreen(Window* window);
+// The client area in client coordinates (0, 0, width, height) and on the screen.
+RECT ClientBounds(const Window* window);
+RECT ClientRectOnScreen(Window* window);
 RECT WindowRectOnScreen(Window* window);
 Window* TopLevelOf(Window* window);
 // Offset of a window's top-left inside its top-level window's surface.

@@ -51,8 +51,7 @@ void Reorder(Window* w, HWND insertAfter)
 
 void RecomputeClient(Window* w)
 {
-    w->client = ClientRectFor(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, w->style, w->exStyle);
-    w->client.top = std::min(w->client.bottom, w->client.top + MenuBarHeight(w));
+    w->client = DefaultClientRect(w, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
 
 // Sends WM_NCCALCSIZE so a window procedure can change its client area.
@@ -440,7 +439,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
     Window* w = CheckWindow(hWnd);
     if (w == nullptr || lpRect == nullptr)
         return FALSE;
-    *lpRect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    *lpRect = ClientBounds(w);
     return TRUE;
 }
 
@@ -448,14 +447,13 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD d
 {
     if (lpRect == nullptr)
         return FALSE;
-    if (HasCaption(dwStyle) || (dwExStyle & WS_EX_DLGMODALFRAME))
-        dwExStyle |= WS_EX_WINDOWEDGE;
-    int frame = FrameWidth(dwStyle, dwExStyle);
-    InflateRect(lpRect, frame, frame);
-    if (HasCaption(dwStyle))
-        lpRect->top -= GetSystemMetrics(SM_CYCAPTION);
-    if (bMenu)
-        lpRect->top -= GetSystemMetrics(SM_CYMENU);
+    // The client rule backwards: what the frame of a large window keeps around its client.
+    constexpr int kLarge = 0x10000;
+    RECT client = ClientRectFor(kLarge, kLarge, dwStyle, dwExStyle, bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    lpRect->left -= client.left;
+    lpRect->top -= client.top;
+    lpRect->right += kLarge - client.right;
+    lpRect->bottom += kLarge - client.bottom;
     return TRUE;
 }
 
@@ -521,9 +519,7 @@ HWND ChildAt(Window* parent, POINT screen, bool skipInvisible)
             continue;
         RECT r = WindowRectOnScreen(c);
         if (PtInRect(&r, screen)) {
-            POINT origin = ClientOriginOnScreen(c);
-            RECT client = c->client;
-            OffsetRect(&client, origin.x - c->client.left, origin.y - c->client.top);
+            RECT client = ClientRectOnScreen(c);
             if (PtInRect(&client, screen))
                 if (HWND deeper = ChildAt(c, screen, skipInvisible))
                     return deeper;
@@ -544,9 +540,7 @@ HWND WINAPI WindowFromPoint(POINT Point)
         RECT r = t->rect;
         if (!PtInRect(&r, Point))
             continue;
-        POINT origin = ClientOriginOnScreen(t);
-        RECT client{origin.x, origin.y, origin.x + t->client.right - t->client.left,
-                    origin.y + t->client.bottom - t->client.top};
+        RECT client = ClientRectOnScreen(t);
         if (PtInRect(&client, Point))
             if (HWND child = ChildAt(t, Point, true))
                 return child;
@@ -571,7 +565,7 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point)
         if (PtInRect(&r, screen))
             return child;
     }
-    RECT client{0, 0, parent->client.right - parent->client.left, parent->client.bottom - parent->client.top};
+    RECT client = ClientBounds(parent);
     return PtInRect(&client, Point) ? hWndParent : nullptr;
 }
 
