@@ -1,5 +1,5 @@
-// The choice of the display at start and the headless display, which needs no calls:
-// its screen is the top-level surfaces themselves.
+// The choice of the display at start: the X11 display when asked for and a server
+// answers, the headless display otherwise.
 #include "Display.h"
 
 #include "X11Display.h"
@@ -11,11 +11,6 @@
 #include <string>
 
 namespace {
-
-class HeadlessDevice : public DisplayDevice {
-public:
-    const char* Name() const override { return "headless"; }
-};
 
 std::string RequestedDisplay()
 {
@@ -34,7 +29,7 @@ DisplayDevice* PickDisplay()
             return x11;
         PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display", haveServer ? name : "");
     }
-    return new HeadlessDevice();
+    return platform::OpenHeadlessDisplay();
 }
 
 }  // namespace

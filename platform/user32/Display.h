@@ -31,3 +31,10 @@ public:
 // QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11
 // when DISPLAY is set and the server answers, headless otherwise.
 DisplayDevice& CurrentDisplay();
+
+namespace platform {
+
+// The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
+DisplayDevice* OpenHeadlessDisplay();
+
+} // namespace platform

@@ -1,7 +1,9 @@
 // Showing and hiding, activation, focus, capture, key and button state, cursors, the
 // translation of raw input into window messages, and the headless display's devices.
-#include "HeadlessDisplay.h"
+#include "Input.h"
+
 #include "Clock.h"
+#include "HeadlessDisplay.h"
 #include "Display.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
@@ -24,13 +26,9 @@ POINT g_cursor{512, 384};
 BYTE g_keys[256];        // synchronous key state: bit 0x80 down, as of the message last retrieved
 BYTE g_asyncKeys[256];   // physical state: as of the last injected event
 HCURSOR g_currentCursor = nullptr;
-std::atomic<int> g_beeps{0};
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 
 WPARAM MouseKeyState()
 {
@@ -48,7 +46,9 @@ MessageQueue* QueueOfWindow(HWND hwnd)
     return w != nullptr ? w->queue : nullptr;
 }
 
-void Inject(UINT kind, WPARAM vk)
+}  // namespace
+
+void platform::DeliverInput(UINT kind, WPARAM vk)
 {
     MessageQueue* queue = nullptr;
     RawInput input{kind, {}, vk, platform::MessageTime()};
@@ -77,12 +77,19 @@ void Inject(UINT kind, WPARAM vk)
         queue->PostInput(input);
 }
 
-UINT ButtonMessage(UINT vk, bool down)
+void platform::SetMousePosition(POINT screen)
 {
-    if (vk == VK_RBUTTON)
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    std::lock_guard lock(UserLock());
+    g_cursor = screen;
 }
+
+void platform::SetPhysicalKey(UINT vk, bool down)
+{
+    std::lock_guard lock(UserLock());
+    g_asyncKeys[vk & 0xFF] = down ? 0x80 : 0;
+}
+
+namespace {
 
 // Activates the top-level window of a click, as WM_MOUSEACTIVATE allows.
 void ActivateOnClick(HWND hwnd)
@@ -138,7 +145,7 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
 
 }  // namespace
 
-bool TranslateRawInput(const RawInput& input, MSG* msg)
+bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
 {
     if (input.kind == WM_CHAR) {
         // A character typed without a key of its own (VK_PACKET input).
@@ -280,7 +287,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
                 w->style &= ~WS_MAXIMIZE;
             }
             int height = GetSystemMetrics(SM_CYCAPTION) + 2 * FrameWidth(w->style, 0);
-            placed = RECT{0, kScreenHeight - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), kScreenHeight - 30};
+            SIZE screen = headless::ScreenSize();
+            placed = RECT{0, screen.cy - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), screen.cy - 30};
         }
         if (!wasVisible)
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
@@ -308,7 +316,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
                 w->style |= WS_MAXIMIZE;
                 w->style &= ~WS_MINIMIZE;
                 int frame = FrameWidth(w->style, w->exStyle);
-                target = RECT{-frame, -frame, kScreenWidth + frame, kScreenHeight - 30 + frame};
+                SIZE screen = headless::ScreenSize();
+                target = RECT{-frame, -frame, screen.cx + frame, screen.cy - 30 + frame};
                 reposition = true;
             } else if (nCmdShow != SW_MAXIMIZE && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
                 w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
@@ -519,138 +528,6 @@ HCURSOR WINAPI GetCursor(void)
 
 BOOL WINAPI DragDetect(HWND, POINT) { return FALSE; }
 
-BOOL WINAPI MessageBeep(UINT)
-{
-    ++g_beeps;
-    return TRUE;
-}
-
-namespace headless {
-
-SIZE ScreenSize() { return SIZE{kScreenWidth, kScreenHeight}; }
-
-void MoveMouse(int x, int y)
-{
-    {
-        std::lock_guard lock(UserLock());
-        g_cursor = POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
-    }
-    Inject(WM_MOUSEMOVE, 0);
-}
-
-void MouseButton(UINT vkButton, bool down)
-{
-    {
-        std::lock_guard lock(UserLock());
-        g_asyncKeys[vkButton & 0xFF] = down ? 0x80 : 0;
-    }
-    Inject(ButtonMessage(vkButton, down), 0);
-}
-
-void Click(int x, int y)
-{
-    MoveMouse(x, y);
-    MouseButton(VK_LBUTTON, true);
-    MouseButton(VK_LBUTTON, false);
-}
-
-void Key(UINT vk, bool down) { Inject(down ? WM_KEYDOWN : WM_KEYUP, vk); }
-
-void TypeCharacter(unsigned codePoint)
-{
-    Inject(WM_KEYDOWN, VK_PACKET);
-    Inject(WM_CHAR, codePoint);
-    Inject(WM_KEYUP, VK_PACKET);
-}
-
-void PressKey(UINT vk)
-{
-    Key(vk, true);
-    Key(vk, false);
-}
-
-void TypeText(const char* text)
-{
-    static const char kShifted[] = ")!@#$%^&*(";
-    for (const char* p = text; *p != '\0'; ++p) {
-        char c = *p;
-        UINT vk = 0;
-        bool shift = false;
-        if (c >= 'a' && c <= 'z') {
-            vk = (UINT)(c - 'a' + 'A');
-        } else if (c >= 'A' && c <= 'Z') {
-            vk = (UINT)c;
-            shift = true;
-        } else if (c >= '0' && c <= '9') {
-            vk = (UINT)c;
-        } else if (const char* s = strchr(kShifted, c); s != nullptr && c != '\0') {
-            vk = (UINT)('0' + (s - kShifted));
-            shift = true;
-        } else {
-            switch (c) {
-            case ' ': vk = VK_SPACE; break;
-            case '\n': vk = VK_RETURN; break;
-            case '\t': vk = VK_TAB; break;
-            case '.': vk = VK_OEM_PERIOD; break;
-            case ',': vk = VK_OEM_COMMA; break;
-            case '-': vk = VK_OEM_MINUS; break;
-            case '\\': vk = VK_OEM_5; break;
-            case '/': vk = VK_OEM_2; break;
-            case ':': vk = VK_OEM_1; shift = true; break;
-            default: continue;
-            }
-        }
-        if (shift)
-            Key(VK_SHIFT, true);
-        PressKey(vk);
-        if (shift)
-            Key(VK_SHIFT, false);
-    }
-}
-
-bool Snapshot(HWND hwnd, const char* pngPath)
-{
-    PumpMessages();
-    cairo_surface_t* crop = nullptr;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        if (w == nullptr)
-            return false;
-        Window* top = TopLevelOf(w);
-        if (top->surface == nullptr)
-            return false;
-        POINT offset = OffsetInTopLevel(w);
-        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
-        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-        crop = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_t* cr = cairo_create(crop);
-        cairo_surface_flush(top->surface);
-        cairo_set_source_surface(cr, top->surface, -offset.x, -offset.y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
-    bool ok = cairo_surface_write_to_png(crop, pngPath) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(crop);
-    return ok;
-}
-
-void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-int BeepCount() { return g_beeps.load(); }
-
-}  // namespace headless
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {

@@ -3,6 +3,7 @@
 #include "MessageQueue.h"
 
 #include "Clock.h"
+#include "Input.h"
 #include "Window.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool 
         }
         // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
         MSG translated{};
-        bool made = TranslateRawInput(input, &translated);
+        bool made = platform::TranslateRawInput(input, &translated);
         if (!made) {
             std::lock_guard lock(lock_);
             if (!input_.empty())

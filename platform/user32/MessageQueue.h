@@ -91,8 +91,5 @@ private:
     bool woken_ = false;               // guarded by lock_
 };
 
-// Converts a raw input event into the window message it makes, at retrieval time (hit
-// test, capture, focus). False when no window takes it.
-bool TranslateRawInput(const RawInput& input, MSG* msg);
 // Finds a window of this thread that needs painting, parents before children.
 HWND FindWindowToPaint(DWORD threadId, HWND filter);
