@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "HeadlessDisplay.h"
 #include "Display.h"
+#include "Focus.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
@@ -19,8 +20,6 @@
 namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
 HWND g_capture = nullptr;
 POINT g_cursor{512, 384};
 BYTE g_keys[256];        // synchronous key state: bit 0x80 down, as of the message last retrieved
@@ -56,18 +55,16 @@ void platform::DeliverInput(UINT kind, WPARAM vk)
         std::lock_guard lock(UserLock());
         input.point = g_cursor;
         if (kind == WM_CHAR) {
-            HWND target = g_focus != nullptr ? g_focus : g_active;
-            queue = QueueOfWindow(target);
+            queue = QueueOfWindow(platform::KeyboardTarget());
         } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
             g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
-            HWND target = g_focus != nullptr ? g_focus : g_active;
-            queue = QueueOfWindow(target);
+            queue = QueueOfWindow(platform::KeyboardTarget());
         } else {
             HWND target = g_capture != nullptr ? g_capture : WindowFromPoint(g_cursor);
             // Over the bare screen the event still goes to the active window's thread, so
             // that a drag ending outside every window ends a mouse loop there.
             if (target == nullptr)
-                target = g_active;
+                target = GetActiveWindow();
             queue = QueueOfWindow(target);
         }
     }
@@ -150,7 +147,7 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
     if (input.kind == WM_CHAR) {
         // A character typed without a key of its own (VK_PACKET input).
         std::lock_guard lock(UserLock());
-        HWND target = g_focus != nullptr ? g_focus : g_active;
+        HWND target = platform::KeyboardTarget();
         if (target == nullptr)
             return false;
         *msg = MSG{target, WM_CHAR, input.vk, 1, input.time, input.point};
@@ -158,17 +155,19 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
     }
     if (input.kind == WM_KEYDOWN || input.kind == WM_KEYUP) {
         HWND target;
-        bool alt;
+        bool alt, focused;
         {
             std::lock_guard lock(UserLock());
             g_keys[input.vk & 0xFF] = input.kind == WM_KEYDOWN ? 0x80 : 0;
-            target = g_focus != nullptr ? g_focus : g_active;
+            target = platform::KeyboardTarget();
+            focused = GetFocus() != nullptr;
             alt = g_keys[VK_MENU] & 0x80;
         }
         if (target == nullptr)
             return false;
         UINT message = input.kind;
-        if (alt || input.vk == VK_MENU || input.vk == VK_F10 || g_focus == nullptr)
+        // Without a focus, keys go to the active window as system keys.
+        if (alt || input.vk == VK_MENU || input.vk == VK_F10 || !focused)
             message = input.kind == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
         LPARAM lParam = 1 | (input.kind == WM_KEYUP ? (LPARAM)0xC0000000 : 0) | (alt ? 0x20000000 : 0);
         *msg = MSG{target, message, input.vk, lParam, input.time, input.point};
@@ -239,12 +238,10 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
 void ForgetWindowState(HWND hwnd)
 {
     std::lock_guard lock(UserLock());
-    if (g_focus == hwnd)
-        g_focus = nullptr;
+    platform::ForgetFocus(hwnd);
     if (g_capture == hwnd)
         g_capture = nullptr;
-    if (g_active == hwnd)
-        g_active = nullptr;
+    platform::ForgetActivation(hwnd);
     if (g_lastClickWindow == hwnd)
         g_lastClickWindow = nullptr;
 }
@@ -268,9 +265,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
             SetFocus(child ? GetParent(hWnd) : nullptr);
-        if (!child && GetActiveWindow() == hWnd) {
+        if (!child) {
             std::lock_guard lock(UserLock());
-            g_active = nullptr;
+            platform::ForgetActivation(hWnd);
         }
         return TRUE;
     case SW_MINIMIZE:
@@ -352,94 +349,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         return wasVisible;
     }
 }
-
-HWND WINAPI SetFocus(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_focus;
-        if (hWnd != nullptr) {
-            Window* w = CheckWindow(hWnd);
-            if (w == nullptr)
-                return nullptr;
-            if (w->style & WS_DISABLED)
-                return nullptr;
-        }
-        if (old == hWnd)
-            return old;
-    }
-    if (hWnd != nullptr) {
-        HWND top = GetAncestor(hWnd, GA_ROOT);
-        if (top != GetActiveWindow())
-            SetActiveWindow(top);
-    }
-    {
-        std::lock_guard lock(UserLock());
-        g_focus = hWnd;
-    }
-    if (old != nullptr && IsWindow(old))
-        SendMessageA(old, WM_KILLFOCUS, (WPARAM)hWnd, 0);
-    if (hWnd != nullptr && GetFocus() == hWnd)
-        SendMessageA(hWnd, WM_SETFOCUS, (WPARAM)old, 0);
-    return old;
-}
-
-HWND WINAPI GetFocus(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_focus;
-}
-
-HWND WINAPI SetActiveWindow(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_active;
-        if (hWnd != nullptr) {
-            Window* w = CheckWindow(hWnd);
-            if (w == nullptr)
-                return nullptr;
-            w = TopLevelOf(w);
-            hWnd = w->handle;
-        }
-        if (old == hWnd)
-            return old;
-        g_active = hWnd;
-        if (hWnd != nullptr) {
-            auto& tops = TopLevelWindows();
-            tops.erase(std::remove(tops.begin(), tops.end(), hWnd), tops.end());
-            tops.insert(tops.begin(), hWnd);
-        }
-    }
-    if (old != nullptr && IsWindow(old)) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWnd);
-    }
-    if (hWnd != nullptr) {
-        SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)old);
-    }
-    CurrentDisplay().WindowActivated(hWnd);
-    return old;
-}
-
-HWND WINAPI GetActiveWindow(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_active;
-}
-
-BOOL WINAPI SetForegroundWindow(HWND hWnd)
-{
-    if (!IsWindow(hWnd))
-        return FALSE;
-    SetActiveWindow(hWnd);
-    return TRUE;
-}
-
-HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
 
 HWND WINAPI SetCapture(HWND hWnd)
 {

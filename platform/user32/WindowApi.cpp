@@ -246,13 +246,6 @@ BOOL WINAPI IsWindowVisible(HWND hWnd)
     return w != nullptr && IsVisibleOnScreen(w);
 }
 
-BOOL WINAPI IsWindowEnabled(HWND hWnd)
-{
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && !(w->style & WS_DISABLED);
-}
-
 BOOL WINAPI IsIconic(HWND hWnd)
 {
     std::lock_guard lock(UserLock());
@@ -277,33 +270,6 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
         w = LookupWindow(w->parent);
     }
     return FALSE;
-}
-
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
-{
-    bool wasDisabled;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = CheckWindow(hWnd);
-        if (w == nullptr)
-            return FALSE;
-        wasDisabled = w->style & WS_DISABLED;
-        if (wasDisabled == !bEnable)
-            return wasDisabled;
-        if (bEnable)
-            w->style &= ~WS_DISABLED;
-        else
-            w->style |= WS_DISABLED;
-    }
-    if (!bEnable) {
-        if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
-            SetFocus(nullptr);
-        if (GetCapture() == hWnd)
-            ReleaseCapture();
-    }
-    SendMessageA(hWnd, WM_ENABLE, bEnable, 0);
-    InvalidateRect(hWnd, nullptr, TRUE);
-    return wasDisabled;
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
