@@ -1,6 +1,7 @@
 // Default message processing: texts, painting and erasing, the non-client area (hit
 // tests, caption buttons, the move and size loops that a caption or frame drag starts),
 // system commands, control colours, cursors and WM_PRINT.
+#include "Capture.h"
 #include "MenuBar.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
@@ -416,15 +417,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             SetCursor((HCURSOR)GetClassLongPtrA(hWnd, GCLP_HCURSOR));
             return TRUE;
         }
-        LPCSTR shape = IDC_ARROW;
-        switch (hit) {
-        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
-        default: break;
-        }
-        SetCursor(LoadCursorA(nullptr, shape));
+        SetCursor(LoadCursorA(nullptr, platform::CursorForHitTest(hit)));
         return FALSE;
     }
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;

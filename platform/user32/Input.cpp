@@ -2,6 +2,7 @@
 // translation of raw input into window messages, and the headless display's devices.
 #include "Input.h"
 
+#include "Capture.h"
 #include "Clock.h"
 #include "HeadlessDisplay.h"
 #include "Display.h"
@@ -20,11 +21,9 @@
 namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
-HWND g_capture = nullptr;
 POINT g_cursor{512, 384};
 BYTE g_keys[256];        // synchronous key state: bit 0x80 down, as of the message last retrieved
 BYTE g_asyncKeys[256];   // physical state: as of the last injected event
-HCURSOR g_currentCursor = nullptr;
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
@@ -60,7 +59,7 @@ void platform::DeliverInput(UINT kind, WPARAM vk)
             g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
             queue = QueueOfWindow(platform::KeyboardTarget());
         } else {
-            HWND target = g_capture != nullptr ? g_capture : WindowFromPoint(g_cursor);
+            HWND target = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(g_cursor);
             // Over the bare screen the event still goes to the active window's thread, so
             // that a drag ending outside every window ends a mouse loop there.
             if (target == nullptr)
@@ -182,8 +181,8 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
             bool down = input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN;
             g_keys[vk] = down ? 0x80 : 0;
         }
-        captured = g_capture != nullptr;
-        target = captured ? g_capture : nullptr;
+        target = GetCapture();
+        captured = target != nullptr;
     }
     LRESULT hit = HTCLIENT;
     if (!captured)
@@ -239,8 +238,7 @@ void ForgetWindowState(HWND hwnd)
 {
     std::lock_guard lock(UserLock());
     platform::ForgetFocus(hwnd);
-    if (g_capture == hwnd)
-        g_capture = nullptr;
+    platform::ForgetCapture(hwnd);
     platform::ForgetActivation(hwnd);
     if (g_lastClickWindow == hwnd)
         g_lastClickWindow = nullptr;
@@ -350,41 +348,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     }
 }
 
-HWND WINAPI SetCapture(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_capture;
-        g_capture = hWnd;
-    }
-    CurrentDisplay().CaptureChanged(hWnd);
-    if (old != nullptr && old != hWnd && IsWindow(old))
-        SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hWnd);
-    return old;
-}
-
-HWND WINAPI GetCapture(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_capture;
-}
-
-BOOL WINAPI ReleaseCapture(void)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_capture;
-        g_capture = nullptr;
-    }
-    if (old != nullptr)
-        CurrentDisplay().CaptureChanged(nullptr);
-    if (old != nullptr && IsWindow(old))
-        SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
-    return TRUE;
-}
-
 SHORT WINAPI GetKeyState(int nVirtKey)
 {
     std::lock_guard lock(UserLock());
@@ -415,24 +378,6 @@ BOOL WINAPI SetCursorPos(int X, int Y)
 {
     headless::MoveMouse(X, Y);
     return TRUE;
-}
-
-HCURSOR WINAPI SetCursor(HCURSOR hCursor)
-{
-    HCURSOR old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_currentCursor;
-        g_currentCursor = hCursor;
-    }
-    CurrentDisplay().CursorChanged(hCursor);
-    return old;
-}
-
-HCURSOR WINAPI GetCursor(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_currentCursor;
 }
 
 BOOL WINAPI DragDetect(HWND, POINT) { return FALSE; }
