@@ -1,6 +1,7 @@
 // The window table, the user lock and the geometry helpers over the window tree.
 #include "Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
@@ -120,4 +121,37 @@ bool IsVisibleOnScreen(Window* window)
             return true;
     }
     return false;
+}
+
+std::vector<HWND>& SiblingsOf(Window* w)
+{
+    if (w->parent != nullptr)
+        if (Window* parent = LookupWindow(w->parent))
+            return parent->children;
+    return TopLevelWindows();
+}
+
+void Unlink(Window* w)
+{
+    auto& siblings = SiblingsOf(w);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w->handle), siblings.end());
+}
+
+void LinkAtTop(Window* w) { SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle); }
+
+void LinkAtBottom(Window* w) { SiblingsOf(w).push_back(w->handle); }
+
+void EnsureSurface(Window* w)
+{
+    if (w->parent != nullptr)
+        return;
+    int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+    int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    if (w->surface != nullptr && cairo_image_surface_get_width(w->surface) == width &&
+        cairo_image_surface_get_height(w->surface) == height)
+        return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (w->surface != nullptr)
+        cairo_surface_destroy(w->surface);
+    w->surface = surface;
 }

@@ -75,3 +75,14 @@ Window* TopLevelOf(Window* window);
 // Offset of a window's top-left inside its top-level window's surface.
 POINT OffsetInTopLevel(Window* window);
 bool IsVisibleOnScreen(Window* window);
+
+// The sibling list a window is in (its parent's children, or the top-level windows),
+// taking it out of it and putting it in at the top or the bottom of the z-order (caller
+// holds the user lock).
+std::vector<HWND>& SiblingsOf(Window* window);
+void Unlink(Window* window);
+void LinkAtTop(Window* window);
+void LinkAtBottom(Window* window);
+// Gives a top-level window a backing surface of its size (children paint into their
+// top-level window's).
+void EnsureSurface(Window* window);

@@ -5,6 +5,7 @@
 #include "MessageQueue.h"
 #include "NonClient.h"
 #include "Painting.h"
+#include "WindowPos.h"
 #include "Window.h"
 #include "WindowClass.h"
 
@@ -13,81 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<HWND>& SiblingsOf(Window* w)
-{
-    if (w->parent != nullptr)
-        if (Window* parent = LookupWindow(w->parent))
-            return parent->children;
-    return TopLevelWindows();
-}
-
-void Unlink(Window* w)
-{
-    auto& siblings = SiblingsOf(w);
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), w->handle), siblings.end());
-}
-
-void LinkAtTop(Window* w) { SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle); }
-
-void LinkAtBottom(Window* w) { SiblingsOf(w).push_back(w->handle); }
-
-// Places w in z-order after insertAfter (HWND_TOP, HWND_BOTTOM or a sibling).
-void Reorder(Window* w, HWND insertAfter)
-{
-    Unlink(w);
-    auto& siblings = SiblingsOf(w);
-    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-        siblings.insert(siblings.begin(), w->handle);
-        return;
-    }
-    if (insertAfter == HWND_BOTTOM) {
-        siblings.push_back(w->handle);
-        return;
-    }
-    auto at = std::find(siblings.begin(), siblings.end(), insertAfter);
-    siblings.insert(at == siblings.end() ? siblings.end() : at + 1, w->handle);
-}
-
-void RecomputeClient(Window* w)
-{
-    w->client = DefaultClientRect(w, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
-}
-
-// Sends WM_NCCALCSIZE so a window procedure can change its client area.
-void CalcClient(HWND hwnd)
-{
-    NCCALCSIZE_PARAMS params{};
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        if (w == nullptr)
-            return;
-        params.rgrc[0] = w->rect;
-    }
-    SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, (LPARAM)&params);
-    std::lock_guard lock(UserLock());
-    if (Window* w = LookupWindow(hwnd)) {
-        RECT r = params.rgrc[0];
-        OffsetRect(&r, -w->rect.left, -w->rect.top);
-        w->client = r;
-    }
-}
-
-void EnsureSurface(Window* w)
-{
-    if (w->parent != nullptr)
-        return;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left);
-    int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-    if (w->surface != nullptr && cairo_image_surface_get_width(w->surface) == width &&
-        cairo_image_surface_get_height(w->surface) == height)
-        return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (w->surface != nullptr)
-        cairo_surface_destroy(w->surface);
-    w->surface = surface;
-}
 
 LPCSTR ClassKey(LPCSTR name) { return name; }
 
@@ -149,7 +75,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->queue = queue;
         w->threadId = queue->threadId;
         w->text = lpWindowName != nullptr && !IS_INTRESOURCE(lpWindowName) ? lpWindowName : "";
-        RecomputeClient(w.get());
+        platform::ResetClientRect(w.get());
         Window* raw = w.get();
         hwnd = InsertWindow(std::move(w));
         LinkAtBottom(raw);
@@ -165,7 +91,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         DestroyWindow(hwnd);
         return nullptr;
     }
-    CalcClient(hwnd);
+    platform::AskClientRect(hwnd);
     if (SendMessageA(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -239,27 +165,6 @@ BOOL WINAPI IsWindow(HWND hWnd)
     return w != nullptr;
 }
 
-BOOL WINAPI IsWindowVisible(HWND hWnd)
-{
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && IsVisibleOnScreen(w);
-}
-
-BOOL WINAPI IsIconic(HWND hWnd)
-{
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && (w->style & WS_MINIMIZE);
-}
-
-BOOL WINAPI IsZoomed(HWND hWnd)
-{
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && (w->style & WS_MAXIMIZE);
-}
-
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
 {
     std::lock_guard lock(UserLock());
@@ -270,123 +175,6 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
         w = LookupWindow(w->parent);
     }
     return FALSE;
-}
-
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
-{
-    WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
-    RECT oldRect;
-    bool wasVisible;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = CheckWindow(hWnd);
-        if (w == nullptr)
-            return FALSE;
-        oldRect = w->rect;
-        wasVisible = w->style & WS_VISIBLE;
-        if (uFlags & SWP_NOMOVE) {
-            pos.x = w->rect.left;
-            pos.y = w->rect.top;
-        }
-        if (uFlags & SWP_NOSIZE) {
-            pos.cx = w->rect.right - w->rect.left;
-            pos.cy = w->rect.bottom - w->rect.top;
-        }
-    }
-    if (!(uFlags & SWP_NOSENDCHANGING))
-        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&pos);
-    bool moved, sized;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        if (w == nullptr)
-            return FALSE;
-        pos.cx = std::max(0, pos.cx);
-        pos.cy = std::max(0, pos.cy);
-        w->rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
-        moved = w->rect.left != oldRect.left || w->rect.top != oldRect.top;
-        sized = (w->rect.right - w->rect.left) != (oldRect.right - oldRect.left) ||
-                (w->rect.bottom - w->rect.top) != (oldRect.bottom - oldRect.top);
-        if (!(uFlags & SWP_NOZORDER))
-            Reorder(w, pos.hwndInsertAfter);
-        if (uFlags & SWP_SHOWWINDOW)
-            w->style |= WS_VISIBLE;
-        if (uFlags & SWP_HIDEWINDOW)
-            w->style &= ~WS_VISIBLE;
-        RecomputeClient(w);
-        EnsureSurface(w);
-    }
-    if (sized || (uFlags & SWP_FRAMECHANGED))
-        CalcClient(hWnd);
-    bool visibleNow = IsWindowVisible(hWnd);
-    if (!(uFlags & SWP_NOREDRAW)) {
-        HWND parent = GetAncestor(hWnd, GA_PARENT);
-        if (wasVisible && (moved || sized || (uFlags & SWP_HIDEWINDOW)) && parent != nullptr &&
-            parent != GetDesktopWindow()) {
-            // Uncovered parent area repaints.
-            RECT old = oldRect;
-            InvalidateRect(parent, &old, TRUE);
-        }
-        if (visibleNow && (sized || moved || (uFlags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
-            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    }
-    CurrentDisplay().WindowPlaced(hWnd);
-    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
-    return TRUE;
-}
-
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
-{
-    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight,
-                        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
-}
-
-namespace {
-struct DeferredPositions {
-    std::vector<WINDOWPOS> positions;
-};
-}  // namespace
-
-HDWP WINAPI BeginDeferWindowPos(int nNumWindows)
-{
-    if (nNumWindows < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto* deferred = new DeferredPositions();
-    deferred->positions.reserve(nNumWindows);
-    return reinterpret_cast<HDWP>(deferred);
-}
-
-HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
-                           UINT uFlags)
-{
-    auto* deferred = reinterpret_cast<DeferredPositions*>(hWinPosInfo);
-    if (deferred == nullptr) {
-        SetLastError(ERROR_INVALID_DWP_HANDLE);
-        return nullptr;
-    }
-    if (!IsWindow(hWnd)) {
-        delete deferred;  // a failed DeferWindowPos frees the structure, as on Windows
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    deferred->positions.push_back(WINDOWPOS{hWnd, hWndInsertAfter, x, y, cx, cy, uFlags});
-    return hWinPosInfo;
-}
-
-BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo)
-{
-    auto* deferred = reinterpret_cast<DeferredPositions*>(hWinPosInfo);
-    if (deferred == nullptr) {
-        SetLastError(ERROR_INVALID_DWP_HANDLE);
-        return FALSE;
-    }
-    BOOL ok = TRUE;
-    for (const WINDOWPOS& p : deferred->positions)
-        ok &= SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags);
-    delete deferred;
-    return ok;
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
@@ -533,39 +321,6 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point)
     }
     RECT client = ClientBounds(parent);
     return PtInRect(&client, Point) ? hWndParent : nullptr;
-}
-
-BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
-{
-    std::lock_guard lock(UserLock());
-    Window* w = CheckWindow(hWnd);
-    if (w == nullptr || lpwndpl == nullptr)
-        return FALSE;
-    lpwndpl->flags = 0;
-    lpwndpl->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
-                       : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
-                       : (w->style & WS_VISIBLE)  ? SW_SHOWNORMAL
-                                                  : SW_HIDE;
-    lpwndpl->ptMinPosition = POINT{-1, -1};
-    lpwndpl->ptMaxPosition = POINT{-1, -1};
-    lpwndpl->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->restoreRect : w->rect;
-    return TRUE;
-}
-
-BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
-{
-    if (lpwndpl == nullptr)
-        return FALSE;
-    const RECT& r = lpwndpl->rcNormalPosition;
-    if (!SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                      SWP_NOZORDER | SWP_NOACTIVATE))
-        return FALSE;
-    return ShowWindow(hWnd, (int)lpwndpl->showCmd) || TRUE;
-}
-
-BOOL WINAPI BringWindowToTop(HWND hWnd)
-{
-    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 HWND WINAPI GetParent(HWND hWnd)
