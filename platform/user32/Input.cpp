@@ -234,12 +234,8 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
     return true;
 }
 
-void ForgetWindowState(HWND hwnd)
+void platform::ForgetLastClick(HWND hwnd)
 {
-    std::lock_guard lock(UserLock());
-    platform::ForgetFocus(hwnd);
-    platform::ForgetCapture(hwnd);
-    platform::ForgetActivation(hwnd);
     if (g_lastClickWindow == hwnd)
         g_lastClickWindow = nullptr;
 }

@@ -20,5 +20,8 @@ void SetPhysicalKey(UINT vk, bool down);
 // Converts a raw input event into the window message it makes, at retrieval time (hit
 // test, capture, focus). False when no window takes it.
 bool TranslateRawInput(const RawInput& input, MSG* msg);
+// Forgets the last click when it went to hwnd, so no double click starts from a window
+// being destroyed (caller holds the user lock).
+void ForgetLastClick(HWND hwnd);
 
 } // namespace platform

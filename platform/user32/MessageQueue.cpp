@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Input.h"
+#include "WindowTree.h"
 #include "Window.h"
 
 #include <algorithm>
@@ -26,16 +27,7 @@ struct QueueHolder {
     {
         if (queue == nullptr)
             return;
-        // A thread's windows end with it, as on Windows.
-        std::vector<HWND> owned;
-        {
-            std::lock_guard lock(UserLock());
-            for (HWND top : TopLevelWindows())
-                if (Window* w = LookupWindow(top); w != nullptr && w->threadId == queue->threadId)
-                    owned.push_back(top);
-        }
-        for (HWND hwnd : owned)
-            DestroyWindow(hwnd);
+        platform::DestroyWindowsOfThread(queue->threadId);
         {
             std::lock_guard lock(g_queuesLock);
             Queues().erase(queue->threadId);

@@ -1,5 +1,5 @@
-// Update regions and painting: invalidation, WM_PAINT selection, window and client DCs
-// over the top-level backing surface, and the per-window state kept outside the tree.
+// Update regions and painting: invalidation, WM_PAINT selection, and window and client
+// DCs over the top-level backing surface.
 #pragma once
 
 #include "Window.h"
@@ -9,7 +9,5 @@
 void InvalidateLocked(Window* window, const RECT* rect, bool erase, bool children);
 // Paints every pending window of the tree of hwnd now (UpdateWindow for a whole tree).
 void PaintTreeNow(HWND hwnd);
-// Clears focus, capture and activation that point at a window being destroyed.
-void ForgetWindowState(HWND hwnd);
 // A DC onto a window: client area (clientArea) or whole window.
 HDC MakeWindowDC(HWND hwnd, bool clientArea, const cairo_region_t* limit);

@@ -1,23 +1,49 @@
-// Creating and destroying windows, the window tree, rectangles and positions, showing,
-// enabling, window longs, texts and properties.
+// Creating and destroying windows, and the window tree: parents, owners and children,
+// walking and searching it, and control identifiers. A window is made with WM_NCCREATE,
+// WM_NCCALCSIZE and WM_CREATE; destroying it destroys the windows it owns, sends
+// WM_DESTROY to it and then to its children, and WM_NCDESTROY after them.
+#include "WindowTree.h"
+
+#include "Capture.h"
 #include "Display.h"
+#include "Focus.h"
+#include "Input.h"
 #include "MenuBar.h"
 #include "MessageQueue.h"
 #include "NonClient.h"
-#include "Painting.h"
-#include "WindowPos.h"
 #include "Window.h"
 #include "WindowClass.h"
+#include "WindowPos.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-LPCSTR ClassKey(LPCSTR name) { return name; }
+// Clears what the seat still points at in a window being destroyed.
+void ForgetWindowState(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    platform::ForgetFocus(hwnd);
+    platform::ForgetCapture(hwnd);
+    platform::ForgetActivation(hwnd);
+    platform::ForgetLastClick(hwnd);
+}
 
 }  // namespace
+
+void platform::DestroyWindowsOfThread(DWORD threadId)
+{
+    std::vector<HWND> owned;
+    {
+        std::lock_guard lock(UserLock());
+        for (HWND top : TopLevelWindows())
+            if (Window* w = LookupWindow(top); w != nullptr && w->threadId == threadId)
+                owned.push_back(top);
+    }
+    for (HWND hwnd : owned)
+        DestroyWindow(hwnd);
+}
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
@@ -27,7 +53,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     HWND hwnd;
     {
         std::lock_guard lock(UserLock());
-        WindowClass* windowClass = lpClassName != nullptr ? FindWindowClass(ClassKey(lpClassName)) : nullptr;
+        WindowClass* windowClass = lpClassName != nullptr ? FindWindowClass(lpClassName) : nullptr;
         if (windowClass == nullptr) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
