@@ -1,5 +1,8 @@
-// Showing and hiding, activation, focus, capture, key and button state, cursors, the
-// translation of raw input into window messages, and the headless display's devices.
+// Keyboard and mouse input of the one virtual seat: the mouse position and the key
+// states (physical, and as of the message last retrieved), delivering device events to
+// the thread that will take them, and turning them into window messages when that thread
+// retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
+// double clicks, and TranslateMessage's characters.
 #include "Input.h"
 
 #include "Capture.h"
