@@ -41,7 +41,7 @@ HWND WINAPI SetCapture(HWND hWnd)
     }
     CurrentDisplay().CaptureChanged(hWnd);
     if (old != nullptr && old != hWnd && IsWindow(old))
-        SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hWnd);
+        SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
     return old;
 }
 

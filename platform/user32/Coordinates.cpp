@@ -88,7 +88,7 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
         lpPoints[i].x += dx;
         lpPoints[i].y += dy;
     }
-    return MAKELONG((WORD)(short)dx, (WORD)(short)dy);
+    return MAKELONG(dx, dy);
 }
 
 namespace {

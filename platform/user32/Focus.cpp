@@ -57,9 +57,9 @@ HWND WINAPI SetFocus(HWND hWnd)
         g_focus = hWnd;
     }
     if (old != nullptr && IsWindow(old))
-        SendMessageA(old, WM_KILLFOCUS, (WPARAM)hWnd, 0);
+        SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
     if (hWnd != nullptr && GetFocus() == hWnd)
-        SendMessageA(hWnd, WM_SETFOCUS, (WPARAM)old, 0);
+        SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }
 
@@ -93,11 +93,11 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
     }
     if (old != nullptr && IsWindow(old)) {
         SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWnd);
+        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hWnd));
     }
     if (hWnd != nullptr) {
         SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)old);
+        SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     }
     CurrentDisplay().WindowActivated(hWnd);
     return old;

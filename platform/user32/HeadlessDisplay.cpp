@@ -91,14 +91,14 @@ void TypeText(const char* text)
         UINT vk = 0;
         bool shift = false;
         if (c >= 'a' && c <= 'z') {
-            vk = (UINT)(c - 'a' + 'A');
+            vk = static_cast<UINT>(c - 'a' + 'A');
         } else if (c >= 'A' && c <= 'Z') {
-            vk = (UINT)c;
+            vk = static_cast<UINT>(c);
             shift = true;
         } else if (c >= '0' && c <= '9') {
-            vk = (UINT)c;
+            vk = static_cast<UINT>(c);
         } else if (const char* s = strchr(kShifted, c); s != nullptr && c != '\0') {
-            vk = (UINT)('0' + (s - kShifted));
+            vk = static_cast<UINT>('0' + (s - kShifted));
             shift = true;
         } else {
             switch (c) {
@@ -154,7 +154,7 @@ void PumpMessages()
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
+            PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
         TranslateMessage(&msg);

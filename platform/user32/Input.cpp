@@ -171,7 +171,7 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
         // Without a focus, keys go to the active window as system keys.
         if (alt || input.vk == VK_MENU || input.vk == VK_F10 || !focused)
             message = input.kind == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM lParam = 1 | (input.kind == WM_KEYUP ? (LPARAM)0xC0000000 : 0) | (alt ? 0x20000000 : 0);
+        LPARAM lParam = 1 | (input.kind == WM_KEYUP ? LPARAM{0xC0000000} : 0) | (alt ? 0x20000000 : 0);
         *msg = MSG{target, message, input.vk, lParam, input.time, input.point};
         return true;
     }
@@ -207,7 +207,7 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
             hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.point.x, input.point.y));
         }
         UINT mouseMessage = input.kind;
-        SendMessageA(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)(short)hit, mouseMessage));
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, mouseMessage));
         if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN)
             ActivateOnClick(target);
     }
@@ -228,11 +228,11 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
         POINT client = input.point;
         ScreenToClient(target, &client);
         std::lock_guard lock(UserLock());
-        *msg = MSG{target, message, MouseKeyState(), MAKELPARAM((WORD)(short)client.x, (WORD)(short)client.y),
+        *msg = MSG{target, message, MouseKeyState(), MAKELPARAM(client.x, client.y),
                    input.time, input.point};
     } else {
-        *msg = MSG{target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, (WPARAM)hit,
-                   MAKELPARAM((WORD)(short)input.point.x, (WORD)(short)input.point.y), input.time, input.point};
+        *msg = MSG{target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                   MAKELPARAM(input.point.x, input.point.y), input.time, input.point};
     }
     return true;
 }
@@ -251,13 +251,13 @@ SHORT WINAPI GetKeyState(int nVirtKey)
         int left = nVirtKey == VK_SHIFT ? VK_LSHIFT : (nVirtKey == VK_CONTROL ? VK_LCONTROL : VK_LMENU);
         state = g_keys[left] | g_keys[left + 1];
     }
-    return (state & 0x80) ? (SHORT)0xFF80 : 0;
+    return (state & 0x80) ? static_cast<SHORT>(0xFF80) : 0;
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey)
 {
     std::lock_guard lock(UserLock());
-    return (g_asyncKeys[vKey & 0xFF] & 0x80) ? (SHORT)0x8000 : 0;
+    return (g_asyncKeys[vKey & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
@@ -282,14 +282,14 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {
     if (lpMsg == nullptr || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN))
         return FALSE;
-    UINT vk = (UINT)lpMsg->wParam;
+    UINT vk = static_cast<UINT>(lpMsg->wParam);
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool control = GetKeyState(VK_CONTROL) < 0;
     int ch = 0;
     if (vk >= 'A' && vk <= 'Z')
-        ch = control ? (int)(vk - 'A' + 1) : (shift ? (int)vk : (int)(vk - 'A' + 'a'));
+        ch = static_cast<int>(control ? vk - 'A' + 1 : (shift ? vk : vk - 'A' + 'a'));
     else if (vk >= '0' && vk <= '9')
-        ch = shift ? ")!@#$%^&*("[vk - '0'] : (int)vk;
+        ch = shift ? ")!@#$%^&*("[vk - '0'] : static_cast<int>(vk);
     else if (vk == VK_SPACE)
         ch = ' ';
     else if (vk == VK_RETURN)
@@ -316,6 +316,6 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         return FALSE;
     UINT message = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The character goes to the front of the queue, ahead of what follows the key.
-    MessageQueue::Current()->Post(MSG{lpMsg->hwnd, message, (WPARAM)ch, lpMsg->lParam, lpMsg->time, lpMsg->pt});
+    MessageQueue::Current()->Post(MSG{lpMsg->hwnd, message, static_cast<WPARAM>(ch), lpMsg->lParam, lpMsg->time, lpMsg->pt});
     return TRUE;
 }

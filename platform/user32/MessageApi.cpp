@@ -69,7 +69,7 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
     }
     LRESULT result = SendMessageA(hWnd, Msg, wParam, lParam);
     if (lpdwResult != nullptr)
-        *lpdwResult = (DWORD_PTR)result;
+        *lpdwResult = static_cast<DWORD_PTR>(result);
     return 1;
 }
 
@@ -166,8 +166,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     if (lpMsg == nullptr)
         return 0;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
-        auto proc = (TIMERPROC)lpMsg->lParam;
-        proc(lpMsg->hwnd, WM_TIMER, (UINT_PTR)lpMsg->wParam, lpMsg->time);
+        auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+        proc(lpMsg->hwnd, WM_TIMER, static_cast<UINT_PTR>(lpMsg->wParam), lpMsg->time);
         return 0;
     }
     if (lpMsg->hwnd == nullptr)
@@ -212,11 +212,11 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
     std::lock_guard lock(UserLock());
     std::string key(lpString);
     for (char& c : key)
-        c = (char)toupper((unsigned char)c);
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     auto found = registered.find(key);
     if (found != registered.end())
         return found->second;
-    UINT message = 0xC000 + (UINT)registered.size();
+    UINT message = 0xC000 + static_cast<UINT>(registered.size());
     registered[key] = message;
     return message;
 }
@@ -228,10 +228,10 @@ BOOL WINAPI ReplyMessage(LRESULT) { return FALSE; }
 DWORD WINAPI GetMessagePos(void)
 {
     const MSG& m = MessageQueue::Current()->lastMessage;
-    return MAKELONG((WORD)(short)m.pt.x, (WORD)(short)m.pt.y);
+    return MAKELONG(m.pt.x, m.pt.y);
 }
 
-LONG WINAPI GetMessageTime(void) { return (LONG)MessageQueue::Current()->lastMessage.time; }
+LONG WINAPI GetMessageTime(void) { return static_cast<LONG>(MessageQueue::Current()->lastMessage.time); }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {

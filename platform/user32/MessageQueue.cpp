@@ -168,7 +168,7 @@ bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remov
     {
         std::lock_guard lock(lock_);
         if (quit_ && InRange(WM_QUIT, first, last)) {
-            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, platform::MessageTime(), {}};
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, platform::MessageTime(), {}};
             if (remove)
                 quit_ = false;
             return true;
@@ -266,7 +266,7 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
         std::lock_guard lock(lock_);
         for (Timer& timer : timers_) {
             if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
-                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, platform::MessageTime(), {}};
+                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), platform::MessageTime(), {}};
                 if (remove)
                     timer.due = now + timer.elapse;
                 return true;

@@ -181,8 +181,8 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     bool minimized = snapshot.style & WS_MINIMIZE;
     bool maximized = snapshot.style & WS_MAXIMIZE;
     const Button buttons[] = {{HTCLOSE, DFCS_CAPTIONCLOSE},
-                              {HTMAXBUTTON, (UINT)(maximized || minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX)},
-                              {HTMINBUTTON, (UINT)(minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN)}};
+                              {HTMAXBUTTON, static_cast<UINT>(maximized || minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX)},
+                              {HTMINBUTTON, static_cast<UINT>(minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN)}};
     for (const Button& button : buttons) {
         RECT b = CaptionButtonRect(&snapshot, button.hit);
         if (IsRectEmpty(&b))

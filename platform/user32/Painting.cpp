@@ -193,7 +193,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     cairo_region_destroy(update);
     lpPaint->fErase = TRUE;
     if (erase && hdc != nullptr)
-        lpPaint->fErase = !SendMessageA(hWnd, WM_ERASEBKGND, (WPARAM)hdc, 0);
+        lpPaint->fErase = !SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     return hdc;
 }
 

@@ -22,7 +22,7 @@ template <class Track> bool MouseLoop(HWND hwnd, Track track)
     for (;;) {
         MSG msg;
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            PostQuitMessage((int)msg.wParam);
+            PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
         if (GetCapture() != hwnd)
@@ -59,7 +59,7 @@ void platform::MoveLoop(HWND hwnd, POINT anchor)
     bool completed = MouseLoop(hwnd, [&](POINT pt) {
         RECT r = start;
         OffsetRect(&r, pt.x - anchor.x, pt.y - anchor.y);
-        SendMessageA(hwnd, WM_MOVING, 0, (LPARAM)&r);
+        SendMessageA(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
         POINT topLeft{r.left, r.top};
         if (parentRelative)
             ScreenToClient(GetParent(hwnd), &topLeft);
@@ -78,7 +78,7 @@ MINMAXINFO MinMaxInfo(HWND hwnd)
     info.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
     info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&info);
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     return info;
 }
 
@@ -105,7 +105,7 @@ void platform::SizeLoop(HWND hwnd, int edge, POINT anchor)
         int height = std::clamp<int>(r.bottom - r.top, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
         if (left) r.left = r.right - width; else r.right = r.left + width;
         if (top) r.top = r.bottom - height; else r.bottom = r.top + height;
-        SendMessageA(hwnd, WM_SIZING, edge, (LPARAM)&r);
+        SendMessageA(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
         RECT client;
         GetClientRect(hwnd, &client);

@@ -51,7 +51,7 @@ void RegisterSystemClasses()
         c->system = true;
         c->cursor = LoadCursorA(nullptr, s.cursor);
         if (s.proc == DialogClassProc)
-            c->background = (HBRUSH)(COLOR_BTNFACE + 1);
+            c->background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         Classes().push_back(std::move(c));
     }
 }
@@ -63,7 +63,7 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom)
     RegisterSystemClasses();
     for (auto& c : Classes()) {
         if (IS_INTRESOURCE(nameOrAtom)) {
-            if (c->atom == (ATOM)(ULONG_PTR)nameOrAtom)
+            if (c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(nameOrAtom)))
                 return c.get();
         } else if (strcasecmp(c->name.c_str(), nameOrAtom) == 0) {
             return c.get();
@@ -160,7 +160,7 @@ int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount)
     if (w == nullptr || lpClassName == nullptr || nMaxCount <= 0)
         return 0;
     const std::string& name = w->windowClass->name;
-    int copied = std::min<int>((int)name.size(), nMaxCount - 1);
+    int copied = std::min<int>(static_cast<int>(name.size()), nMaxCount - 1);
     memcpy(lpClassName, name.data(), copied);
     lpClassName[copied] = '\0';
     return copied;
@@ -174,11 +174,11 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex)
         return 0;
     WindowClass* c = w->windowClass;
     switch (nIndex) {
-    case GCLP_HCURSOR: return (ULONG_PTR)c->cursor;
-    case GCLP_HICON: return (ULONG_PTR)c->icon;
-    case GCLP_HICONSM: return (ULONG_PTR)c->iconSmall;
-    case GCLP_HBRBACKGROUND: return (ULONG_PTR)c->background;
-    case GCLP_WNDPROC: return (ULONG_PTR)c->proc;
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
+    case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(c->iconSmall);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
     case GCL_STYLE: return c->style;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
@@ -193,12 +193,12 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR value)
     WindowClass* c = w->windowClass;
     ULONG_PTR old = GetClassLongPtrA(hWnd, nIndex);
     switch (nIndex) {
-    case GCLP_HCURSOR: c->cursor = (HCURSOR)value; break;
-    case GCLP_HICON: c->icon = (HICON)value; break;
-    case GCLP_HICONSM: c->iconSmall = (HICON)value; break;
-    case GCLP_HBRBACKGROUND: c->background = (HBRUSH)value; break;
-    case GCLP_WNDPROC: c->proc = (WNDPROC)value; break;
-    case GCL_STYLE: c->style = (UINT)value; break;
+    case GCLP_HCURSOR: c->cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HICON: c->icon = reinterpret_cast<HICON>(value); break;
+    case GCLP_HICONSM: c->iconSmall = reinterpret_cast<HICON>(value); break;
+    case GCLP_HBRBACKGROUND: c->background = reinterpret_cast<HBRUSH>(value); break;
+    case GCLP_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GCL_STYLE: c->style = static_cast<UINT>(value); break;
     default: return 0;
     }
     return old;

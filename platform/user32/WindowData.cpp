@@ -6,6 +6,13 @@
 
 #include <cstring>
 
+namespace {
+
+// The atom a property name given as MAKEINTATOM carries.
+ATOM AtomOf(LPCSTR name) { return static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)); }
+
+} // namespace
+
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
 {
     std::lock_guard lock(UserLock());
@@ -13,7 +20,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
     if (w == nullptr)
         return 0;
     if (nIndex >= 0) {
-        if ((size_t)nIndex + sizeof(LONG_PTR) > w->extra.size()) {
+        if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra.size()) {
             SetLastError(ERROR_INVALID_INDEX);
             return 0;
         }
@@ -22,11 +29,11 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
         return value;
     }
     switch (nIndex) {
-    case GWLP_WNDPROC: return (LONG_PTR)w->proc;
-    case GWLP_HINSTANCE: return (LONG_PTR)w->instance;
-    case GWLP_HWNDPARENT: return (LONG_PTR)(w->parent != nullptr ? w->parent : w->owner);
-    case GWL_STYLE: return (LONG)w->style;
-    case GWL_EXSTYLE: return (LONG)w->exStyle;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent != nullptr ? w->parent : w->owner);
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
     case GWLP_USERDATA: return w->userData;
     case GWLP_ID: return w->id;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
@@ -43,7 +50,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
             return 0;
         SetLastError(ERROR_SUCCESS);
         if (nIndex >= 0) {
-            if ((size_t)nIndex + sizeof(LONG_PTR) > w->extra.size()) {
+            if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra.size()) {
                 SetLastError(ERROR_INVALID_INDEX);
                 return 0;
             }
@@ -53,14 +60,17 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         }
         switch (nIndex) {
         case GWLP_WNDPROC:
-            old = (LONG_PTR)w->proc;
-            w->proc = (WNDPROC)dwNewLong;
+            old = reinterpret_cast<LONG_PTR>(w->proc);
+            w->proc = reinterpret_cast<WNDPROC>(dwNewLong);
             return old;
-        case GWLP_HINSTANCE: old = (LONG_PTR)w->instance; w->instance = (HINSTANCE)dwNewLong; return old;
+        case GWLP_HINSTANCE:
+            old = reinterpret_cast<LONG_PTR>(w->instance);
+            w->instance = reinterpret_cast<HINSTANCE>(dwNewLong);
+            return old;
         case GWLP_HWNDPARENT:
-            old = (LONG_PTR)w->owner;
+            old = reinterpret_cast<LONG_PTR>(w->owner);
             if (!(w->style & WS_CHILD))
-                w->owner = (HWND)dwNewLong;
+                w->owner = reinterpret_cast<HWND>(dwNewLong);
             return old;
         case GWLP_USERDATA: old = w->userData; w->userData = dwNewLong; return old;
         case GWLP_ID: old = w->id; w->id = dwNewLong; return old;
@@ -76,8 +86,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         Window* w = LookupWindow(hWnd);
         old = exStyle ? w->exStyle : w->style;
     }
-    struct { DWORD oldStyle, newStyle; } change{(DWORD)old, (DWORD)dwNewLong};
-    SendMessageA(hWnd, WM_STYLECHANGING, exStyle ? GWL_EXSTYLE : GWL_STYLE, (LPARAM)&change);
+    struct { DWORD oldStyle, newStyle; } change{static_cast<DWORD>(old), static_cast<DWORD>(dwNewLong)};
+    SendMessageA(hWnd, WM_STYLECHANGING, exStyle ? GWL_EXSTYLE : GWL_STYLE, reinterpret_cast<LPARAM>(&change));
     {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(hWnd);
@@ -88,15 +98,15 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         else
             w->style = change.newStyle;
     }
-    SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE, (LPARAM)&change);
+    SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE, reinterpret_cast<LPARAM>(&change));
     return old;
 }
 
-LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) { return (LONG)GetWindowLongPtrA(hWnd, nIndex); }
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) { return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex)); }
 
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong)
 {
-    return (LONG)SetWindowLongPtrA(hWnd, nIndex, dwNewLong);
+    return static_cast<LONG>(SetWindowLongPtrA(hWnd, nIndex, dwNewLong));
 }
 
 int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
@@ -104,10 +114,10 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
     if (lpString == nullptr || nMaxCount <= 0)
         return 0;
     lpString[0] = '\0';
-    return (int)SendMessageA(hWnd, WM_GETTEXT, nMaxCount, (LPARAM)lpString);
+    return static_cast<int>(SendMessageA(hWnd, WM_GETTEXT, nMaxCount, reinterpret_cast<LPARAM>(lpString)));
 }
 
-int WINAPI GetWindowTextLengthA(HWND hWnd) { return (int)SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0); }
+int WINAPI GetWindowTextLengthA(HWND hWnd) { return static_cast<int>(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 {
@@ -115,7 +125,8 @@ BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return (BOOL)SendMessageA(hWnd, WM_SETTEXT, 0, (LPARAM)(lpString != nullptr ? lpString : ""));
+    return static_cast<BOOL>(
+        SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
 }
 
 BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData)
@@ -125,7 +136,7 @@ BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData)
     if (w == nullptr || lpString == nullptr)
         return FALSE;
     if (IS_INTRESOURCE(lpString))
-        w->atomProperties[(ATOM)(ULONG_PTR)lpString] = hData;
+        w->atomProperties[AtomOf(lpString)] = hData;
     else
         w->properties[lpString] = hData;
     return TRUE;
@@ -138,7 +149,7 @@ HANDLE WINAPI GetPropA(HWND hWnd, LPCSTR lpString)
     if (w == nullptr || lpString == nullptr)
         return nullptr;
     if (IS_INTRESOURCE(lpString)) {
-        auto found = w->atomProperties.find((ATOM)(ULONG_PTR)lpString);
+        auto found = w->atomProperties.find(AtomOf(lpString));
         return found == w->atomProperties.end() ? nullptr : found->second;
     }
     auto found = w->properties.find(lpString);
@@ -153,7 +164,7 @@ HANDLE WINAPI RemovePropA(HWND hWnd, LPCSTR lpString)
         return nullptr;
     HANDLE old = nullptr;
     if (IS_INTRESOURCE(lpString)) {
-        auto found = w->atomProperties.find((ATOM)(ULONG_PTR)lpString);
+        auto found = w->atomProperties.find(AtomOf(lpString));
         if (found != w->atomProperties.end()) {
             old = found->second;
             w->atomProperties.erase(found);

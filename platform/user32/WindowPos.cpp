@@ -48,7 +48,7 @@ void platform::AskClientRect(HWND hwnd)
             return;
         params.rgrc[0] = w->rect;
     }
-    SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, (LPARAM)&params);
+    SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&params));
     std::lock_guard lock(UserLock());
     if (Window* w = LookupWindow(hwnd)) {
         RECT r = params.rgrc[0];
@@ -100,7 +100,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         }
     }
     if (!(uFlags & SWP_NOSENDCHANGING))
-        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&pos);
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     bool moved, sized;
     {
         std::lock_guard lock(UserLock());
@@ -137,7 +137,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     CurrentDisplay().WindowPlaced(hWnd);
-    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
+    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     return TRUE;
 }
 
@@ -220,7 +220,7 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
     if (!SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                       SWP_NOZORDER | SWP_NOACTIVATE))
         return FALSE;
-    return ShowWindow(hWnd, (int)lpwndpl->showCmd) || TRUE;
+    return ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd)) || TRUE;
 }
 
 BOOL WINAPI BringWindowToTop(HWND hWnd)

@@ -81,14 +81,14 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
             w->exStyle |= WS_EX_WINDOWEDGE;
         if (dwStyle & WS_CHILD) {
             w->parent = parent->handle;
-            w->id = (LONG_PTR)hMenu;
+            w->id = reinterpret_cast<LONG_PTR>(hMenu);
         } else {
             if (parent != nullptr)
                 w->owner = TopLevelOf(parent)->handle;
-            w->id = (LONG_PTR)hMenu;  // a top-level window's menu bar
+            w->id = reinterpret_cast<LONG_PTR>(hMenu);  // a top-level window's menu bar
         }
         if (X == CW_USEDEFAULT) {
-            X = 40 + 20 * (int)(TopLevelWindows().size() % 8);
+            X = 40 + 20 * static_cast<int>(TopLevelWindows().size() % 8);
             Y = X;
         }
         if (nWidth == CW_USEDEFAULT) {
@@ -111,14 +111,14 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         }
         EnsureSurface(raw);
     }
-    CREATESTRUCTA cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, (LONG)dwStyle, lpWindowName,
+    CREATESTRUCTA cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle), lpWindowName,
                      lpClassName, dwExStyle};
-    if (!SendMessageA(hwnd, WM_NCCREATE, 0, (LPARAM)&cs)) {
+    if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         return nullptr;
     }
     platform::AskClientRect(hwnd);
-    if (SendMessageA(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
@@ -133,7 +133,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     GetClientRect(hwnd, &client);
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     if ((dwStyle & WS_CHILD) && !(dwExStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessageA(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, (WORD)(UINT_PTR)hMenu), (LPARAM)hwnd);
+        SendMessageA(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<UINT_PTR>(hMenu)),
+                     reinterpret_cast<LPARAM>(hwnd));
     if (dwStyle & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return hwnd;
@@ -163,7 +164,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
         DestroyWindow(o);
     ShowWindow(hWnd, SW_HIDE);
     if (parent != nullptr && !(GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY))
-        SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(hWnd)), (LPARAM)hWnd);
+        SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(hWnd)),
+                     reinterpret_cast<LPARAM>(hWnd));
     SendMessageA(hWnd, WM_DESTROY, 0, 0);
     for (HWND child : children)
         DestroyWindow(child);
@@ -401,7 +403,7 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
     if (w == nullptr)
         return 0;
     if (lpdwProcessId != nullptr)
-        *lpdwProcessId = (DWORD)getpid();
+        *lpdwProcessId = static_cast<DWORD>(getpid());
     return w->threadId;
 }
 
@@ -411,7 +413,7 @@ int WINAPI GetDlgCtrlID(HWND hWnd)
     Window* w = CheckWindow(hWnd);
     if (w == nullptr || !(w->style & WS_CHILD))
         return 0;
-    return (int)w->id;
+    return static_cast<int>(w->id);
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
@@ -421,7 +423,7 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     if (w == nullptr)
         return nullptr;
     for (HWND child : w->children)
-        if (Window* c = LookupWindow(child); c != nullptr && (int)c->id == nIDDlgItem)
+        if (Window* c = LookupWindow(child); c != nullptr && static_cast<int>(c->id) == nIDDlgItem)
             return child;
     SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
     return nullptr;

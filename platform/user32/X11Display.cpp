@@ -141,7 +141,7 @@ struct X11Display::Impl {
     void SetTitle(XWindow xwin, const std::string& text)
     {
         XChangeProperty(display, xwin, netWmName, utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
         XStoreName(display, xwin, text.c_str());
     }
 
@@ -168,7 +168,7 @@ struct X11Display::Impl {
             if (auto found = mirrors.find(top); found != mirrors.end() && found->second.mapped)
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
-            XRestackWindows(display, order.data(), (int)order.size());
+            XRestackWindows(display, order.data(), static_cast<int>(order.size()));
     }
 
     void Focus(XWindow xwin)
@@ -319,7 +319,7 @@ void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
 void X11Display::Impl::HandleClientMessage(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    if (message.message_type == wmProtocols && (Atom)message.data.l[0] == wmDeleteWindow) {
+    if (message.message_type == wmProtocols && static_cast<Atom>(message.data.l[0]) == wmDeleteWindow) {
         if (HWND hwnd = WindowOfX(message.window))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
@@ -468,7 +468,7 @@ void X11Display::OpacityChanged(HWND hwnd, BYTE alpha)
     if (alpha == 255) {
         XDeleteProperty(impl_->display, m.xwin, impl_->opacity);
     } else {
-        unsigned long value = (unsigned long)alpha * 0x01010101UL;
+        unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
         XChangeProperty(impl_->display, m.xwin, impl_->opacity, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&value), 1);
     }

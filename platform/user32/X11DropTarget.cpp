@@ -39,7 +39,7 @@ std::string PathOfFileUri(const std::string& uri)
         int high, low;
         if (uri[i] == '%' && i + 2 < uri.size() && (high = HexValue(uri[i + 1])) >= 0 &&
             (low = HexValue(uri[i + 2])) >= 0) {
-            path += (char)(high * 16 + low);
+            path += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             path += uri[i];
@@ -111,7 +111,7 @@ void X11DropTarget::HandleMessage(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
     if (message.message_type == enter_) {
-        source_ = (unsigned long)message.data.l[0];
+        source_ = static_cast<unsigned long>(message.data.l[0]);
         over_ = message.window;
         target_ = nullptr;
     } else if (message.message_type == position_) {
@@ -127,9 +127,9 @@ void X11DropTarget::HandleMessage(const XEvent& event)
 void X11DropTarget::Position(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    source_ = (unsigned long)message.data.l[0];
+    source_ = static_cast<unsigned long>(message.data.l[0]);
     over_ = message.window;
-    point_ = POINT{(LONG)((message.data.l[2] >> 16) & 0xFFFF), (LONG)(message.data.l[2] & 0xFFFF)};
+    point_ = POINT{static_cast<LONG>((message.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(message.data.l[2] & 0xFFFF)};
     target_ = windowOfX_(over_) != nullptr ? AcceptingWindowAt(point_) : nullptr;
     XEvent reply{};
     reply.xclient.type = ClientMessage;
@@ -137,9 +137,9 @@ void X11DropTarget::Position(const XEvent& event)
     reply.xclient.window = source_;
     reply.xclient.message_type = status_;
     reply.xclient.format = 32;
-    reply.xclient.data.l[0] = (long)over_;
+    reply.xclient.data.l[0] = static_cast<long>(over_);
     reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2;  // accepted; keep sending positions
-    reply.xclient.data.l[4] = target_ != nullptr ? (long)actionCopy_ : None;
+    reply.xclient.data.l[4] = target_ != nullptr ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
 }
@@ -147,12 +147,12 @@ void X11DropTarget::Position(const XEvent& event)
 void X11DropTarget::Drop(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    source_ = (unsigned long)message.data.l[0];
+    source_ = static_cast<unsigned long>(message.data.l[0]);
     if (target_ == nullptr) {
         Finish(false);
         return;
     }
-    XConvertSelection(display_, selection_, uriList_, property_, over_, (Time)message.data.l[2]);
+    XConvertSelection(display_, selection_, uriList_, property_, over_, static_cast<Time>(message.data.l[2]));
     XFlush(display_);
 }
 
@@ -183,7 +183,7 @@ void X11DropTarget::SelectionArrived(const XEvent& event)
         POINT client = point_;
         ScreenToClient(target_, &client);
         if (HDROP drop = MakeDropBlock(paths, client)) {
-            accepted = PostMessageA(target_, WM_DROPFILES, (WPARAM)drop, 0);
+            accepted = PostMessageA(target_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
             if (!accepted)
                 free(drop);
         }
@@ -199,9 +199,9 @@ void X11DropTarget::Finish(bool accepted)
     reply.xclient.window = source_;
     reply.xclient.message_type = finished_;
     reply.xclient.format = 32;
-    reply.xclient.data.l[0] = (long)over_;
+    reply.xclient.data.l[0] = static_cast<long>(over_);
     reply.xclient.data.l[1] = accepted ? 1 : 0;
-    reply.xclient.data.l[2] = accepted ? (long)actionCopy_ : None;
+    reply.xclient.data.l[2] = accepted ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
     source_ = 0;
