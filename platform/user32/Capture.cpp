@@ -1,10 +1,12 @@
 // Mouse capture and the cursor: SetCapture and ReleaseCapture with WM_CAPTURECHANGED to
 // the window that loses the capture, the cursor shown (SetCursor), and the standard
 // cursor of each part of a window's frame. The display is told of both changes.
-#include "Capture.h"
+#include "platform/user32/Capture.h"
 
-#include "Display.h"
-#include "Window.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/Window.h"
+
+using namespace platform;
 
 namespace {
 
@@ -12,15 +14,17 @@ namespace {
 HWND g_capture = nullptr;
 HCURSOR g_currentCursor = nullptr;
 
-}  // namespace
+} // namespace
 
-void platform::ForgetCapture(HWND hwnd)
+namespace platform {
+
+void ForgetCapture(HWND hwnd)
 {
     if (g_capture == hwnd)
         g_capture = nullptr;
 }
 
-LPCSTR platform::CursorForHitTest(short hit)
+LPCSTR CursorForHitTest(short hit)
 {
     switch (hit) {
     case HTLEFT: case HTRIGHT: return IDC_SIZEWE;
@@ -30,6 +34,8 @@ LPCSTR platform::CursorForHitTest(short hit)
     default: return IDC_ARROW;
     }
 }
+
+} // namespace platform
 
 HWND WINAPI SetCapture(HWND hWnd)
 {

@@ -1,8 +1,10 @@
 // Window coordinates: the window and client rectangles, AdjustWindowRectEx (the client
 // rule run backwards), mapping points between windows and the screen, and the window
 // under a point.
-#include "NonClient.h"
-#include "Window.h"
+#include "platform/user32/NonClient.h"
+#include "platform/user32/Window.h"
+
+using namespace platform;
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
@@ -109,7 +111,7 @@ HWND ChildAt(Window* parent, POINT screen, bool skipInvisible)
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 HWND WINAPI WindowFromPoint(POINT Point)
 {

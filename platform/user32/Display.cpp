@@ -1,14 +1,16 @@
 // The choice of the display at start: the X11 display when asked for and a server
 // answers, the headless display otherwise.
-#include "Display.h"
+#include "platform/user32/Display.h"
 
-#include "X11Display.h"
-#include "ntdll/PlatformSettings.h"
-#include "ntdll/Trace.h"
+#include "platform/ntdll/PlatformSettings.h"
+#include "platform/ntdll/Trace.h"
+#include "platform/user32/X11Display.h"
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
+
+using namespace platform;
 
 namespace {
 
@@ -16,7 +18,7 @@ std::string RequestedDisplay()
 {
     if (const char* forced = getenv("QUILLON_DISPLAY"); forced != nullptr && *forced != '\0')
         return forced;
-    return platform::PlatformSetting("display", "auto");
+    return PlatformSetting("display", "auto");
 }
 
 DisplayDevice* PickDisplay()
@@ -29,10 +31,10 @@ DisplayDevice* PickDisplay()
             return x11;
         PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display", haveServer ? name : "");
     }
-    return platform::OpenHeadlessDisplay();
+    return OpenHeadlessDisplay();
 }
 
-}  // namespace
+} // namespace
 
 DisplayDevice& CurrentDisplay()
 {

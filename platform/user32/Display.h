@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace platform {
+
 class DisplayDevice {
 public:
     virtual ~DisplayDevice() = default;
@@ -27,14 +29,13 @@ public:
     virtual void CaptureChanged(HWND) {}
 };
 
-// The display of the process, picked on first use: the "display" platform setting or the
-// QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11
-// when DISPLAY is set and the server answers, headless otherwise.
-DisplayDevice& CurrentDisplay();
-
-namespace platform {
-
 // The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
 DisplayDevice* OpenHeadlessDisplay();
 
 } // namespace platform
+
+// The display of the process, picked on first use: the "display" platform setting or the
+// QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11
+// when DISPLAY is set and the server answers, headless otherwise.
+// (Outside the namespace: layered windows tell the display of their opacity.)
+platform::DisplayDevice& CurrentDisplay();

@@ -2,12 +2,14 @@
 // window is active on the virtual seat; a disabled window takes neither the focus nor
 // the mouse. Changes are announced with WM_KILLFOCUS before WM_SETFOCUS, and to the
 // window being deactivated before the one being activated.
-#include "Focus.h"
+#include "platform/user32/Focus.h"
 
-#include "Display.h"
-#include "Window.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
+
+using namespace platform;
 
 namespace {
 
@@ -15,21 +17,25 @@ namespace {
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
 
-}  // namespace
+} // namespace
 
-HWND platform::KeyboardTarget() { return g_focus != nullptr ? g_focus : g_active; }
+namespace platform {
 
-void platform::ForgetFocus(HWND hwnd)
+HWND KeyboardTarget() { return g_focus != nullptr ? g_focus : g_active; }
+
+void ForgetFocus(HWND hwnd)
 {
     if (g_focus == hwnd)
         g_focus = nullptr;
 }
 
-void platform::ForgetActivation(HWND hwnd)
+void ForgetActivation(HWND hwnd)
 {
     if (g_active == hwnd)
         g_active = nullptr;
 }
+
+} // namespace platform
 
 HWND WINAPI SetFocus(HWND hWnd)
 {

@@ -2,15 +2,17 @@
 // needs no calls when windows change), the virtual mouse and keyboard that deliver raw
 // input as real devices would, the speaker that counts beeps, snapshots and the message
 // pump the tests drive it with.
-#include "HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
-#include "Display.h"
-#include "Input.h"
-#include "Window.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/Input.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+using namespace platform;
 
 namespace {
 
@@ -31,13 +33,13 @@ UINT ButtonMessage(UINT vk, bool down)
     return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
 }
 
-}  // namespace
+} // namespace
 
 namespace platform {
 
 DisplayDevice* OpenHeadlessDisplay() { return new HeadlessDevice(); }
 
-}  // namespace platform
+} // namespace platform
 
 BOOL WINAPI MessageBeep(UINT)
 {
@@ -51,14 +53,14 @@ SIZE ScreenSize() { return SIZE{kScreenWidth, kScreenHeight}; }
 
 void MoveMouse(int x, int y)
 {
-    platform::SetMousePosition(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
-    platform::DeliverInput(WM_MOUSEMOVE, 0);
+    SetMousePosition(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
+    DeliverInput(WM_MOUSEMOVE, 0);
 }
 
 void MouseButton(UINT vkButton, bool down)
 {
-    platform::SetPhysicalKey(vkButton, down);
-    platform::DeliverInput(ButtonMessage(vkButton, down), 0);
+    SetPhysicalKey(vkButton, down);
+    DeliverInput(ButtonMessage(vkButton, down), 0);
 }
 
 void Click(int x, int y)
@@ -68,13 +70,13 @@ void Click(int x, int y)
     MouseButton(VK_LBUTTON, false);
 }
 
-void Key(UINT vk, bool down) { platform::DeliverInput(down ? WM_KEYDOWN : WM_KEYUP, vk); }
+void Key(UINT vk, bool down) { DeliverInput(down ? WM_KEYDOWN : WM_KEYUP, vk); }
 
 void TypeCharacter(unsigned codePoint)
 {
-    platform::DeliverInput(WM_KEYDOWN, VK_PACKET);
-    platform::DeliverInput(WM_CHAR, codePoint);
-    platform::DeliverInput(WM_KEYUP, VK_PACKET);
+    DeliverInput(WM_KEYDOWN, VK_PACKET);
+    DeliverInput(WM_CHAR, codePoint);
+    DeliverInput(WM_KEYUP, VK_PACKET);
 }
 
 void PressKey(UINT vk)
@@ -164,4 +166,4 @@ void PumpMessages()
 
 int BeepCount() { return g_beeps.load(); }
 
-}  // namespace headless
+} // namespace headless

@@ -25,4 +25,4 @@ void PumpMessages();
 // Counts MessageBeep calls (ES_NUMBER refusals and message boxes beep).
 int BeepCount();
 
-}  // namespace headless
+} // namespace headless

@@ -3,23 +3,18 @@
 // the thread that will take them, and turning them into window messages when that thread
 // retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
 // double clicks, and TranslateMessage's characters.
-#include "Input.h"
+#include "platform/user32/Input.h"
 
-#include "Capture.h"
-#include "Clock.h"
-#include "HeadlessDisplay.h"
-#include "Display.h"
-#include "Focus.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "Painting.h"
-#include "Window.h"
-#include "WindowClass.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/user32/Clock.h"
+#include "platform/user32/Focus.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowClass.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
+#include <vector>
+
+using namespace platform;
 
 namespace {
 
@@ -46,49 +41,6 @@ MessageQueue* QueueOfWindow(HWND hwnd)
     Window* w = LookupWindow(hwnd);
     return w != nullptr ? w->queue : nullptr;
 }
-
-}  // namespace
-
-void platform::DeliverInput(UINT kind, WPARAM vk)
-{
-    MessageQueue* queue = nullptr;
-    RawInput input{kind, {}, vk, platform::MessageTime()};
-    {
-        std::lock_guard lock(UserLock());
-        input.point = g_cursor;
-        if (kind == WM_CHAR) {
-            queue = QueueOfWindow(platform::KeyboardTarget());
-        } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
-            g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
-            queue = QueueOfWindow(platform::KeyboardTarget());
-        } else {
-            HWND target = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(g_cursor);
-            // Over the bare screen the event still goes to the active window's thread, so
-            // that a drag ending outside every window ends a mouse loop there.
-            if (target == nullptr)
-                target = GetActiveWindow();
-            queue = QueueOfWindow(target);
-        }
-    }
-    if (queue == nullptr)
-        queue = MessageQueue::Current();
-    if (queue != nullptr)
-        queue->PostInput(input);
-}
-
-void platform::SetMousePosition(POINT screen)
-{
-    std::lock_guard lock(UserLock());
-    g_cursor = screen;
-}
-
-void platform::SetPhysicalKey(UINT vk, bool down)
-{
-    std::lock_guard lock(UserLock());
-    g_asyncKeys[vk & 0xFF] = down ? 0x80 : 0;
-}
-
-namespace {
 
 // Activates the top-level window of a click, as WM_MOUSEACTIVATE allows.
 void ActivateOnClick(HWND hwnd)
@@ -142,14 +94,57 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
-}  // namespace
 
-bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
+} // namespace
+
+namespace platform {
+
+void DeliverInput(UINT kind, WPARAM vk)
+{
+    MessageQueue* queue = nullptr;
+    RawInput input{kind, {}, vk, MessageTime()};
+    {
+        std::lock_guard lock(UserLock());
+        input.point = g_cursor;
+        if (kind == WM_CHAR) {
+            queue = QueueOfWindow(KeyboardTarget());
+        } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
+            g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
+            queue = QueueOfWindow(KeyboardTarget());
+        } else {
+            HWND target = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(g_cursor);
+            // Over the bare screen the event still goes to the active window's thread, so
+            // that a drag ending outside every window ends a mouse loop there.
+            if (target == nullptr)
+                target = GetActiveWindow();
+            queue = QueueOfWindow(target);
+        }
+    }
+    if (queue == nullptr)
+        queue = MessageQueue::Current();
+    if (queue != nullptr)
+        queue->PostInput(input);
+}
+
+void SetMousePosition(POINT screen)
+{
+    std::lock_guard lock(UserLock());
+    g_cursor = screen;
+}
+
+void SetPhysicalKey(UINT vk, bool down)
+{
+    std::lock_guard lock(UserLock());
+    g_asyncKeys[vk & 0xFF] = down ? 0x80 : 0;
+}
+
+
+bool TranslateRawInput(const RawInput& input, MSG* msg)
 {
     if (input.kind == WM_CHAR) {
         // A character typed without a key of its own (VK_PACKET input).
         std::lock_guard lock(UserLock());
-        HWND target = platform::KeyboardTarget();
+        HWND target = KeyboardTarget();
         if (target == nullptr)
             return false;
         *msg = MSG{target, WM_CHAR, input.vk, 1, input.time, input.point};
@@ -161,7 +156,7 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
         {
             std::lock_guard lock(UserLock());
             g_keys[input.vk & 0xFF] = input.kind == WM_KEYDOWN ? 0x80 : 0;
-            target = platform::KeyboardTarget();
+            target = KeyboardTarget();
             focused = GetFocus() != nullptr;
             alt = g_keys[VK_MENU] & 0x80;
         }
@@ -237,11 +232,13 @@ bool platform::TranslateRawInput(const RawInput& input, MSG* msg)
     return true;
 }
 
-void platform::ForgetLastClick(HWND hwnd)
+void ForgetLastClick(HWND hwnd)
 {
     if (g_lastClickWindow == hwnd)
         g_lastClickWindow = nullptr;
 }
+
+} // namespace platform
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {

@@ -4,7 +4,7 @@
 // double clicks).
 #pragma once
 
-#include "MessageQueue.h"
+#include "platform/user32/MessageQueue.h"
 
 namespace platform {
 

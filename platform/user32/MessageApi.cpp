@@ -1,10 +1,12 @@
 // Sending, posting, retrieving and dispatching messages, timers and registered messages.
-#include "MessageQueue.h"
-#include "Clock.h"
-#include "Painting.h"
-#include "Window.h"
+#include "platform/user32/Clock.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/Painting.h"
+#include "platform/user32/Window.h"
 
 #include <map>
+
+using namespace platform;
 
 namespace {
 bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wait)
@@ -18,7 +20,7 @@ bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wa
         queue->Wait();
     }
 }
-}  // namespace
+} // namespace
 
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
@@ -111,7 +113,7 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     POINT pt;
     GetCursorPos(&pt);
     for (auto& [target, queue] : targets)
-        queue->Post(MSG{target, Msg, wParam, lParam, platform::MessageTime(), pt});
+        queue->Post(MSG{target, Msg, wParam, lParam, MessageTime(), pt});
     return TRUE;
 }
 
@@ -122,7 +124,7 @@ BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM l
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    queue->Post(MSG{nullptr, Msg, wParam, lParam, platform::MessageTime(), {}});
+    queue->Post(MSG{nullptr, Msg, wParam, lParam, MessageTime(), {}});
     return TRUE;
 }
 

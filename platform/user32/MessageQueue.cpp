@@ -1,16 +1,18 @@
 // Per-thread message queues: posting, sending across threads, retrieval in Windows' order
 // (sent, posted, input, quit, paint, timers) and the blocking wait.
-#include "MessageQueue.h"
+#include "platform/user32/MessageQueue.h"
 
-#include "Clock.h"
-#include "Input.h"
-#include "WindowTree.h"
-#include "Window.h"
+#include "platform/user32/Clock.h"
+#include "platform/user32/Input.h"
+#include "platform/user32/Painting.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowTree.h"
 
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
+namespace platform {
 namespace {
 
 std::mutex g_queuesLock;
@@ -27,7 +29,7 @@ struct QueueHolder {
     {
         if (queue == nullptr)
             return;
-        platform::DestroyWindowsOfThread(queue->threadId);
+        DestroyWindowsOfThread(queue->threadId);
         {
             std::lock_guard lock(g_queuesLock);
             Queues().erase(queue->threadId);
@@ -57,7 +59,7 @@ bool MatchesWindow(HWND hwnd, HWND filter)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 MessageQueue* MessageQueue::Current()
 {
@@ -168,7 +170,7 @@ bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remov
     {
         std::lock_guard lock(lock_);
         if (quit_ && InRange(WM_QUIT, first, last)) {
-            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, platform::MessageTime(), {}};
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, MessageTime(), {}};
             if (remove)
                 quit_ = false;
             return true;
@@ -221,7 +223,7 @@ bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool 
         }
         // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
         MSG translated{};
-        bool made = platform::TranslateRawInput(input, &translated);
+        bool made = TranslateRawInput(input, &translated);
         if (!made) {
             std::lock_guard lock(lock_);
             if (!input_.empty())
@@ -246,13 +248,13 @@ bool MessageQueue::TakePaint(MSG* msg, HWND filter)
     HWND hwnd = FindWindowToPaint(threadId, filter);
     if (hwnd == nullptr)
         return false;
-    *msg = MSG{hwnd, WM_PAINT, 0, 0, platform::MessageTime(), {}};
+    *msg = MSG{hwnd, WM_PAINT, 0, 0, MessageTime(), {}};
     return true;
 }
 
 bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 {
-    ULONGLONG now = platform::UserTicks();
+    ULONGLONG now = UserTicks();
     std::vector<Timer> due;
     {
         std::lock_guard lock(lock_);
@@ -266,7 +268,7 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
         std::lock_guard lock(lock_);
         for (Timer& timer : timers_) {
             if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
-                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), platform::MessageTime(), {}};
+                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), MessageTime(), {}};
                 if (remove)
                     timer.due = now + timer.elapse;
                 return true;
@@ -285,7 +287,7 @@ void MessageQueue::Wait()
     } else {
         auto due = std::min_element(timers_.begin(), timers_.end(),
                                     [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
-        ULONGLONG now = platform::UserTicks();
+        ULONGLONG now = UserTicks();
         changed_.wait_for(lock, std::chrono::milliseconds(due > now ? due - now : 0), ready);
     }
     woken_ = false;
@@ -300,7 +302,7 @@ UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
         static UINT_PTR nextId = 0x7F00;
         id = ++nextId;
     }
-    ULONGLONG due = platform::UserTicks() + elapse;
+    ULONGLONG due = UserTicks() + elapse;
     for (Timer& timer : timers_) {
         if (timer.hwnd == hwnd && timer.id == id) {
             timer = Timer{hwnd, id, elapse, proc, due};
@@ -352,9 +354,11 @@ DWORD MessageQueue::Status()
         status |= QS_SENDMESSAGE;
     for (const RawInput& input : input_)
         status |= (input.kind == WM_MOUSEMOVE) ? QS_MOUSEMOVE : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
-    ULONGLONG now = platform::UserTicks();
+    ULONGLONG now = UserTicks();
     for (const Timer& timer : timers_)
         if (timer.due <= now)
             status |= QS_TIMER;
     return status;
 }
+
+} // namespace platform

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+namespace platform {
+
 class MessageQueue;
 
 struct SentMessage {
@@ -91,5 +93,4 @@ private:
     bool woken_ = false;               // guarded by lock_
 };
 
-// Finds a window of this thread that needs painting, parents before children.
-HWND FindWindowToPaint(DWORD threadId, HWND filter);
+} // namespace platform

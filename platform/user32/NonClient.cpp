@@ -1,7 +1,7 @@
 // Frame, caption and caption buttons: metrics, hit testing and painting.
-#include "NonClient.h"
+#include "platform/user32/NonClient.h"
 
-#include "MenuBar.h"
+#include "platform/user32/MenuBar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +21,8 @@ int FrameWidth(DWORD style, DWORD exStyle)
         width += GetSystemMetrics(SM_CXBORDER);
     return width;
 }
+
+namespace platform {
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
@@ -197,3 +199,5 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
         DrawFrameControl(hdc, &b, DFC_CAPTION, state);
     }
 }
+
+} // namespace platform

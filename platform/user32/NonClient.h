@@ -2,10 +2,13 @@
 // hit testing, and drawing of the frame, caption and system buttons (classic look).
 #pragma once
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
-// Frame width on each side for a style.
+// Frame width on each side for a style (outside the namespace: the menu bar uses it).
 int FrameWidth(DWORD style, DWORD exStyle);
+
+namespace platform {
+
 bool HasCaption(DWORD style);
 // The one client-area rule: the client rectangle, in window coordinates, that the frame,
 // the caption and a menu bar of that height leave in a window of that size (never
@@ -21,3 +24,5 @@ RECT CaptionButtonRect(const Window* window, int hit);
 LRESULT DefaultHitTest(Window* window, POINT screen);
 // Draws the non-client area into a DC whose origin is the window's top-left.
 void PaintNonClient(HWND hwnd, HDC hdc, bool active);
+
+} // namespace platform

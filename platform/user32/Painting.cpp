@@ -1,13 +1,15 @@
 // Invalidation, validation, WM_PAINT scheduling, BeginPaint/EndPaint and window DCs.
-#include "Painting.h"
+#include "platform/user32/Painting.h"
 
-#include "Display.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/gdi32/SurfaceDC.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/MessageQueue.h"
 
 #include <algorithm>
 
+using namespace platform;
+
+namespace platform {
 namespace {
 
 cairo_rectangle_int_t ToCairo(const RECT& r)
@@ -67,7 +69,46 @@ HWND FindIn(Window* w, DWORD threadId)
     return nullptr;
 }
 
-}  // namespace
+void PaintWindowNow(HWND hwnd)
+{
+    bool needs;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) && w->threadId == CurrentThreadId();
+    }
+    if (needs) {
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+        std::lock_guard lock(UserLock());
+        // A WM_PAINT handler that did not validate would paint forever; validate for it.
+        if (Window* w = LookupWindow(hwnd)) {
+            if (w->update != nullptr) {
+                cairo_region_destroy(w->update);
+                w->update = nullptr;
+            }
+            w->internalPaint = false;
+            w->frameDirty = false;
+        }
+    }
+}
+
+void PaintChildrenNow(HWND hwnd)
+{
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return;
+        children.assign(w->children.rbegin(), w->children.rend());
+    }
+    for (HWND child : children) {
+        PaintWindowNow(child);
+        PaintChildrenNow(child);
+    }
+}
+
+} // namespace
 
 void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
 {
@@ -140,6 +181,14 @@ HDC MakeWindowDC(HWND hwnd, bool clientArea, const cairo_region_t* limit)
     cairo_region_destroy(visible);
     return hdc;
 }
+
+void PaintTreeNow(HWND hwnd)
+{
+    PaintWindowNow(hwnd);
+    PaintChildrenNow(hwnd);
+}
+
+} // namespace platform
 
 HDC WINAPI GetDC(HWND hWnd)
 {
@@ -260,52 +309,6 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
     return !IsRectEmpty(&r);
 }
 
-namespace {
-void PaintWindowNow(HWND hwnd)
-{
-    bool needs;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) && w->threadId == CurrentThreadId();
-    }
-    if (needs) {
-        SendMessageA(hwnd, WM_PAINT, 0, 0);
-        std::lock_guard lock(UserLock());
-        // A WM_PAINT handler that did not validate would paint forever; validate for it.
-        if (Window* w = LookupWindow(hwnd)) {
-            if (w->update != nullptr) {
-                cairo_region_destroy(w->update);
-                w->update = nullptr;
-            }
-            w->internalPaint = false;
-            w->frameDirty = false;
-        }
-    }
-}
-
-void PaintChildrenNow(HWND hwnd)
-{
-    std::vector<HWND> children;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        if (w == nullptr)
-            return;
-        children.assign(w->children.rbegin(), w->children.rend());
-    }
-    for (HWND child : children) {
-        PaintWindowNow(child);
-        PaintChildrenNow(child);
-    }
-}
-}  // namespace
-
-void PaintTreeNow(HWND hwnd)
-{
-    PaintWindowNow(hwnd);
-    PaintChildrenNow(hwnd);
-}
 
 BOOL WINAPI UpdateWindow(HWND hWnd)
 {

@@ -2,12 +2,13 @@
 // edge or a corner within the WM_GETMINMAXINFO track size, and pressing a caption
 // button. Each takes the capture and runs its own message loop until the left button
 // goes up; Escape cancels a move or a size and puts the window back.
-#include "SizeMove.h"
+#include "platform/user32/SizeMove.h"
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
 
+namespace platform {
 namespace {
 
 // Runs a modal mouse loop until the left button goes up; calls track for every move
@@ -48,9 +49,19 @@ template <class Track> bool MouseLoop(HWND hwnd, Track track)
     return completed;
 }
 
-}  // namespace
+MINMAXINFO MinMaxInfo(HWND hwnd)
+{
+    MINMAXINFO info{};
+    info.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
 
-void platform::MoveLoop(HWND hwnd, POINT anchor)
+} // namespace
+
+void MoveLoop(HWND hwnd, POINT anchor)
 {
     RECT start;
     GetWindowRect(hwnd, &start);
@@ -70,21 +81,7 @@ void platform::MoveLoop(HWND hwnd, POINT anchor)
     SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
-namespace {
-
-MINMAXINFO MinMaxInfo(HWND hwnd)
-{
-    MINMAXINFO info{};
-    info.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    return info;
-}
-
-}  // namespace
-
-void platform::SizeLoop(HWND hwnd, int edge, POINT anchor)
+void SizeLoop(HWND hwnd, int edge, POINT anchor)
 {
     RECT start;
     GetWindowRect(hwnd, &start);
@@ -117,7 +114,7 @@ void platform::SizeLoop(HWND hwnd, int edge, POINT anchor)
     SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
-bool platform::TrackCaptionButton(HWND hwnd, int hit)
+bool TrackCaptionButton(HWND hwnd, int hit)
 {
     auto setHilite = [&](int value) {
         {
@@ -139,3 +136,5 @@ bool platform::TrackCaptionButton(HWND hwnd, int hit)
     setHilite(0);
     return over;
 }
+
+} // namespace platform

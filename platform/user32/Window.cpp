@@ -1,5 +1,6 @@
-// The window table, the user lock and the geometry helpers over the window tree.
-#include "Window.h"
+// The window table, the user lock, the geometry helpers over the window tree, the
+// sibling lists and the top-level backing surface.
+#include "platform/user32/Window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,7 @@ std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
     return *table;
 }
 uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
-}  // namespace
+} // namespace
 
 Window::~Window()
 {
@@ -42,6 +43,8 @@ Window* CheckWindow(HWND hwnd)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return window;
 }
+
+namespace platform {
 
 HWND InsertWindow(std::unique_ptr<Window> window)
 {
@@ -155,3 +158,5 @@ void EnsureSurface(Window* w)
         cairo_surface_destroy(w->surface);
     w->surface = surface;
 }
+
+} // namespace platform

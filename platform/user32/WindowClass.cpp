@@ -1,13 +1,16 @@
 // Class registration and lookup, with the system classes registered on first use.
-#include "WindowClass.h"
+#include "platform/user32/WindowClass.h"
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <cstring>
 #include <memory>
 #include <strings.h>
 #include <vector>
 
+using namespace platform;
+
+namespace platform {
 namespace {
 
 std::vector<std::unique_ptr<WindowClass>>& Classes()
@@ -56,7 +59,7 @@ void RegisterSystemClasses()
     }
 }
 
-}  // namespace
+} // namespace
 
 WindowClass* FindWindowClass(LPCSTR nameOrAtom)
 {
@@ -71,6 +74,8 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom)
     }
     return nullptr;
 }
+
+} // namespace platform
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {

@@ -2,7 +2,7 @@
 // SetWindowLongPtrA, with WM_STYLECHANGING and WM_STYLECHANGED around a style change, and
 // the extra bytes of its class), its text (through WM_GETTEXT and WM_SETTEXT, which the
 // window procedure may answer itself) and its properties.
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <cstring>
 

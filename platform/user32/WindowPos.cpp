@@ -2,15 +2,17 @@
 // deferred positions, BringWindowToTop, the placement), the z-order among siblings,
 // ShowWindow with minimising and maximising, and the client rectangle a move or a size
 // gives a window (the default rule or the window procedure's WM_NCCALCSIZE answer).
-#include "WindowPos.h"
+#include "platform/user32/WindowPos.h"
 
-#include "Display.h"
-#include "Focus.h"
-#include "HeadlessDisplay.h"
-#include "NonClient.h"
-#include "Window.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/Focus.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/NonClient.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
+
+using namespace platform;
 
 namespace {
 
@@ -31,14 +33,16 @@ void Reorder(Window* w, HWND insertAfter)
     siblings.insert(at == siblings.end() ? siblings.end() : at + 1, w->handle);
 }
 
-}  // namespace
+} // namespace
 
-void platform::ResetClientRect(Window* w)
+namespace platform {
+
+void ResetClientRect(Window* w)
 {
     w->client = DefaultClientRect(w, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
 
-void platform::AskClientRect(HWND hwnd)
+void AskClientRect(HWND hwnd)
 {
     NCCALCSIZE_PARAMS params{};
     {
@@ -56,6 +60,8 @@ void platform::AskClientRect(HWND hwnd)
         w->client = r;
     }
 }
+
+} // namespace platform
 
 BOOL WINAPI IsWindowVisible(HWND hWnd)
 {
@@ -119,11 +125,11 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             w->style |= WS_VISIBLE;
         if (uFlags & SWP_HIDEWINDOW)
             w->style &= ~WS_VISIBLE;
-        platform::ResetClientRect(w);
+        ResetClientRect(w);
         EnsureSurface(w);
     }
     if (sized || (uFlags & SWP_FRAMECHANGED))
-        platform::AskClientRect(hWnd);
+        AskClientRect(hWnd);
     bool visibleNow = IsWindowVisible(hWnd);
     if (!(uFlags & SWP_NOREDRAW)) {
         HWND parent = GetAncestor(hWnd, GA_PARENT);
@@ -151,7 +157,7 @@ namespace {
 struct DeferredPositions {
     std::vector<WINDOWPOS> positions;
 };
-}  // namespace
+} // namespace
 
 HDWP WINAPI BeginDeferWindowPos(int nNumWindows)
 {
@@ -249,7 +255,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             SetFocus(child ? GetParent(hWnd) : nullptr);
         if (!child) {
             std::lock_guard lock(UserLock());
-            platform::ForgetActivation(hWnd);
+            ForgetActivation(hWnd);
         }
         return TRUE;
     case SW_MINIMIZE:

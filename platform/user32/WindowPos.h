@@ -3,7 +3,7 @@
 // rectangle a window gets when it is made, moved or sized.
 #pragma once
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 namespace platform {
 

@@ -2,21 +2,23 @@
 // walking and searching it, and control identifiers. A window is made with WM_NCCREATE,
 // WM_NCCALCSIZE and WM_CREATE; destroying it destroys the windows it owns, sends
 // WM_DESTROY to it and then to its children, and WM_NCDESTROY after them.
-#include "WindowTree.h"
+#include "platform/user32/WindowTree.h"
 
-#include "Capture.h"
-#include "Display.h"
-#include "Focus.h"
-#include "Input.h"
-#include "MenuBar.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "Window.h"
-#include "WindowClass.h"
-#include "WindowPos.h"
+#include "platform/user32/Capture.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/Focus.h"
+#include "platform/user32/Input.h"
+#include "platform/user32/MenuBar.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/NonClient.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowClass.h"
+#include "platform/user32/WindowPos.h"
 
 #include <algorithm>
 #include <unistd.h>
+
+using namespace platform;
 
 namespace {
 
@@ -24,15 +26,17 @@ namespace {
 void ForgetWindowState(HWND hwnd)
 {
     std::lock_guard lock(UserLock());
-    platform::ForgetFocus(hwnd);
-    platform::ForgetCapture(hwnd);
-    platform::ForgetActivation(hwnd);
-    platform::ForgetLastClick(hwnd);
+    ForgetFocus(hwnd);
+    ForgetCapture(hwnd);
+    ForgetActivation(hwnd);
+    ForgetLastClick(hwnd);
 }
 
-}  // namespace
+} // namespace
 
-void platform::DestroyWindowsOfThread(DWORD threadId)
+namespace platform {
+
+void DestroyWindowsOfThread(DWORD threadId)
 {
     std::vector<HWND> owned;
     {
@@ -44,6 +48,8 @@ void platform::DestroyWindowsOfThread(DWORD threadId)
     for (HWND hwnd : owned)
         DestroyWindow(hwnd);
 }
+
+} // namespace platform
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
@@ -101,7 +107,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->queue = queue;
         w->threadId = queue->threadId;
         w->text = lpWindowName != nullptr && !IS_INTRESOURCE(lpWindowName) ? lpWindowName : "";
-        platform::ResetClientRect(w.get());
+        ResetClientRect(w.get());
         Window* raw = w.get();
         hwnd = InsertWindow(std::move(w));
         LinkAtBottom(raw);
@@ -117,7 +123,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         DestroyWindow(hwnd);
         return nullptr;
     }
-    platform::AskClientRect(hwnd);
+    AskClientRect(hwnd);
     if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -320,7 +326,7 @@ void CollectDescendants(Window* w, std::vector<HWND>* out)
             CollectDescendants(c, out);
     }
 }
-}  // namespace
+} // namespace
 
 BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {

@@ -1,12 +1,11 @@
 // The X11 display: mirrors of the top-level windows, presentation of their surfaces
 // through Cairo's Xlib surfaces, and the reader thread that turns X events into raw
 // input, activation, window commands and file drops.
-#include "X11Display.h"
+#include "platform/user32/X11Display.h"
 
-#include "HeadlessDisplay.h"
-#include "X11DropTarget.h"
-#include "X11Keyboard.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/X11DropTarget.h"
+#include "platform/user32/X11Keyboard.h"
 
 // Xlib names its window type Window, as our window record is named: the X type is
 // called XWindow here.
@@ -18,7 +17,7 @@
 #include <cairo-xlib.h>
 #undef Window
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
 #include <deque>
@@ -27,6 +26,7 @@
 #include <string>
 #include <thread>
 
+namespace platform {
 namespace {
 
 struct Mirror {
@@ -72,7 +72,7 @@ unsigned FontCursorFor(int id)
 constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                     32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
-}  // namespace
+} // namespace
 
 struct X11Display::Impl {
     // Windows, input and properties go over one connection, whose events the reader
@@ -535,3 +535,5 @@ unsigned X11Display::ShownCursorShape()
     std::lock_guard lock(UserLock());
     return impl_->shownShape;
 }
+
+} // namespace platform

@@ -5,9 +5,11 @@
 // manager), and receives files dropped by XDND sources as WM_DROPFILES.
 #pragma once
 
-#include "Display.h"
+#include "platform/user32/Display.h"
 
 #include <memory>
+
+namespace platform {
 
 class X11Display : public DisplayDevice {
 public:
@@ -36,3 +38,5 @@ private:
     explicit X11Display(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+} // namespace platform

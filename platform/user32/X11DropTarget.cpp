@@ -1,9 +1,9 @@
 // XDND drops: the client messages of a drag over our windows, the conversion of the
 // dropped selection and the WM_DROPFILES block (a DROPFILES header and the paths,
 // double zero terminated) the target window receives and frees with DragFinish.
-#include "X11DropTarget.h"
+#include "platform/user32/X11DropTarget.h"
 
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <shellapi.h>
 
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace platform {
 namespace {
 
 constexpr long kXdndVersion = 5;
@@ -82,7 +83,7 @@ HDROP MakeDropBlock(const std::vector<std::string>& paths, POINT client)
     return reinterpret_cast<HDROP>(block);
 }
 
-}  // namespace
+} // namespace
 
 X11DropTarget::X11DropTarget(Display* display, std::function<HWND(unsigned long)> windowOfX)
     : display_(display), windowOfX_(std::move(windowOfX))
@@ -228,3 +229,5 @@ std::vector<std::string> X11DropTarget::DosPathsOfUriList(const std::string& lis
     }
     return paths;
 }
+
+} // namespace platform

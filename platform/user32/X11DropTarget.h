@@ -12,6 +12,8 @@
 struct _XDisplay;
 union _XEvent;
 
+namespace platform {
+
 class X11DropTarget {
 public:
     // windowOfX: the top-level window an X window shows, or null.
@@ -41,3 +43,5 @@ private:
     HWND target_ = nullptr;     // the window that takes the files, or null
     POINT point_{};             // screen position of the drop
 };
+
+} // namespace platform

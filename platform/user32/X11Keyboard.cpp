@@ -1,9 +1,11 @@
 // Key symbols to virtual keys and characters. Letters, digits, the editing and function
 // keys and the US punctuation keys have virtual keys (TranslateMessage makes their
 // characters); any other key symbol with a Unicode value types that character.
-#include "X11Keyboard.h"
+#include "platform/user32/X11Keyboard.h"
 
 #include <X11/keysym.h>
+
+namespace platform {
 
 UINT VirtualKeyOfKeysym(unsigned long keysym)
 {
@@ -60,3 +62,5 @@ unsigned CodePointOfKeysym(unsigned long keysym)
         return 0x20AC;
     return 0;
 }
+
+} // namespace platform
