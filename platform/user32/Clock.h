@@ -8,9 +8,15 @@
 namespace platform {
 
 // Milliseconds since the system started, without the 49.7-day wrap (deadlines).
-inline ULONGLONG UserTicks() { return GetTickCount64(); }
+inline ULONGLONG UserTicks()
+{
+    return GetTickCount64();
+}
 
 // The same as a message time: GetTickCount's value, which wraps.
-inline DWORD MessageTime() { return static_cast<DWORD>(UserTicks()); }
+inline DWORD MessageTime()
+{
+    return static_cast<DWORD>(UserTicks());
+}
 
 } // namespace platform

@@ -32,7 +32,8 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD d
         return FALSE;
     // The client rule backwards: what the frame of a large window keeps around its client.
     constexpr int kLarge = 0x10000;
-    RECT client = ClientRectFor(kLarge, kLarge, dwStyle, dwExStyle, bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    RECT client =
+        ClientRectFor(kLarge, kLarge, dwStyle, dwExStyle, bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
     lpRect->left -= client.left;
     lpRect->top -= client.top;
     lpRect->right += kLarge - client.right;

@@ -19,9 +19,15 @@ using namespace platform;
 
 namespace {
 
-POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+POINT PointOf(LPARAM lParam)
+{
+    return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
-HDC DcOf(WPARAM wParam) { return reinterpret_cast<HDC>(wParam); }
+HDC DcOf(WPARAM wParam)
+{
+    return reinterpret_cast<HDC>(wParam);
+}
 
 // Marks the frame for repainting and wakes the window's thread to do it.
 void FrameChanged(Window* w)
@@ -101,10 +107,17 @@ void PressOnFrame(HWND hwnd, WPARAM hit, LPARAM lParam)
         break;
     case HTMAXBUTTON:
         if (TrackCaptionButton(hwnd, HTMAXBUTTON))
-            SendMessageA(hwnd, WM_SYSCOMMAND, (IsZoomed(hwnd) || IsIconic(hwnd)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            SendMessageA(hwnd, WM_SYSCOMMAND,
+                         (IsZoomed(hwnd) || IsIconic(hwnd)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         break;
-    case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT:
-    case HTBOTTOM: case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOM:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + WMSZ_LEFT), lParam);
         break;
     default: break;
@@ -153,7 +166,8 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
 // Alt with a character opens the menu of that mnemonic, Alt+Space the system menu.
 LRESULT OnSysChar(HWND hwnd, WPARAM character)
 {
-    SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(character));
+    SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU,
+                 static_cast<LPARAM>(character));
     return 0;
 }
 
@@ -258,7 +272,8 @@ void PrintChildren(HWND hwnd, HDC hdc, LPARAM flags, POINT clientOrigin)
         POINT org;
         GetViewportOrgEx(hdc, &org);
         SetViewportOrgEx(hdc, 0, 0, nullptr);
-        IntersectClipRect(hdc, org.x, org.y, org.x + cr.right - cr.left, org.y + cr.bottom - cr.top);
+        IntersectClipRect(hdc, org.x, org.y, org.x + cr.right - cr.left,
+                          org.y + cr.bottom - cr.top);
         SetViewportOrgEx(hdc, org.x, org.y, nullptr);
         SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(hdc), flags | PRF_NONCLIENT);
         RestoreDC(hdc, state);
@@ -278,7 +293,8 @@ void PrintOwned(HWND hwnd, HDC hdc, LPARAM flags, POINT saved, const RECT& windo
     for (HWND o : owned) {
         RECT orc;
         GetWindowRect(o, &orc);
-        SetViewportOrgEx(hdc, saved.x + orc.left - windowRect.left, saved.y + orc.top - windowRect.top, nullptr);
+        SetViewportOrgEx(hdc, saved.x + orc.left - windowRect.left,
+                         saved.y + orc.top - windowRect.top, nullptr);
         SendMessageA(o, WM_PRINT, reinterpret_cast<WPARAM>(hdc), flags | PRF_NONCLIENT);
     }
 }
@@ -306,7 +322,8 @@ LRESULT OnPrint(HWND hwnd, HDC hdc, LPARAM flags)
     if (flags & PRF_CLIENT)
         SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), flags);
     if (flags & PRF_CHILDREN)
-        PrintChildren(hwnd, hdc, flags, POINT{saved.x + dx - clientOnScreen.x, saved.y + dy - clientOnScreen.y});
+        PrintChildren(hwnd, hdc, flags,
+                      POINT{saved.x + dx - clientOnScreen.x, saved.y + dy - clientOnScreen.y});
     if (flags & PRF_OWNED)
         PrintOwned(hwnd, hdc, flags, saved, windowRect);
     SetViewportOrgEx(hdc, saved.x, saved.y, nullptr);
@@ -361,7 +378,8 @@ LRESULT OnWindowPosChanged(HWND hwnd, const WINDOWPOS* pos)
     if (!(pos->flags & SWP_NOSIZE)) {
         RECT client;
         GetClientRect(hwnd, &client);
-        WPARAM kind = IsIconic(hwnd) ? SIZE_MINIMIZED : (IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        WPARAM kind =
+            IsIconic(hwnd) ? SIZE_MINIMIZED : (IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED);
         SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
     }
     return 0;
@@ -389,7 +407,10 @@ LRESULT OnGetIcon(HWND hwnd, WPARAM which)
     return reinterpret_cast<LRESULT>(which == ICON_BIG ? w->iconBig : w->iconSmall);
 }
 
-LRESULT OnQueryDragIcon(HWND hwnd) { return static_cast<LRESULT>(GetClassLongPtrA(hwnd, GCLP_HICON)); }
+LRESULT OnQueryDragIcon(HWND hwnd)
+{
+    return static_cast<LRESULT>(GetClassLongPtrA(hwnd, GCLP_HICON));
+}
 
 // WM_CONTEXTMENU and WM_HELP go up to the parent of a child.
 LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -431,8 +452,9 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC: return OnCtlColor(DcOf(wParam), Msg);
     case WM_SETCURSOR: return OnSetCursor(hWnd, wParam, lParam);
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
-    case WM_GETMINMAXINFO: return 0;  // the caller's defaults stand
-    case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_GETMINMAXINFO: return 0; // the caller's defaults stand
+    case WM_WINDOWPOSCHANGED:
+        return OnWindowPosChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_SETICON: return OnSetIcon(hWnd, wParam, reinterpret_cast<HICON>(lParam));
     case WM_GETICON: return OnGetIcon(hWnd, wParam);
     case WM_QUERYDRAGICON: return OnQueryDragIcon(hWnd);

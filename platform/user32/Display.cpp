@@ -29,7 +29,8 @@ DisplayDevice* PickDisplay()
     if (wanted == "x11" || (wanted == "auto" && haveServer)) {
         if (DisplayDevice* x11 = X11Display::Open())
             return x11;
-        PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display", haveServer ? name : "");
+        PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display",
+                       haveServer ? name : "");
     }
     return OpenHeadlessDisplay();
 }

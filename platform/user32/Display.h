@@ -9,7 +9,7 @@
 namespace platform {
 
 class DisplayDevice {
-public:
+  public:
     virtual ~DisplayDevice() = default;
     virtual const char* Name() const = 0;
     // A top-level window was moved, sized, shown, hidden or restacked.

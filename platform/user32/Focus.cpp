@@ -21,7 +21,10 @@ HWND g_active = nullptr;
 
 namespace platform {
 
-HWND KeyboardTarget() { return g_focus != nullptr ? g_focus : g_active; }
+HWND KeyboardTarget()
+{
+    return g_focus != nullptr ? g_focus : g_active;
+}
 
 void ForgetFocus(HWND hwnd)
 {
@@ -123,7 +126,10 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd)
     return TRUE;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
+HWND WINAPI GetForegroundWindow(void)
+{
+    return GetActiveWindow();
+}
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd)
 {

@@ -22,7 +22,7 @@ constexpr int kScreenHeight = 768;
 std::atomic<int> g_beeps{0};
 
 class HeadlessDevice : public DisplayDevice {
-public:
+  public:
     const char* Name() const override { return "headless"; }
 };
 
@@ -37,7 +37,10 @@ UINT ButtonMessage(UINT vk, bool down)
 
 namespace platform {
 
-DisplayDevice* OpenHeadlessDisplay() { return new HeadlessDevice(); }
+DisplayDevice* OpenHeadlessDisplay()
+{
+    return new HeadlessDevice();
+}
 
 } // namespace platform
 
@@ -49,11 +52,15 @@ BOOL WINAPI MessageBeep(UINT)
 
 namespace headless {
 
-SIZE ScreenSize() { return SIZE{kScreenWidth, kScreenHeight}; }
+SIZE ScreenSize()
+{
+    return SIZE{kScreenWidth, kScreenHeight};
+}
 
 void MoveMouse(int x, int y)
 {
-    SetMousePosition(POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
+    SetMousePosition(
+        POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)});
     DeliverInput(WM_MOUSEMOVE, 0);
 }
 
@@ -70,7 +77,10 @@ void Click(int x, int y)
     MouseButton(VK_LBUTTON, false);
 }
 
-void Key(UINT vk, bool down) { DeliverInput(down ? WM_KEYDOWN : WM_KEYUP, vk); }
+void Key(UINT vk, bool down)
+{
+    DeliverInput(down ? WM_KEYDOWN : WM_KEYUP, vk);
+}
 
 void TypeCharacter(unsigned codePoint)
 {
@@ -112,7 +122,10 @@ void TypeText(const char* text)
             case '-': vk = VK_OEM_MINUS; break;
             case '\\': vk = VK_OEM_5; break;
             case '/': vk = VK_OEM_2; break;
-            case ':': vk = VK_OEM_1; shift = true; break;
+            case ':':
+                vk = VK_OEM_1;
+                shift = true;
+                break;
             default: continue;
             }
         }
@@ -164,6 +177,9 @@ void PumpMessages()
     }
 }
 
-int BeepCount() { return g_beeps.load(); }
+int BeepCount()
+{
+    return g_beeps.load();
+}
 
 } // namespace headless

@@ -20,8 +20,8 @@ namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
 POINT g_cursor{512, 384};
-BYTE g_keys[256];        // synchronous key state: bit 0x80 down, as of the message last retrieved
-BYTE g_asyncKeys[256];   // physical state: as of the last injected event
+BYTE g_keys[256];      // synchronous key state: bit 0x80 down, as of the message last retrieved
+BYTE g_asyncKeys[256]; // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
@@ -29,10 +29,14 @@ DWORD g_lastClickTime = 0;
 WPARAM MouseKeyState()
 {
     WPARAM state = 0;
-    if (g_keys[VK_LBUTTON] & 0x80) state |= MK_LBUTTON;
-    if (g_keys[VK_RBUTTON] & 0x80) state |= MK_RBUTTON;
-    if (g_keys[VK_SHIFT] & 0x80) state |= MK_SHIFT;
-    if (g_keys[VK_CONTROL] & 0x80) state |= MK_CONTROL;
+    if (g_keys[VK_LBUTTON] & 0x80)
+        state |= MK_LBUTTON;
+    if (g_keys[VK_RBUTTON] & 0x80)
+        state |= MK_RBUTTON;
+    if (g_keys[VK_SHIFT] & 0x80)
+        state |= MK_SHIFT;
+    if (g_keys[VK_CONTROL] & 0x80)
+        state |= MK_CONTROL;
     return state;
 }
 
@@ -94,7 +98,6 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
-
 } // namespace
 
 namespace platform {
@@ -138,7 +141,6 @@ void SetPhysicalKey(UINT vk, bool down)
     g_asyncKeys[vk & 0xFF] = down ? 0x80 : 0;
 }
 
-
 bool TranslateRawInput(const RawInput& input, MSG* msg)
 {
     if (input.kind == WM_CHAR) {
@@ -166,7 +168,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         // Without a focus, keys go to the active window as system keys.
         if (alt || input.vk == VK_MENU || input.vk == VK_F10 || !focused)
             message = input.kind == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM lParam = 1 | (input.kind == WM_KEYUP ? LPARAM{0xC0000000} : 0) | (alt ? 0x20000000 : 0);
+        LPARAM lParam =
+            1 | (input.kind == WM_KEYUP ? LPARAM{0xC0000000} : 0) | (alt ? 0x20000000 : 0);
         *msg = MSG{target, message, input.vk, lParam, input.time, input.point};
         return true;
     }
@@ -175,7 +178,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     {
         std::lock_guard lock(UserLock());
         if (input.kind != WM_MOUSEMOVE) {
-            UINT vk = (input.kind == WM_RBUTTONDOWN || input.kind == WM_RBUTTONUP) ? VK_RBUTTON : VK_LBUTTON;
+            UINT vk = (input.kind == WM_RBUTTONDOWN || input.kind == WM_RBUTTONUP) ? VK_RBUTTON
+                                                                                   : VK_LBUTTON;
             bool down = input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN;
             g_keys[vk] = down ? 0x80 : 0;
         }
@@ -202,7 +206,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
             hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.point.x, input.point.y));
         }
         UINT mouseMessage = input.kind;
-        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, mouseMessage));
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(hit, mouseMessage));
         if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN)
             ActivateOnClick(target);
     }
@@ -211,23 +216,28 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN) {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(target);
-        doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) && g_lastClickWindow == target &&
-                      g_lastClickMessage == input.kind && input.time - g_lastClickTime < GetDoubleClickTime();
+        doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
+                      g_lastClickWindow == target && g_lastClickMessage == input.kind &&
+                      input.time - g_lastClickTime < GetDoubleClickTime();
         g_lastClickWindow = doubleClick ? nullptr : target;
         g_lastClickMessage = input.kind;
         g_lastClickTime = input.time;
     }
     if (doubleClick)
-        message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
+        message += 2; // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
     if (hit == HTCLIENT) {
         POINT client = input.point;
         ScreenToClient(target, &client);
         std::lock_guard lock(UserLock());
-        *msg = MSG{target, message, MouseKeyState(), MAKELPARAM(client.x, client.y),
+        *msg = MSG{target,     message,    MouseKeyState(), MAKELPARAM(client.x, client.y),
                    input.time, input.point};
     } else {
-        *msg = MSG{target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
-                   MAKELPARAM(input.point.x, input.point.y), input.time, input.point};
+        *msg = MSG{target,
+                   message - WM_MOUSEMOVE + WM_NCMOUSEMOVE,
+                   static_cast<WPARAM>(hit),
+                   MAKELPARAM(input.point.x, input.point.y),
+                   input.time,
+                   input.point};
     }
     return true;
 }
@@ -244,8 +254,10 @@ SHORT WINAPI GetKeyState(int nVirtKey)
 {
     std::lock_guard lock(UserLock());
     BYTE state = g_keys[nVirtKey & 0xFF];
-    if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) && !(state & 0x80)) {
-        int left = nVirtKey == VK_SHIFT ? VK_LSHIFT : (nVirtKey == VK_CONTROL ? VK_LCONTROL : VK_LMENU);
+    if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) &&
+        !(state & 0x80)) {
+        int left =
+            nVirtKey == VK_SHIFT ? VK_LSHIFT : (nVirtKey == VK_CONTROL ? VK_LCONTROL : VK_LMENU);
         state = g_keys[left] | g_keys[left + 1];
     }
     return (state & 0x80) ? static_cast<SHORT>(0xFF80) : 0;
@@ -272,8 +284,10 @@ BOOL WINAPI SetCursorPos(int X, int Y)
     return TRUE;
 }
 
-BOOL WINAPI DragDetect(HWND, POINT) { return FALSE; }
-
+BOOL WINAPI DragDetect(HWND, POINT)
+{
+    return FALSE;
+}
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {
@@ -313,6 +327,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         return FALSE;
     UINT message = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The character goes to the front of the queue, ahead of what follows the key.
-    MessageQueue::Current()->Post(MSG{lpMsg->hwnd, message, static_cast<WPARAM>(ch), lpMsg->lParam, lpMsg->time, lpMsg->pt});
+    MessageQueue::Current()->Post(
+        MSG{lpMsg->hwnd, message, static_cast<WPARAM>(ch), lpMsg->lParam, lpMsg->time, lpMsg->pt});
     return TRUE;
 }

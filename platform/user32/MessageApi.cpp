@@ -22,7 +22,8 @@ bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wa
 }
 } // namespace
 
-LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+                               LPARAM lParam)
 {
     if (lpPrevWndFunc == nullptr)
         return 0;
@@ -51,7 +52,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         proc = w->proc;
         target = w->threadId == CurrentThreadId() ? nullptr : MessageQueue::OfThread(w->threadId);
         if (target == nullptr && w->threadId != CurrentThreadId())
-            return 0;  // the owning thread has ended
+            return 0; // the owning thread has ended
     }
     if (target == nullptr)
         return proc(hWnd, Msg, wParam, lParam);
@@ -119,7 +120,8 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    MessageQueue* queue = idThread == CurrentThreadId() ? MessageQueue::Current() : MessageQueue::OfThread(idThread);
+    MessageQueue* queue =
+        idThread == CurrentThreadId() ? MessageQueue::Current() : MessageQueue::OfThread(idThread);
     if (queue == nullptr) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
@@ -142,7 +144,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     return lpMsg->message != WM_QUIT;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg)
 {
     if (lpMsg == nullptr)
         return FALSE;
@@ -202,7 +205,10 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     return result;
 }
 
-void WINAPI PostQuitMessage(int nExitCode) { MessageQueue::Current()->Quit(nExitCode); }
+void WINAPI PostQuitMessage(int nExitCode)
+{
+    MessageQueue::Current()->Quit(nExitCode);
+}
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
 {
@@ -210,7 +216,7 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::map<std::string, UINT> registered;  // guarded by UserLock()
+    static std::map<std::string, UINT> registered; // guarded by UserLock()
     std::lock_guard lock(UserLock());
     std::string key(lpString);
     for (char& c : key)
@@ -223,9 +229,15 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
     return message;
 }
 
-BOOL WINAPI InSendMessage(void) { return MessageQueue::Current()->sendDepth > 0; }
+BOOL WINAPI InSendMessage(void)
+{
+    return MessageQueue::Current()->sendDepth > 0;
+}
 
-BOOL WINAPI ReplyMessage(LRESULT) { return FALSE; }
+BOOL WINAPI ReplyMessage(LRESULT)
+{
+    return FALSE;
+}
 
 DWORD WINAPI GetMessagePos(void)
 {
@@ -233,7 +245,10 @@ DWORD WINAPI GetMessagePos(void)
     return MAKELONG(m.pt.x, m.pt.y);
 }
 
-LONG WINAPI GetMessageTime(void) { return static_cast<LONG>(MessageQueue::Current()->lastMessage.time); }
+LONG WINAPI GetMessageTime(void)
+{
+    return static_cast<LONG>(MessageQueue::Current()->lastMessage.time);
+}
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {

@@ -18,7 +18,7 @@ namespace {
 std::mutex g_queuesLock;
 std::unordered_map<DWORD, MessageQueue*>& Queues()
 {
-    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>();  // guarded by g_queuesLock
+    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>(); // guarded by g_queuesLock
     return *queues;
 }
 
@@ -53,7 +53,8 @@ bool MatchesWindow(HWND hwnd, HWND filter)
     if (filter == reinterpret_cast<HWND>(-1))
         return hwnd == nullptr;
     std::lock_guard lock(UserLock());
-    for (Window* w = LookupWindow(hwnd); w != nullptr; w = w->parent ? LookupWindow(w->parent) : nullptr)
+    for (Window* w = LookupWindow(hwnd); w != nullptr;
+         w = w->parent ? LookupWindow(w->parent) : nullptr)
         if (w->handle == filter)
             return true;
     return false;
@@ -198,8 +199,9 @@ bool MessageQueue::TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool
             continue;
         std::lock_guard lock(lock_);
         for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-            if (it->hwnd == candidate.hwnd && it->message == candidate.message && it->wParam == candidate.wParam &&
-                it->lParam == candidate.lParam && it->time == candidate.time) {
+            if (it->hwnd == candidate.hwnd && it->message == candidate.message &&
+                it->wParam == candidate.wParam && it->lParam == candidate.lParam &&
+                it->time == candidate.time) {
                 *msg = *it;
                 if (remove)
                     posted_.erase(it);
@@ -231,7 +233,7 @@ bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool 
             continue;
         }
         if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
-            return false;  // input stays in order; a later unfiltered call takes it
+            return false; // input stays in order; a later unfiltered call takes it
         if (remove) {
             std::lock_guard lock(lock_);
             if (!input_.empty())
@@ -268,7 +270,8 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
         std::lock_guard lock(lock_);
         for (Timer& timer : timers_) {
             if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
-                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), MessageTime(), {}};
+                *msg = MSG{timer.hwnd,    WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc),
+                           MessageTime(), {}};
                 if (remove)
                     timer.due = now + timer.elapse;
                 return true;
@@ -281,12 +284,16 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 void MessageQueue::Wait()
 {
     std::unique_lock lock(lock_);
-    auto ready = [&] { return woken_ || quit_ || !sent_.empty() || !posted_.empty() || !input_.empty(); };
+    auto ready = [&] {
+        return woken_ || quit_ || !sent_.empty() || !posted_.empty() || !input_.empty();
+    };
     if (timers_.empty()) {
         changed_.wait(lock, ready);
     } else {
-        auto due = std::min_element(timers_.begin(), timers_.end(),
-                                    [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
+        auto due =
+            std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+                return a.due < b.due;
+            })->due;
         ULONGLONG now = UserTicks();
         changed_.wait_for(lock, std::chrono::milliseconds(due > now ? due - now : 0), ready);
     }
@@ -297,7 +304,7 @@ UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
 {
     std::lock_guard lock(lock_);
     if (elapse < 10)
-        elapse = 10;  // USER_TIMER_MINIMUM
+        elapse = 10; // USER_TIMER_MINIMUM
     if (hwnd == nullptr) {
         static UINT_PTR nextId = 0x7F00;
         id = ++nextId;
@@ -330,9 +337,11 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
 void MessageQueue::RemoveWindow(HWND hwnd)
 {
     std::lock_guard lock(lock_);
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
+                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
                   posted_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [&](const Timer& t) { return t.hwnd == hwnd; }),
                   timers_.end());
 }
 
@@ -353,7 +362,9 @@ DWORD MessageQueue::Status()
     if (!sent_.empty())
         status |= QS_SENDMESSAGE;
     for (const RawInput& input : input_)
-        status |= (input.kind == WM_MOUSEMOVE) ? QS_MOUSEMOVE : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
+        status |= (input.kind == WM_MOUSEMOVE)
+                      ? QS_MOUSEMOVE
+                      : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
     ULONGLONG now = UserTicks();
     for (const Timer& timer : timers_)
         if (timer.due <= now)

@@ -14,14 +14,16 @@ namespace {
 
 cairo_rectangle_int_t ToCairo(const RECT& r)
 {
-    return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left), std::max<int>(0, r.bottom - r.top)};
+    return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left),
+                                 std::max<int>(0, r.bottom - r.top)};
 }
 
 // The part of the top-level surface a window may draw on, in surface coordinates.
 cairo_region_t* VisibleRegion(Window* w, bool clientArea)
 {
     POINT offset = OffsetInTopLevel(w);
-    RECT area = clientArea ? w->client : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    RECT area = clientArea ? w->client
+                           : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     OffsetRect(&area, offset.x, offset.y);
     cairo_rectangle_int_t r = ToCairo(area);
     cairo_region_t* region = cairo_region_create_rectangle(&r);
@@ -53,7 +55,8 @@ cairo_region_t* VisibleRegion(Window* w, bool clientArea)
 
 bool NeedsPaint(Window* w)
 {
-    return (w->update != nullptr && !cairo_region_is_empty(w->update)) || w->internalPaint || w->frameDirty;
+    return (w->update != nullptr && !cairo_region_is_empty(w->update)) || w->internalPaint ||
+           w->frameDirty;
 }
 
 HWND FindIn(Window* w, DWORD threadId)
@@ -75,7 +78,8 @@ void PaintWindowNow(HWND hwnd)
     {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(hwnd);
-        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) && w->threadId == CurrentThreadId();
+        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) &&
+                w->threadId == CurrentThreadId();
     }
     if (needs) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
@@ -130,7 +134,7 @@ void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
         Window* c = LookupWindow(child);
         if (c == nullptr || !(c->style & WS_VISIBLE))
             continue;
-        RECT childRect = c->rect;  // parent client coordinates
+        RECT childRect = c->rect; // parent client coordinates
         RECT overlap;
         if (!IntersectRect(&overlap, &r, &childRect))
             continue;
@@ -193,11 +197,14 @@ void PaintTreeNow(HWND hwnd)
 HDC WINAPI GetDC(HWND hWnd)
 {
     if (hWnd == nullptr)
-        return CreateCompatibleDC(nullptr);  // the screen: a scratch memory DC headless
+        return CreateCompatibleDC(nullptr); // the screen: a scratch memory DC headless
     return MakeWindowDC(hWnd, true, nullptr);
 }
 
-HDC WINAPI GetWindowDC(HWND hWnd) { return MakeWindowDC(hWnd, false, nullptr); }
+HDC WINAPI GetWindowDC(HWND hWnd)
+{
+    return MakeWindowDC(hWnd, false, nullptr);
+}
 
 int WINAPI ReleaseDC(HWND, HDC hDC)
 {
@@ -209,7 +216,10 @@ int WINAPI ReleaseDC(HWND, HDC hDC)
     return DeleteDC(hDC);
 }
 
-HWND WINAPI WindowFromDC(HDC hDC) { return SurfaceDCWindow(hDC); }
+HWND WINAPI WindowFromDC(HDC hDC)
+{
+    return SurfaceDCWindow(hDC);
+}
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {
@@ -309,7 +319,6 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
     return !IsRectEmpty(&r);
 }
 
-
 BOOL WINAPI UpdateWindow(HWND hWnd)
 {
     if (!IsWindow(hWnd))
@@ -329,7 +338,8 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UIN
         const RECT* area = lprcUpdate;
         if (hrgnUpdate != nullptr && GetRgnBox(hrgnUpdate, &box) != ERROR)
             area = &box;
-        bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+        bool children = (flags & RDW_ALLCHILDREN) ||
+                        (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
         if (flags & RDW_INVALIDATE) {
             if (flags & RDW_FRAME)
                 w->frameDirty = true;

@@ -74,10 +74,12 @@ void MoveLoop(HWND hwnd, POINT anchor)
         POINT topLeft{r.left, r.top};
         if (parentRelative)
             ScreenToClient(GetParent(hwnd), &topLeft);
-        SetWindowPos(hwnd, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     });
     if (!completed)
-        SetWindowPos(hwnd, nullptr, start.left, start.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, start.left, start.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
@@ -94,23 +96,35 @@ void SizeLoop(HWND hwnd, int edge, POINT anchor)
     bool completed = MouseLoop(hwnd, [&](POINT pt) {
         RECT r = start;
         int dx = pt.x - anchor.x, dy = pt.y - anchor.y;
-        if (left) r.left += dx;
-        if (right) r.right += dx;
-        if (top) r.top += dy;
-        if (bottom) r.bottom += dy;
+        if (left)
+            r.left += dx;
+        if (right)
+            r.right += dx;
+        if (top)
+            r.top += dy;
+        if (bottom)
+            r.bottom += dy;
         int width = std::clamp<int>(r.right - r.left, info.ptMinTrackSize.x, info.ptMaxTrackSize.x);
-        int height = std::clamp<int>(r.bottom - r.top, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
-        if (left) r.left = r.right - width; else r.right = r.left + width;
-        if (top) r.top = r.bottom - height; else r.bottom = r.top + height;
+        int height =
+            std::clamp<int>(r.bottom - r.top, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
+        if (left)
+            r.left = r.right - width;
+        else
+            r.right = r.left + width;
+        if (top)
+            r.top = r.bottom - height;
+        else
+            r.bottom = r.top + height;
         SendMessageA(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         RECT client;
         GetClientRect(hwnd, &client);
         SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     });
     if (!completed)
-        SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left,
+                     start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -9,10 +9,11 @@
 namespace {
 std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
 {
-    static auto* table = new std::unordered_map<HWND, std::unique_ptr<Window>>();  // guarded by UserLock()
+    static auto* table =
+        new std::unordered_map<HWND, std::unique_ptr<Window>>(); // guarded by UserLock()
     return *table;
 }
-uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
+uintptr_t g_nextHandle = 0x10020; // guarded by UserLock(); handles are even, like Windows'
 } // namespace
 
 Window::~Window()
@@ -55,11 +56,14 @@ HWND InsertWindow(std::unique_ptr<Window> window)
     return handle;
 }
 
-void RemoveWindow(HWND hwnd) { Table().erase(hwnd); }
+void RemoveWindow(HWND hwnd)
+{
+    Table().erase(hwnd);
+}
 
 std::vector<HWND>& TopLevelWindows()
 {
-    static auto* list = new std::vector<HWND>();  // guarded by UserLock()
+    static auto* list = new std::vector<HWND>(); // guarded by UserLock()
     return *list;
 }
 
@@ -78,7 +82,8 @@ POINT ClientOriginOnScreen(Window* window)
 
 RECT ClientBounds(const Window* window)
 {
-    return RECT{0, 0, window->client.right - window->client.left, window->client.bottom - window->client.top};
+    return RECT{0, 0, window->client.right - window->client.left,
+                window->client.bottom - window->client.top};
 }
 
 RECT ClientRectOnScreen(Window* window)
@@ -140,9 +145,15 @@ void Unlink(Window* w)
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w->handle), siblings.end());
 }
 
-void LinkAtTop(Window* w) { SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle); }
+void LinkAtTop(Window* w)
+{
+    SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle);
+}
 
-void LinkAtBottom(Window* w) { SiblingsOf(w).push_back(w->handle); }
+void LinkAtBottom(Window* w)
+{
+    SiblingsOf(w).push_back(w->handle);
+}
 
 void EnsureSurface(Window* w)
 {

@@ -15,14 +15,14 @@ namespace {
 
 std::vector<std::unique_ptr<WindowClass>>& Classes()
 {
-    static auto* classes = new std::vector<std::unique_ptr<WindowClass>>();  // guarded by UserLock()
+    static auto* classes = new std::vector<std::unique_ptr<WindowClass>>(); // guarded by UserLock()
     return *classes;
 }
-ATOM g_nextAtom = 0xC100;  // guarded by UserLock()
+ATOM g_nextAtom = 0xC100; // guarded by UserLock()
 
 void RegisterSystemClasses()
 {
-    static bool done = false;  // guarded by UserLock()
+    static bool done = false; // guarded by UserLock()
     if (done)
         return;
     done = true;
@@ -38,8 +38,8 @@ void RegisterSystemClasses()
         {"Button", ButtonProc, sizeof(LONG_PTR), 0x0080, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {"Edit", EditProc, sizeof(LONG_PTR), 0x0081, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
         {"Static", StaticProc, sizeof(LONG_PTR), 0x0082, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
-        {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW,
-         IDC_ARROW},
+        {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085,
+         CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, IDC_ARROW},
         {"ComboLBox", ComboListProc, sizeof(LONG_PTR), 0x8004, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32768", PopupMenuProc, sizeof(LONG_PTR), 0x8000, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32770", DialogClassProc, DLGWINDOWEXTRA, 0x8002, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW},
@@ -79,7 +79,8 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom)
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
-    if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr || wc->cbWndExtra < 0) {
+    if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr ||
+        wc->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -115,8 +116,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXA ex{sizeof ex, wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                   wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+    WNDCLASSEXA ex{sizeof ex,         wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                   wc->cbWndExtra,    wc->hInstance,    wc->hIcon,         wc->hCursor,
+                   wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExA(&ex);
 }
 
@@ -143,8 +145,9 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE, LPCSTR lpszClass, LPWNDCLASSEXA wc)
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *wc = WNDCLASSEXA{sizeof *wc, c->style, c->proc, c->classExtra, c->windowExtra, c->instance, c->icon,
-                      c->cursor, c->background, nullptr, c->name.c_str(), c->iconSmall};
+    *wc = WNDCLASSEXA{sizeof *wc,     c->style,    c->proc,         c->classExtra,
+                      c->windowExtra, c->instance, c->icon,         c->cursor,
+                      c->background,  nullptr,     c->name.c_str(), c->iconSmall};
     return c->atom;
 }
 
@@ -153,8 +156,8 @@ BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR lpClassName, LPWNDCLASSA wc
     WNDCLASSEXA ex{};
     if (!GetClassInfoExA(instance, lpClassName, &ex) || wc == nullptr)
         return FALSE;
-    *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra, ex.cbWndExtra, ex.hInstance,
-                    ex.hIcon, ex.hCursor, ex.hbrBackground, nullptr, ex.lpszClassName};
+    *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra, ex.hInstance,
+                    ex.hIcon, ex.hCursor,     ex.hbrBackground, nullptr,       ex.lpszClassName};
     return TRUE;
 }
 

@@ -9,7 +9,10 @@
 namespace {
 
 // The atom a property name given as MAKEINTATOM carries.
-ATOM AtomOf(LPCSTR name) { return static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)); }
+ATOM AtomOf(LPCSTR name)
+{
+    return static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+}
 
 } // namespace
 
@@ -31,7 +34,8 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
     switch (nIndex) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent != nullptr ? w->parent : w->owner);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(w->parent != nullptr ? w->parent : w->owner);
     case GWL_STYLE: return static_cast<LONG>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
     case GWLP_USERDATA: return w->userData;
@@ -72,8 +76,14 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
             if (!(w->style & WS_CHILD))
                 w->owner = reinterpret_cast<HWND>(dwNewLong);
             return old;
-        case GWLP_USERDATA: old = w->userData; w->userData = dwNewLong; return old;
-        case GWLP_ID: old = w->id; w->id = dwNewLong; return old;
+        case GWLP_USERDATA:
+            old = w->userData;
+            w->userData = dwNewLong;
+            return old;
+        case GWLP_ID:
+            old = w->id;
+            w->id = dwNewLong;
+            return old;
         case GWL_STYLE:
         case GWL_EXSTYLE: break;
         default: SetLastError(ERROR_INVALID_INDEX); return 0;
@@ -86,8 +96,11 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         Window* w = LookupWindow(hWnd);
         old = exStyle ? w->exStyle : w->style;
     }
-    struct { DWORD oldStyle, newStyle; } change{static_cast<DWORD>(old), static_cast<DWORD>(dwNewLong)};
-    SendMessageA(hWnd, WM_STYLECHANGING, exStyle ? GWL_EXSTYLE : GWL_STYLE, reinterpret_cast<LPARAM>(&change));
+    struct {
+        DWORD oldStyle, newStyle;
+    } change{static_cast<DWORD>(old), static_cast<DWORD>(dwNewLong)};
+    SendMessageA(hWnd, WM_STYLECHANGING, exStyle ? GWL_EXSTYLE : GWL_STYLE,
+                 reinterpret_cast<LPARAM>(&change));
     {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(hWnd);
@@ -98,11 +111,15 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         else
             w->style = change.newStyle;
     }
-    SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE, reinterpret_cast<LPARAM>(&change));
+    SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE,
+                 reinterpret_cast<LPARAM>(&change));
     return old;
 }
 
-LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) { return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex)); }
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex)
+{
+    return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex));
+}
 
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong)
 {
@@ -114,10 +131,14 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount)
     if (lpString == nullptr || nMaxCount <= 0)
         return 0;
     lpString[0] = '\0';
-    return static_cast<int>(SendMessageA(hWnd, WM_GETTEXT, nMaxCount, reinterpret_cast<LPARAM>(lpString)));
+    return static_cast<int>(
+        SendMessageA(hWnd, WM_GETTEXT, nMaxCount, reinterpret_cast<LPARAM>(lpString)));
 }
 
-int WINAPI GetWindowTextLengthA(HWND hWnd) { return static_cast<int>(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
+int WINAPI GetWindowTextLengthA(HWND hWnd)
+{
+    return static_cast<int>(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
 {
@@ -125,8 +146,8 @@ BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return static_cast<BOOL>(
-        SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
+    return static_cast<BOOL>(SendMessageA(
+        hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString != nullptr ? lpString : "")));
 }
 
 BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData)

@@ -140,7 +140,8 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             InvalidateRect(parent, &old, TRUE);
         }
         if (visibleNow && (sized || moved || (uFlags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
-            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            RedrawWindow(hWnd, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     CurrentDisplay().WindowPlaced(hWnd);
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
@@ -170,8 +171,8 @@ HDWP WINAPI BeginDeferWindowPos(int nNumWindows)
     return reinterpret_cast<HDWP>(deferred);
 }
 
-HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
-                           UINT uFlags)
+HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx,
+                           int cy, UINT uFlags)
 {
     auto* deferred = reinterpret_cast<DeferredPositions*>(hWinPosInfo);
     if (deferred == nullptr) {
@@ -179,7 +180,7 @@ HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, in
         return nullptr;
     }
     if (!IsWindow(hWnd)) {
-        delete deferred;  // a failed DeferWindowPos frees the structure, as on Windows
+        delete deferred; // a failed DeferWindowPos frees the structure, as on Windows
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -208,7 +209,7 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
     if (w == nullptr || lpwndpl == nullptr)
         return FALSE;
     lpwndpl->flags = 0;
-    lpwndpl->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+    lpwndpl->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
                        : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
                        : (w->style & WS_VISIBLE)  ? SW_SHOWNORMAL
                                                   : SW_HIDE;
@@ -250,7 +251,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         if (!wasVisible)
             return FALSE;
         SendMessageA(hWnd, WM_SHOWWINDOW, FALSE, 0);
-        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
             SetFocus(child ? GetParent(hWnd) : nullptr);
         if (!child) {
@@ -273,12 +275,13 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             }
             int height = GetSystemMetrics(SM_CYCAPTION) + 2 * FrameWidth(w->style, 0);
             SIZE screen = headless::ScreenSize();
-            placed = RECT{0, screen.cy - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), screen.cy - 30};
+            placed =
+                RECT{0, screen.cy - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), screen.cy - 30};
         }
         if (!wasVisible)
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
-        SetWindowPos(hWnd, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
-                     SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
+        SetWindowPos(hWnd, nullptr, placed.left, placed.top, placed.right - placed.left,
+                     placed.bottom - placed.top, SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
         SendMessageA(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
         if (!child)
             CurrentDisplay().WindowMinimized(hWnd);
@@ -313,10 +316,12 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         if (!wasVisible)
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
         if (reposition)
-            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left,
+                         target.bottom - target.top,
                          SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
         else
-            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         if (reposition) {
             RECT client;
             GetClientRect(hWnd, &client);
@@ -327,10 +332,11 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             SetActiveWindow(hWnd);
         return wasVisible;
     }
-    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
         if (!wasVisible) {
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
-            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         }
         if (!child && nCmdShow == SW_SHOW)
             SetActiveWindow(hWnd);

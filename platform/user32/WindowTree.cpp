@@ -51,9 +51,9 @@ void DestroyWindowsOfThread(DWORD threadId)
 
 } // namespace platform
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam)
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam)
 {
     MessageQueue* queue = MessageQueue::Current();
     HWND hwnd;
@@ -81,7 +81,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (!(dwStyle & WS_CHILD))
             w->style |= WS_CLIPSIBLINGS;
         if (!(dwStyle & (WS_CHILD | WS_POPUP)))
-            w->style |= WS_CAPTION;  // overlapped windows always have a caption
+            w->style |= WS_CAPTION; // overlapped windows always have a caption
         w->exStyle = dwExStyle;
         if (HasCaption(w->style) || (dwExStyle & WS_EX_DLGMODALFRAME))
             w->exStyle |= WS_EX_WINDOWEDGE;
@@ -91,7 +91,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         } else {
             if (parent != nullptr)
                 w->owner = TopLevelOf(parent)->handle;
-            w->id = reinterpret_cast<LONG_PTR>(hMenu);  // a top-level window's menu bar
+            w->id = reinterpret_cast<LONG_PTR>(hMenu); // a top-level window's menu bar
         }
         if (X == CW_USEDEFAULT) {
             X = 40 + 20 * static_cast<int>(TopLevelWindows().size() % 8);
@@ -117,8 +117,18 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         }
         EnsureSurface(raw);
     }
-    CREATESTRUCTA cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle), lpWindowName,
-                     lpClassName, dwExStyle};
+    CREATESTRUCTA cs{lpParam,
+                     hInstance,
+                     hMenu,
+                     hWndParent,
+                     nHeight,
+                     nWidth,
+                     Y,
+                     X,
+                     static_cast<LONG>(dwStyle),
+                     lpWindowName,
+                     lpClassName,
+                     dwExStyle};
     if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -139,7 +149,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     GetClientRect(hwnd, &client);
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     if ((dwStyle & WS_CHILD) && !(dwExStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessageA(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<UINT_PTR>(hMenu)),
+        SendMessageA(hWndParent, WM_PARENTNOTIFY,
+                     MAKEWPARAM(WM_CREATE, reinterpret_cast<UINT_PTR>(hMenu)),
                      reinterpret_cast<LPARAM>(hwnd));
     if (dwStyle & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);

@@ -20,9 +20,12 @@ constexpr long kXdndVersion = 5;
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -104,8 +107,8 @@ X11DropTarget::X11DropTarget(Display* display, std::function<HWND(unsigned long)
 void X11DropTarget::Advertise(unsigned long xwin)
 {
     long version = kXdndVersion;
-    XChangeProperty(display_, xwin, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version),
-                    1);
+    XChangeProperty(display_, xwin, aware_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
 }
 
 void X11DropTarget::HandleMessage(const XEvent& event)
@@ -130,7 +133,8 @@ void X11DropTarget::Position(const XEvent& event)
     const XClientMessageEvent& message = event.xclient;
     source_ = static_cast<unsigned long>(message.data.l[0]);
     over_ = message.window;
-    point_ = POINT{static_cast<LONG>((message.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(message.data.l[2] & 0xFFFF)};
+    point_ = POINT{static_cast<LONG>((message.data.l[2] >> 16) & 0xFFFF),
+                   static_cast<LONG>(message.data.l[2] & 0xFFFF)};
     target_ = windowOfX_(over_) != nullptr ? AcceptingWindowAt(point_) : nullptr;
     XEvent reply{};
     reply.xclient.type = ClientMessage;
@@ -139,7 +143,7 @@ void X11DropTarget::Position(const XEvent& event)
     reply.xclient.message_type = status_;
     reply.xclient.format = 32;
     reply.xclient.data.l[0] = static_cast<long>(over_);
-    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2;  // accepted; keep sending positions
+    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2; // accepted; keep sending positions
     reply.xclient.data.l[4] = target_ != nullptr ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
@@ -153,7 +157,8 @@ void X11DropTarget::Drop(const XEvent& event)
         Finish(false);
         return;
     }
-    XConvertSelection(display_, selection_, uriList_, property_, over_, static_cast<Time>(message.data.l[2]));
+    XConvertSelection(display_, selection_, uriList_, property_, over_,
+                      static_cast<Time>(message.data.l[2]));
     XFlush(display_);
 }
 
@@ -171,8 +176,8 @@ void X11DropTarget::SelectionArrived(const XEvent& event)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string list;
-    if (XGetWindowProperty(display_, selection.requestor, property_, 0, 1 << 20, True, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, selection.requestor, property_, 0, 1 << 20, True,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 8)
             list.assign(reinterpret_cast<char*>(data), count);
