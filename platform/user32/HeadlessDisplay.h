@@ -1,6 +1,7 @@
 // The headless display: an in-memory screen with a virtual mouse and keyboard. Input goes
 // into the message queue of the thread that owns the target window, exactly where real
-// input would arrive; a snapshot writes any window, as last painted, to a PNG file.
+// input would arrive; a snapshot writes any window, as last painted, to a PNG file; the
+// pump runs what is ready, and MessageBeep calls are counted.
 #pragma once
 
 #include <windows.h>

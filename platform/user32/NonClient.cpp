@@ -1,4 +1,5 @@
-// Frame, caption and caption buttons: metrics, hit testing and painting.
+// Frame, caption and caption buttons: metrics, the client-area rule, hit testing and
+// painting.
 #include "platform/user32/NonClient.h"
 
 #include "platform/user32/MenuBar.h"

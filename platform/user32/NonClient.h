@@ -1,5 +1,6 @@
-// Our own non-client area: frame and caption metrics, the client rectangle they leave,
-// hit testing, and drawing of the frame, caption and system buttons (classic look).
+// Our own non-client area: frame and caption metrics, the one rule for the client
+// rectangle they leave, hit testing, and drawing of the frame, caption and system buttons
+// (classic look).
 #pragma once
 
 #include "platform/user32/Window.h"

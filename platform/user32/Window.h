@@ -28,31 +28,31 @@ struct Window {
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;      // the parent of a child window; null for top-level windows
-    HWND owner = nullptr;       // the owner of a top-level window
-    std::vector<HWND> children; // in z-order, topmost first
-    RECT rect{};                // window rectangle: parent client (child) or screen (top-level)
-    RECT client{};              // client rectangle in window coordinates
-    RECT restoreRect{};         // normal position while minimised or maximised
+    HWND parent = nullptr;  // the parent of a child window; null for top-level windows
+    HWND owner = nullptr;   // the owner of a top-level window
+    std::vector<HWND> children;  // in z-order, topmost first
+    RECT rect{};                 // window rectangle: parent client (child) or screen (top-level)
+    RECT client{};               // client rectangle in window coordinates
+    RECT restoreRect{};          // normal position while minimised or maximised
     std::string text;
-    LONG_PTR id = 0; // control identifier (child) or menu handle
+    LONG_PTR id = 0;             // control identifier (child) or menu handle
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
-    std::vector<BYTE> extra; // cbWndExtra bytes
+    std::vector<BYTE> extra;     // cbWndExtra bytes
     std::map<std::string, HANDLE> properties;
     std::map<ATOM, HANDLE> atomProperties;
-    platform::MessageQueue* queue = nullptr; // queue of the creating thread
+    platform::MessageQueue* queue = nullptr;  // queue of the creating thread
     DWORD threadId = 0;
-    cairo_region_t* update = nullptr; // invalid client area, client coordinates
-    bool erase = false;               // WM_ERASEBKGND due with the next paint
+    cairo_region_t* update = nullptr;  // invalid client area, client coordinates
+    bool erase = false;                // WM_ERASEBKGND due with the next paint
     bool internalPaint = false;
-    bool frameDirty = false; // WM_NCPAINT due
+    bool frameDirty = false;           // WM_NCPAINT due
     bool destroying = false;
     bool created = false;
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
-    cairo_surface_t* surface = nullptr; // top-level windows only
-    int hiliteButton = 0;               // caption button drawn pushed (HTCLOSE...)
+    cairo_surface_t* surface = nullptr;  // top-level windows only
+    int hiliteButton = 0;                // caption button drawn pushed (HTCLOSE...)
 
     ~Window();
 };
