@@ -1,159 +1,92 @@
-// Default message processing: texts, painting and erasing, the non-client area (hit
-// tests, caption buttons, the move and size loops that a caption or frame drag starts),
-// system commands, control colours, cursors and WM_PRINT.
-#include "MenuBar.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "Painting.h"
-#include "Window.h"
-#include "WindowClass.h"
+// The default window procedure: one switch over the message, one small function per
+// message it answers. It keeps the window's text and icons, answers the non-client
+// messages (the client rule, hit tests, the frame's painting, caption buttons and the
+// move and size loops a drag on the frame starts), system commands and keys, painting
+// and erasing, control colours, cursors and WM_PRINT; every other message gets 0.
+#include "platform/user32/Capture.h"
+#include "platform/user32/MenuBar.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/NonClient.h"
+#include "platform/user32/SizeMove.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+using namespace platform;
 
 namespace {
 
-LRESULT GetText(HWND hwnd, WPARAM size, LPSTR buffer)
+POINT PointOf(LPARAM lParam)
+{
+    return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
+HDC DcOf(WPARAM wParam)
+{
+    return reinterpret_cast<HDC>(wParam);
+}
+
+// Marks the frame for repainting and wakes the window's thread to do it.
+void FrameChanged(Window* w)
+{
+    w->frameDirty = true;
+    w->queue->Wake();
+}
+
+LRESULT OnNcCreate(HWND hwnd, const CREATESTRUCTA* cs)
+{
+    if (cs != nullptr && cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName)) {
+        std::lock_guard lock(UserLock());
+        if (Window* w = LookupWindow(hwnd))
+            w->text = cs->lpszName;
+    }
+    return TRUE;
+}
+
+LRESULT OnNcCalcSize(HWND hwnd, NCCALCSIZE_PARAMS* params)
 {
     std::lock_guard lock(UserLock());
     Window* w = LookupWindow(hwnd);
-    if (w == nullptr || buffer == nullptr || size == 0)
-        return 0;
-    size_t copied = std::min(w->text.size(), (size_t)size - 1);
-    memcpy(buffer, w->text.data(), copied);
-    buffer[copied] = '\0';
-    return (LRESULT)copied;
-}
-
-POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
-
-// Runs a modal mouse loop until the left button goes up; calls track for every move
-// with the screen point. Escape cancels (returns false).
-template <class Track> bool MouseLoop(HWND hwnd, Track track)
-{
-    SetCapture(hwnd);
-    bool completed = true;
-    for (;;) {
-        if (GetKeyState(VK_LBUTTON) >= 0 && GetCapture() == hwnd) {
-            // The button may already be up when the loop starts (for example after a
-            // keyboard-started move); the queue holds any move still to apply.
-        }
-        MSG msg;
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            PostQuitMessage((int)msg.wParam);
-            break;
-        }
-        if (GetCapture() != hwnd)
-            break;
-        if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-            track(msg.pt);
-            continue;
-        }
-        if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
-            track(msg.pt);
-            break;
-        }
-        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
-            completed = msg.wParam == VK_RETURN;
-            break;
-        }
-        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
-            continue;
-        DispatchMessageA(&msg);
+    if (w != nullptr && params != nullptr) {
+        RECT r = params->rgrc[0];
+        RECT client = DefaultClientRect(w, r.right - r.left, r.bottom - r.top);
+        OffsetRect(&client, r.left, r.top);
+        params->rgrc[0] = client;
     }
-    if (GetCapture() == hwnd)
-        ReleaseCapture();
-    return completed;
+    return 0;
 }
 
-void MoveLoop(HWND hwnd, POINT anchor)
+LRESULT OnNcHitTest(HWND hwnd, POINT screen)
 {
-    RECT start;
-    GetWindowRect(hwnd, &start);
-    SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-    bool parentRelative = GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD;
-    bool completed = MouseLoop(hwnd, [&](POINT pt) {
-        RECT r = start;
-        OffsetRect(&r, pt.x - anchor.x, pt.y - anchor.y);
-        SendMessageA(hwnd, WM_MOVING, 0, (LPARAM)&r);
-        POINT topLeft{r.left, r.top};
-        if (parentRelative)
-            ScreenToClient(GetParent(hwnd), &topLeft);
-        SetWindowPos(hwnd, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    });
-    if (!completed)
-        SetWindowPos(hwnd, nullptr, start.left, start.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    return w != nullptr ? DefaultHitTest(w, screen) : HTNOWHERE;
 }
 
-MINMAXINFO MinMaxInfo(HWND hwnd)
+LRESULT OnNcPaint(HWND hwnd)
 {
-    MINMAXINFO info{};
-    info.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&info);
-    return info;
+    HDC hdc = GetWindowDC(hwnd);
+    if (hdc != nullptr) {
+        PaintNonClient(hwnd, hdc, GetActiveWindow() == GetAncestor(hwnd, GA_ROOT));
+        ReleaseDC(hwnd, hdc);
+    }
+    return 0;
 }
 
-void SizeLoop(HWND hwnd, int edge, POINT anchor)
+LRESULT OnNcActivate(HWND hwnd)
 {
-    RECT start;
-    GetWindowRect(hwnd, &start);
-    MINMAXINFO info = MinMaxInfo(hwnd);
-    SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-    bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
-    bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
-    bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
-    bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-    bool completed = MouseLoop(hwnd, [&](POINT pt) {
-        RECT r = start;
-        int dx = pt.x - anchor.x, dy = pt.y - anchor.y;
-        if (left) r.left += dx;
-        if (right) r.right += dx;
-        if (top) r.top += dy;
-        if (bottom) r.bottom += dy;
-        int width = std::clamp<int>(r.right - r.left, info.ptMinTrackSize.x, info.ptMaxTrackSize.x);
-        int height = std::clamp<int>(r.bottom - r.top, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
-        if (left) r.left = r.right - width; else r.right = r.left + width;
-        if (top) r.top = r.bottom - height; else r.bottom = r.top + height;
-        SendMessageA(hwnd, WM_SIZING, edge, (LPARAM)&r);
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    });
-    if (!completed)
-        SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+    std::lock_guard lock(UserLock());
+    if (Window* w = LookupWindow(hwnd))
+        FrameChanged(w);
+    return TRUE;
 }
 
-// Presses a caption button until the mouse goes up; true when released over it.
-bool TrackCaptionButton(HWND hwnd, int hit)
-{
-    auto setHilite = [&](int value) {
-        {
-            std::lock_guard lock(UserLock());
-            Window* w = LookupWindow(hwnd);
-            if (w == nullptr || w->hiliteButton == value)
-                return;
-            w->hiliteButton = value;
-            w->frameDirty = true;
-        }
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-    };
-    setHilite(hit);
-    bool over = true;
-    MouseLoop(hwnd, [&](POINT pt) {
-        over = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)) == hit;
-        setHilite(over ? hit : 0);
-    });
-    setHilite(0);
-    return over;
-}
-
-void NcLeftButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
+// A press on the frame: the caption moves, the caption buttons act when released over
+// them, the edges size.
+void PressOnFrame(HWND hwnd, WPARAM hit, LPARAM lParam)
 {
     switch (hit) {
     case HTCAPTION: {
@@ -174,17 +107,40 @@ void NcLeftButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
         break;
     case HTMAXBUTTON:
         if (TrackCaptionButton(hwnd, HTMAXBUTTON))
-            SendMessageA(hwnd, WM_SYSCOMMAND, (IsZoomed(hwnd) || IsIconic(hwnd)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            SendMessageA(hwnd, WM_SYSCOMMAND,
+                         (IsZoomed(hwnd) || IsIconic(hwnd)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         break;
-    case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT:
-    case HTBOTTOM: case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOM:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + WMSZ_LEFT), lParam);
         break;
     default: break;
     }
 }
 
-LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
+LRESULT OnNcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
+{
+    if (hit == HTMENU || hit == HTSYSMENU)
+        MenuBarClick(hwnd, hit, PointOf(lParam));
+    else
+        PressOnFrame(hwnd, hit, lParam);
+    return 0;
+}
+
+LRESULT OnNcLButtonDblClk(HWND hwnd, WPARAM hit, LPARAM lParam)
+{
+    if (hit == HTCAPTION && (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
+        SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+    return 0;
+}
+
+LRESULT OnSysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
 {
     // A mouse-started move or size carries the screen point of the button press.
     POINT anchor = PointOf(lParam);
@@ -193,13 +149,13 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
     switch (command & 0xFFF0) {
     case SC_MOVE: MoveLoop(hwnd, anchor); return 0;
     case SC_SIZE: {
-        int edge = (int)(command & 0x000F);
+        int edge = static_cast<int>(command & 0x000F);
         if (edge != 0 && (GetWindowLongA(hwnd, GWL_STYLE) & WS_THICKFRAME))
             SizeLoop(hwnd, edge, anchor);
         return 0;
     }
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-    case SC_KEYMENU: MenuBarKey(hwnd, (WPARAM)lParam); return 0;
+    case SC_KEYMENU: MenuBarKey(hwnd, static_cast<WPARAM>(lParam)); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
@@ -207,273 +163,303 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lParam)
     }
 }
 
-HBRUSH ControlColor(HDC hdc, UINT message)
+// Alt with a character opens the menu of that mnemonic, Alt+Space the system menu.
+LRESULT OnSysChar(HWND hwnd, WPARAM character)
 {
-    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
-        SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
-        return GetSysColorBrush(COLOR_WINDOW);
-    }
-    SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
-    return GetSysColorBrush(COLOR_BTNFACE);
+    SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU,
+                 static_cast<LPARAM>(character));
+    return 0;
 }
 
-void Print(HWND hwnd, HDC hdc, LPARAM flags)
+// Alt+F4 closes the top-level window.
+LRESULT OnSysKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam)
+{
+    if (vk == VK_F4 && (HIWORD(lParam) & 0x2000))
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+}
+
+// F10 opens the menu bar from the keyboard.
+LRESULT OnSysKeyUp(HWND hwnd, WPARAM vk, LPARAM lParam)
+{
+    if (vk == VK_F10 && !(HIWORD(lParam) & 0x2000))
+        SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return 0;
+}
+
+LRESULT OnClose(HWND hwnd)
+{
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, LPCSTR text)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    w->text = text != nullptr ? text : "";
+    FrameChanged(w);
+    return TRUE;
+}
+
+LRESULT OnGetText(HWND hwnd, WPARAM size, LPSTR buffer)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    if (w == nullptr || buffer == nullptr || size == 0)
+        return 0;
+    size_t copied = std::min(w->text.size(), static_cast<size_t>(size) - 1);
+    memcpy(buffer, w->text.data(), copied);
+    buffer[copied] = '\0';
+    return static_cast<LRESULT>(copied);
+}
+
+LRESULT OnGetTextLength(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    return w != nullptr ? static_cast<LRESULT>(w->text.size()) : 0;
+}
+
+LRESULT OnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The class background brush fills the client area; without one nothing is erased.
+LRESULT OnEraseBkgnd(HWND hwnd, HDC hdc)
+{
+    HBRUSH brush;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        brush = w != nullptr ? w->windowClass->background : nullptr;
+    }
+    if (brush == nullptr)
+        return 0;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, brush);
+    return 1;
+}
+
+LRESULT OnIconEraseBkgnd(HWND hwnd, HDC hdc)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, GetSysColorBrush(COLOR_DESKTOP));
+    return 1;
+}
+
+// Prints the visible children, bottom of the z-order first, each clipped to itself.
+void PrintChildren(HWND hwnd, HDC hdc, LPARAM flags, POINT clientOrigin)
+{
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        children.insert(children.begin(), c);
+    for (HWND child : children) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT cr;
+        GetWindowRect(child, &cr);
+        SetViewportOrgEx(hdc, clientOrigin.x + cr.left, clientOrigin.y + cr.top, nullptr);
+        int state = SaveDC(hdc);
+        POINT org;
+        GetViewportOrgEx(hdc, &org);
+        SetViewportOrgEx(hdc, 0, 0, nullptr);
+        IntersectClipRect(hdc, org.x, org.y, org.x + cr.right - cr.left,
+                          org.y + cr.bottom - cr.top);
+        SetViewportOrgEx(hdc, org.x, org.y, nullptr);
+        SendMessageA(child, WM_PRINT, reinterpret_cast<WPARAM>(hdc), flags | PRF_NONCLIENT);
+        RestoreDC(hdc, state);
+    }
+}
+
+// Prints the top-level windows hwnd owns, each at its place relative to hwnd.
+void PrintOwned(HWND hwnd, HDC hdc, LPARAM flags, POINT saved, const RECT& windowRect)
+{
+    std::vector<HWND> owned;
+    {
+        std::lock_guard lock(UserLock());
+        for (HWND top : TopLevelWindows())
+            if (Window* t = LookupWindow(top); t != nullptr && t->owner == hwnd)
+                owned.push_back(top);
+    }
+    for (HWND o : owned) {
+        RECT orc;
+        GetWindowRect(o, &orc);
+        SetViewportOrgEx(hdc, saved.x + orc.left - windowRect.left,
+                         saved.y + orc.top - windowRect.top, nullptr);
+        SendMessageA(o, WM_PRINT, reinterpret_cast<WPARAM>(hdc), flags | PRF_NONCLIENT);
+    }
+}
+
+LRESULT OnPrint(HWND hwnd, HDC hdc, LPARAM flags)
 {
     if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd))
-        return;
-    RECT windowRect, clientOnScreen;
+        return 0;
+    RECT windowRect;
     GetWindowRect(hwnd, &windowRect);
-    POINT clientOrigin{0, 0};
-    ClientToScreen(hwnd, &clientOrigin);
-    clientOnScreen = RECT{clientOrigin.x, clientOrigin.y, 0, 0};
+    POINT clientOnScreen{0, 0};
+    ClientToScreen(hwnd, &clientOnScreen);
     POINT saved;
     GetViewportOrgEx(hdc, &saved);
-    if (flags & PRF_NONCLIENT) {
-        bool active = GetActiveWindow() == hwnd;
-        PaintNonClient(hwnd, hdc, active);
-    }
-    // Client-area printing uses the client origin.
-    int dx = clientOnScreen.left - windowRect.left, dy = clientOnScreen.top - windowRect.top;
+    if (flags & PRF_NONCLIENT)
+        PaintNonClient(hwnd, hdc, GetActiveWindow() == hwnd);
+    // The client area prints at the client origin, which is the DC's origin unless the
+    // frame is printed too.
+    int dx = clientOnScreen.x - windowRect.left, dy = clientOnScreen.y - windowRect.top;
     if (!(flags & PRF_NONCLIENT))
         dx = dy = 0;
     SetViewportOrgEx(hdc, saved.x + dx, saved.y + dy, nullptr);
     if (flags & PRF_ERASEBKGND)
-        SendMessageA(hwnd, WM_ERASEBKGND, (WPARAM)hdc, 0);
+        SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     if (flags & PRF_CLIENT)
-        SendMessageA(hwnd, WM_PRINTCLIENT, (WPARAM)hdc, flags);
-    if (flags & PRF_CHILDREN) {
-        std::vector<HWND> children;
-        for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
-            children.insert(children.begin(), c);  // bottom of the z-order first
-        for (HWND child : children) {
-            if (!IsWindowVisible(child))
-                continue;
-            RECT cr;
-            GetWindowRect(child, &cr);
-            SetViewportOrgEx(hdc, saved.x + dx + cr.left - clientOnScreen.left, saved.y + dy + cr.top - clientOnScreen.top,
-                             nullptr);
-            int state = SaveDC(hdc);
-            POINT org;
-            GetViewportOrgEx(hdc, &org);
-            SetViewportOrgEx(hdc, 0, 0, nullptr);
-            IntersectClipRect(hdc, org.x, org.y, org.x + cr.right - cr.left, org.y + cr.bottom - cr.top);
-            SetViewportOrgEx(hdc, org.x, org.y, nullptr);
-            SendMessageA(child, WM_PRINT, (WPARAM)hdc, flags | PRF_NONCLIENT);
-            RestoreDC(hdc, state);
-        }
-    }
-    if (flags & PRF_OWNED) {
-        std::vector<HWND> owned;
-        {
-            std::lock_guard lock(UserLock());
-            for (HWND top : TopLevelWindows())
-                if (Window* t = LookupWindow(top); t != nullptr && t->owner == hwnd)
-                    owned.push_back(top);
-        }
-        for (HWND o : owned) {
-            RECT orc;
-            GetWindowRect(o, &orc);
-            SetViewportOrgEx(hdc, saved.x + orc.left - windowRect.left, saved.y + orc.top - windowRect.top, nullptr);
-            SendMessageA(o, WM_PRINT, (WPARAM)hdc, flags | PRF_NONCLIENT);
-        }
-    }
+        SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), flags);
+    if (flags & PRF_CHILDREN)
+        PrintChildren(hwnd, hdc, flags,
+                      POINT{saved.x + dx - clientOnScreen.x, saved.y + dy - clientOnScreen.y});
+    if (flags & PRF_OWNED)
+        PrintOwned(hwnd, hdc, flags, saved, windowRect);
     SetViewportOrgEx(hdc, saved.x, saved.y, nullptr);
+    return 0;
 }
 
-}  // namespace
+LRESULT OnCtlColor(HDC hdc, UINT message)
+{
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
+        SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// A child's parent may set the cursor first; the client area shows the class cursor,
+// the frame the cursor of its part.
+LRESULT OnSetCursor(HWND hwnd, WPARAM cursorWindow, LPARAM lParam)
+{
+    HWND parent = GetParent(hwnd);
+    if ((GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) && parent != nullptr &&
+        SendMessageA(parent, WM_SETCURSOR, cursorWindow, lParam))
+        return TRUE;
+    short hit = static_cast<short>(LOWORD(lParam));
+    // A parent asked on behalf of a child leaves the child's client cursor alone.
+    if (reinterpret_cast<HWND>(cursorWindow) != hwnd)
+        return FALSE;
+    if (hit == HTCLIENT) {
+        SetCursor(reinterpret_cast<HCURSOR>(GetClassLongPtrA(hwnd, GCLP_HCURSOR)));
+        return TRUE;
+    }
+    SetCursor(LoadCursorA(nullptr, CursorForHitTest(hit)));
+    return FALSE;
+}
+
+// WM_MOVE with the client origin (in the parent's client coordinates for a child) and
+// WM_SIZE with the client size, for the parts of the position that changed.
+LRESULT OnWindowPosChanged(HWND hwnd, const WINDOWPOS* pos)
+{
+    if (!(pos->flags & SWP_NOMOVE)) {
+        POINT client{0, 0};
+        ClientToScreen(hwnd, &client);
+        HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        if (parent != nullptr)
+            ScreenToClient(parent, &client);
+        SendMessageA(hwnd, WM_MOVE, 0,
+                     MAKELPARAM(static_cast<WORD>(static_cast<short>(client.x)),
+                                static_cast<WORD>(static_cast<short>(client.y))));
+    }
+    if (!(pos->flags & SWP_NOSIZE)) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        WPARAM kind =
+            IsIconic(hwnd) ? SIZE_MINIMIZED : (IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
+    }
+    return 0;
+}
+
+LRESULT OnSetIcon(HWND hwnd, WPARAM which, HICON icon)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    if (w == nullptr)
+        return 0;
+    HICON& slot = which == ICON_BIG ? w->iconBig : w->iconSmall;
+    HICON old = slot;
+    slot = icon;
+    w->frameDirty = true;
+    return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnGetIcon(HWND hwnd, WPARAM which)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = LookupWindow(hwnd);
+    if (w == nullptr)
+        return 0;
+    return reinterpret_cast<LRESULT>(which == ICON_BIG ? w->iconBig : w->iconSmall);
+}
+
+LRESULT OnQueryDragIcon(HWND hwnd)
+{
+    return static_cast<LRESULT>(GetClassLongPtrA(hwnd, GCLP_HICON));
+}
+
+// WM_CONTEXTMENU and WM_HELP go up to the parent of a child.
+LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+    return parent != nullptr ? SendMessageA(parent, message, wParam, lParam) : 0;
+}
+
+} // namespace
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     switch (Msg) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        if (cs != nullptr && cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName)) {
-            std::lock_guard lock(UserLock());
-            if (Window* w = LookupWindow(hWnd))
-                w->text = cs->lpszName;
-        }
-        return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        if (w != nullptr && params != nullptr) {
-            RECT r = params->rgrc[0];
-            RECT client = ClientRectFor(r.right - r.left, r.bottom - r.top, w->style, w->exStyle);
-            client.top = std::min(client.bottom, client.top + MenuBarHeight(w));
-            OffsetRect(&client, r.left, r.top);
-            params->rgrc[0] = client;
-        }
-        return 0;
-    }
-    case WM_NCHITTEST: {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        return w != nullptr ? DefaultHitTest(w, PointOf(lParam)) : HTNOWHERE;
-    }
-    case WM_NCPAINT: {
-        HDC hdc = GetWindowDC(hWnd);
-        if (hdc != nullptr) {
-            PaintNonClient(hWnd, hdc, GetActiveWindow() == GetAncestor(hWnd, GA_ROOT));
-            ReleaseDC(hWnd, hdc);
-        }
-        return 0;
-    }
-    case WM_NCACTIVATE: {
-        {
-            std::lock_guard lock(UserLock());
-            if (Window* w = LookupWindow(hWnd)) {
-                w->frameDirty = true;
-                w->queue->Wake();
-            }
-        }
-        return TRUE;
-    }
-    case WM_NCLBUTTONDOWN:
-        if (wParam == HTMENU || wParam == HTSYSMENU)
-            MenuBarClick(hWnd, wParam, PointOf(lParam));
-        else
-            NcLeftButtonDown(hWnd, wParam, lParam);
-        return 0;
-    case WM_SYSCHAR:
-        // Alt with a character opens the menu of that mnemonic, Alt+Space the system menu.
-        SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wParam);
-        return 0;
-    case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (GetWindowLongA(hWnd, GWL_STYLE) & WS_MAXIMIZEBOX))
-            SendMessageA(hWnd, WM_SYSCOMMAND, IsZoomed(hWnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-        return 0;
-    case WM_SYSCOMMAND: return SysCommand(hWnd, wParam, lParam);
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
-            SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSKEYUP:
-        // F10 opens the menu bar from the keyboard.
-        if (wParam == VK_F10 && !(HIWORD(lParam) & 0x2000))
-            SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
-        return 0;
-    case WM_CLOSE: DestroyWindow(hWnd); return 0;
-    case WM_SETTEXT: {
-        {
-            std::lock_guard lock(UserLock());
-            Window* w = LookupWindow(hWnd);
-            if (w == nullptr)
-                return FALSE;
-            w->text = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
-            w->frameDirty = true;
-            w->queue->Wake();
-        }
-        return TRUE;
-    }
-    case WM_GETTEXT: return GetText(hWnd, wParam, reinterpret_cast<LPSTR>(lParam));
-    case WM_GETTEXTLENGTH: {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        return w != nullptr ? (LRESULT)w->text.size() : 0;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hWnd, &ps);
-        EndPaint(hWnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        HBRUSH brush;
-        {
-            std::lock_guard lock(UserLock());
-            Window* w = LookupWindow(hWnd);
-            brush = w != nullptr ? w->windowClass->background : nullptr;
-        }
-        if (brush == nullptr)
-            return 0;
-        RECT client;
-        GetClientRect(hWnd, &client);
-        FillRect((HDC)wParam, &client, brush);
-        return 1;
-    }
-    case WM_ICONERASEBKGND: {
-        RECT client;
-        GetClientRect(hWnd, &client);
-        FillRect((HDC)wParam, &client, GetSysColorBrush(COLOR_DESKTOP));
-        return 1;
-    }
-    case WM_PRINT: Print(hWnd, (HDC)wParam, lParam); return 0;
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
-        return (LRESULT)ControlColor((HDC)wParam, Msg);
-    case WM_SETCURSOR: {
-        HWND parent = GetParent(hWnd);
-        if ((GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD) && parent != nullptr &&
-            SendMessageA(parent, WM_SETCURSOR, wParam, lParam))
-            return TRUE;
-        short hit = (short)LOWORD(lParam);
-        // A parent asked on behalf of a child leaves the child's client cursor alone.
-        if ((HWND)wParam != hWnd)
-            return FALSE;
-        if (hit == HTCLIENT) {
-            SetCursor((HCURSOR)GetClassLongPtrA(hWnd, GCLP_HCURSOR));
-            return TRUE;
-        }
-        LPCSTR shape = IDC_ARROW;
-        switch (hit) {
-        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
-        default: break;
-        }
-        SetCursor(LoadCursorA(nullptr, shape));
-        return FALSE;
-    }
+    case WM_NCCREATE: return OnNcCreate(hWnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    case WM_NCCALCSIZE: return OnNcCalcSize(hWnd, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+    case WM_NCHITTEST: return OnNcHitTest(hWnd, PointOf(lParam));
+    case WM_NCPAINT: return OnNcPaint(hWnd);
+    case WM_NCACTIVATE: return OnNcActivate(hWnd);
+    case WM_NCLBUTTONDOWN: return OnNcLButtonDown(hWnd, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK: return OnNcLButtonDblClk(hWnd, wParam, lParam);
+    case WM_SYSCOMMAND: return OnSysCommand(hWnd, wParam, lParam);
+    case WM_SYSCHAR: return OnSysChar(hWnd, wParam);
+    case WM_SYSKEYDOWN: return OnSysKeyDown(hWnd, wParam, lParam);
+    case WM_SYSKEYUP: return OnSysKeyUp(hWnd, wParam, lParam);
+    case WM_CLOSE: return OnClose(hWnd);
+    case WM_SETTEXT: return OnSetText(hWnd, reinterpret_cast<LPCSTR>(lParam));
+    case WM_GETTEXT: return OnGetText(hWnd, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH: return OnGetTextLength(hWnd);
+    case WM_PAINT: return OnPaint(hWnd);
+    case WM_ERASEBKGND: return OnEraseBkgnd(hWnd, DcOf(wParam));
+    case WM_ICONERASEBKGND: return OnIconEraseBkgnd(hWnd, DcOf(wParam));
+    case WM_PRINT: return OnPrint(hWnd, DcOf(wParam), lParam);
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return OnCtlColor(DcOf(wParam), Msg);
+    case WM_SETCURSOR: return OnSetCursor(hWnd, wParam, lParam);
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
-    case WM_GETMINMAXINFO: return 0;
-    case WM_WINDOWPOSCHANGED: {
-        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (!(pos->flags & SWP_NOMOVE)) {
-            RECT r;
-            GetWindowRect(hWnd, &r);
-            POINT client{0, 0};
-            ClientToScreen(hWnd, &client);
-            HWND parent = (GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
-            if (parent != nullptr)
-                ScreenToClient(parent, &client);
-            SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM((WORD)(short)client.x, (WORD)(short)client.y));
-        }
-        if (!(pos->flags & SWP_NOSIZE)) {
-            RECT client;
-            GetClientRect(hWnd, &client);
-            WPARAM kind = IsIconic(hWnd) ? SIZE_MINIMIZED : (IsZoomed(hWnd) ? SIZE_MAXIMIZED : SIZE_RESTORED);
-            SendMessageA(hWnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
-        }
-        return 0;
-    }
-    case WM_SETICON: {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        if (w == nullptr)
-            return 0;
-        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-        HICON old = slot;
-        slot = (HICON)lParam;
-        w->frameDirty = true;
-        return (LRESULT)old;
-    }
-    case WM_GETICON: {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hWnd);
-        if (w == nullptr)
-            return 0;
-        return (LRESULT)(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
-    }
-    case WM_QUERYDRAGICON: return (LRESULT)GetClassLongPtrA(hWnd, GCLP_HICON);
+    case WM_GETMINMAXINFO: return 0; // the caller's defaults stand
+    case WM_WINDOWPOSCHANGED:
+        return OnWindowPosChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_SETICON: return OnSetIcon(hWnd, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_GETICON: return OnGetIcon(hWnd, wParam);
+    case WM_QUERYDRAGICON: return OnQueryDragIcon(hWnd);
     case WM_CONTEXTMENU:
-    case WM_HELP: {
-        HWND parent = (GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
-        return parent != nullptr ? SendMessageA(parent, Msg, wParam, lParam) : 0;
-    }
+    case WM_HELP: return PassToParent(hWnd, Msg, wParam, lParam);
     case WM_QUERYENDSESSION: return TRUE;
     default: return 0;
     }

@@ -1,27 +1,24 @@
-// The choice of the display at start and the headless display, which needs no calls:
-// its screen is the top-level surfaces themselves.
-#include "Display.h"
+// The choice of the display at start: the X11 display when asked for and a server
+// answers, the headless display otherwise.
+#include "platform/user32/Display.h"
 
-#include "X11Display.h"
-#include "ntdll/PlatformSettings.h"
-#include "ntdll/Trace.h"
+#include "platform/ntdll/PlatformSettings.h"
+#include "platform/ntdll/Trace.h"
+#include "platform/user32/X11Display.h"
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
-namespace {
+using namespace platform;
 
-class HeadlessDevice : public DisplayDevice {
-public:
-    const char* Name() const override { return "headless"; }
-};
+namespace {
 
 std::string RequestedDisplay()
 {
     if (const char* forced = getenv("QUILLON_DISPLAY"); forced != nullptr && *forced != '\0')
         return forced;
-    return platform::PlatformSetting("display", "auto");
+    return PlatformSetting("display", "auto");
 }
 
 DisplayDevice* PickDisplay()
@@ -32,12 +29,13 @@ DisplayDevice* PickDisplay()
     if (wanted == "x11" || (wanted == "auto" && haveServer)) {
         if (DisplayDevice* x11 = X11Display::Open())
             return x11;
-        PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display", haveServer ? name : "");
+        PLATFORM_TRACE(Msg, "no X server at '%s': using the headless display",
+                       haveServer ? name : "");
     }
-    return new HeadlessDevice();
+    return OpenHeadlessDisplay();
 }
 
-}  // namespace
+} // namespace
 
 DisplayDevice& CurrentDisplay()
 {

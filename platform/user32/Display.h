@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+namespace platform {
+
 class DisplayDevice {
-public:
+  public:
     virtual ~DisplayDevice() = default;
     virtual const char* Name() const = 0;
     // A top-level window was moved, sized, shown, hidden or restacked.
@@ -27,7 +29,13 @@ public:
     virtual void CaptureChanged(HWND) {}
 };
 
+// The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
+DisplayDevice* OpenHeadlessDisplay();
+
+} // namespace platform
+
 // The display of the process, picked on first use: the "display" platform setting or the
 // QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11
 // when DISPLAY is set and the server answers, headless otherwise.
-DisplayDevice& CurrentDisplay();
+// (Outside the namespace: layered windows tell the display of their opacity.)
+platform::DisplayDevice& CurrentDisplay();

@@ -1,6 +1,7 @@
 // The headless display: an in-memory screen with a virtual mouse and keyboard. Input goes
 // into the message queue of the thread that owns the target window, exactly where real
-// input would arrive; a snapshot writes any window, as last painted, to a PNG file.
+// input would arrive; a snapshot writes any window, as last painted, to a PNG file; the
+// pump runs what is ready, and MessageBeep calls are counted.
 #pragma once
 
 #include <windows.h>
@@ -8,11 +9,11 @@
 namespace headless {
 
 SIZE ScreenSize();
-void MoveMouse(int x, int y);             // screen coordinates
-void MouseButton(UINT vkButton, bool down);  // VK_LBUTTON or VK_RBUTTON
-void Click(int x, int y);                 // move, left down, left up
+void MoveMouse(int x, int y);               // screen coordinates
+void MouseButton(UINT vkButton, bool down); // VK_LBUTTON or VK_RBUTTON
+void Click(int x, int y);                   // move, left down, left up
 void Key(UINT vk, bool down);
-void PressKey(UINT vk);                   // down and up
+void PressKey(UINT vk); // down and up
 // Enters one Unicode character the way a key without a virtual key of its own does.
 void TypeCharacter(unsigned codePoint);
 // Types ASCII text as key strokes (with Shift where needed).
@@ -25,4 +26,4 @@ void PumpMessages();
 // Counts MessageBeep calls (ES_NUMBER refusals and message boxes beep).
 int BeepCount();
 
-}  // namespace headless
+} // namespace headless

@@ -1,50 +1,42 @@
-// Showing and hiding, activation, focus, capture, key and button state, cursors, the
-// translation of raw input into window messages, and the headless display's devices.
-#include "HeadlessDisplay.h"
-#include "Display.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "Painting.h"
-#include "Window.h"
-#include "WindowClass.h"
-#include "gdi32/SurfaceDC.h"
+// Keyboard and mouse input of the one virtual seat: the mouse position and the key
+// states (physical, and as of the message last retrieved), delivering device events to
+// the thread that will take them, and turning them into window messages when that thread
+// retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
+// double clicks, and TranslateMessage's characters.
+#include "platform/user32/Input.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstring>
+#include "platform/user32/Clock.h"
+#include "platform/user32/Focus.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowClass.h"
+
+#include <vector>
+
+using namespace platform;
 
 namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
-HWND g_capture = nullptr;
 POINT g_cursor{512, 384};
-BYTE g_keys[256];        // synchronous key state: bit 0x80 down, as of the message last retrieved
-BYTE g_asyncKeys[256];   // physical state: as of the last injected event
-HCURSOR g_currentCursor = nullptr;
-std::atomic<int> g_beeps{0};
+BYTE g_keys[256];      // synchronous key state: bit 0x80 down, as of the message last retrieved
+BYTE g_asyncKeys[256]; // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 WPARAM MouseKeyState()
 {
     WPARAM state = 0;
-    if (g_keys[VK_LBUTTON] & 0x80) state |= MK_LBUTTON;
-    if (g_keys[VK_RBUTTON] & 0x80) state |= MK_RBUTTON;
-    if (g_keys[VK_SHIFT] & 0x80) state |= MK_SHIFT;
-    if (g_keys[VK_CONTROL] & 0x80) state |= MK_CONTROL;
+    if (g_keys[VK_LBUTTON] & 0x80)
+        state |= MK_LBUTTON;
+    if (g_keys[VK_RBUTTON] & 0x80)
+        state |= MK_RBUTTON;
+    if (g_keys[VK_SHIFT] & 0x80)
+        state |= MK_SHIFT;
+    if (g_keys[VK_CONTROL] & 0x80)
+        state |= MK_CONTROL;
     return state;
 }
 
@@ -52,42 +44,6 @@ MessageQueue* QueueOfWindow(HWND hwnd)
 {
     Window* w = LookupWindow(hwnd);
     return w != nullptr ? w->queue : nullptr;
-}
-
-void Inject(UINT kind, WPARAM vk)
-{
-    MessageQueue* queue = nullptr;
-    RawInput input{kind, {}, vk, Now()};
-    {
-        std::lock_guard lock(UserLock());
-        input.point = g_cursor;
-        if (kind == WM_CHAR) {
-            HWND target = g_focus != nullptr ? g_focus : g_active;
-            queue = QueueOfWindow(target);
-        } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
-            g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
-            HWND target = g_focus != nullptr ? g_focus : g_active;
-            queue = QueueOfWindow(target);
-        } else {
-            HWND target = g_capture != nullptr ? g_capture : WindowFromPoint(g_cursor);
-            // Over the bare screen the event still goes to the active window's thread, so
-            // that a drag ending outside every window ends a mouse loop there.
-            if (target == nullptr)
-                target = g_active;
-            queue = QueueOfWindow(target);
-        }
-    }
-    if (queue == nullptr)
-        queue = MessageQueue::Current();
-    if (queue != nullptr)
-        queue->PostInput(input);
-}
-
-UINT ButtonMessage(UINT vk, bool down)
-{
-    if (vk == VK_RBUTTON)
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
 }
 
 // Activates the top-level window of a click, as WM_MOUSEACTIVATE allows.
@@ -113,9 +69,7 @@ HWND HitTestIn(const std::vector<HWND>& candidates, POINT screen, LRESULT* hit)
                 continue;
             RECT r = WindowRectOnScreen(w);
             inside = PtInRect(&r, screen);
-            POINT origin = ClientOriginOnScreen(w);
-            RECT client{origin.x, origin.y, origin.x + w->client.right - w->client.left,
-                        origin.y + w->client.bottom - w->client.top};
+            RECT client = ClientRectOnScreen(w);
             inClient = PtInRect(&client, screen);
             if (inClient)
                 children = w->children;
@@ -144,14 +98,55 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
-}  // namespace
+} // namespace
+
+namespace platform {
+
+void DeliverInput(UINT kind, WPARAM vk)
+{
+    MessageQueue* queue = nullptr;
+    RawInput input{kind, {}, vk, MessageTime()};
+    {
+        std::lock_guard lock(UserLock());
+        input.point = g_cursor;
+        if (kind == WM_CHAR) {
+            queue = QueueOfWindow(KeyboardTarget());
+        } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
+            g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
+            queue = QueueOfWindow(KeyboardTarget());
+        } else {
+            HWND target = GetCapture() != nullptr ? GetCapture() : WindowFromPoint(g_cursor);
+            // Over the bare screen the event still goes to the active window's thread, so
+            // that a drag ending outside every window ends a mouse loop there.
+            if (target == nullptr)
+                target = GetActiveWindow();
+            queue = QueueOfWindow(target);
+        }
+    }
+    if (queue == nullptr)
+        queue = MessageQueue::Current();
+    if (queue != nullptr)
+        queue->PostInput(input);
+}
+
+void SetMousePosition(POINT screen)
+{
+    std::lock_guard lock(UserLock());
+    g_cursor = screen;
+}
+
+void SetPhysicalKey(UINT vk, bool down)
+{
+    std::lock_guard lock(UserLock());
+    g_asyncKeys[vk & 0xFF] = down ? 0x80 : 0;
+}
 
 bool TranslateRawInput(const RawInput& input, MSG* msg)
 {
     if (input.kind == WM_CHAR) {
         // A character typed without a key of its own (VK_PACKET input).
         std::lock_guard lock(UserLock());
-        HWND target = g_focus != nullptr ? g_focus : g_active;
+        HWND target = KeyboardTarget();
         if (target == nullptr)
             return false;
         *msg = MSG{target, WM_CHAR, input.vk, 1, input.time, input.point};
@@ -159,19 +154,22 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     }
     if (input.kind == WM_KEYDOWN || input.kind == WM_KEYUP) {
         HWND target;
-        bool alt;
+        bool alt, focused;
         {
             std::lock_guard lock(UserLock());
             g_keys[input.vk & 0xFF] = input.kind == WM_KEYDOWN ? 0x80 : 0;
-            target = g_focus != nullptr ? g_focus : g_active;
+            target = KeyboardTarget();
+            focused = GetFocus() != nullptr;
             alt = g_keys[VK_MENU] & 0x80;
         }
         if (target == nullptr)
             return false;
         UINT message = input.kind;
-        if (alt || input.vk == VK_MENU || input.vk == VK_F10 || g_focus == nullptr)
+        // Without a focus, keys go to the active window as system keys.
+        if (alt || input.vk == VK_MENU || input.vk == VK_F10 || !focused)
             message = input.kind == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM lParam = 1 | (input.kind == WM_KEYUP ? (LPARAM)0xC0000000 : 0) | (alt ? 0x20000000 : 0);
+        LPARAM lParam =
+            1 | (input.kind == WM_KEYUP ? LPARAM{0xC0000000} : 0) | (alt ? 0x20000000 : 0);
         *msg = MSG{target, message, input.vk, lParam, input.time, input.point};
         return true;
     }
@@ -180,12 +178,13 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     {
         std::lock_guard lock(UserLock());
         if (input.kind != WM_MOUSEMOVE) {
-            UINT vk = (input.kind == WM_RBUTTONDOWN || input.kind == WM_RBUTTONUP) ? VK_RBUTTON : VK_LBUTTON;
+            UINT vk = (input.kind == WM_RBUTTONDOWN || input.kind == WM_RBUTTONUP) ? VK_RBUTTON
+                                                                                   : VK_LBUTTON;
             bool down = input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN;
             g_keys[vk] = down ? 0x80 : 0;
         }
-        captured = g_capture != nullptr;
-        target = captured ? g_capture : nullptr;
+        target = GetCapture();
+        captured = target != nullptr;
     }
     LRESULT hit = HTCLIENT;
     if (!captured)
@@ -207,7 +206,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
             hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(input.point.x, input.point.y));
         }
         UINT mouseMessage = input.kind;
-        SendMessageA(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)(short)hit, mouseMessage));
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(hit, mouseMessage));
         if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN)
             ActivateOnClick(target);
     }
@@ -216,280 +216,57 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN) {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(target);
-        doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) && g_lastClickWindow == target &&
-                      g_lastClickMessage == input.kind && input.time - g_lastClickTime < GetDoubleClickTime();
+        doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
+                      g_lastClickWindow == target && g_lastClickMessage == input.kind &&
+                      input.time - g_lastClickTime < GetDoubleClickTime();
         g_lastClickWindow = doubleClick ? nullptr : target;
         g_lastClickMessage = input.kind;
         g_lastClickTime = input.time;
     }
     if (doubleClick)
-        message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
+        message += 2; // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
     if (hit == HTCLIENT) {
         POINT client = input.point;
         ScreenToClient(target, &client);
         std::lock_guard lock(UserLock());
-        *msg = MSG{target, message, MouseKeyState(), MAKELPARAM((WORD)(short)client.x, (WORD)(short)client.y),
+        *msg = MSG{target,     message,    MouseKeyState(), MAKELPARAM(client.x, client.y),
                    input.time, input.point};
     } else {
-        *msg = MSG{target, message - WM_MOUSEMOVE + WM_NCMOUSEMOVE, (WPARAM)hit,
-                   MAKELPARAM((WORD)(short)input.point.x, (WORD)(short)input.point.y), input.time, input.point};
+        *msg = MSG{target,
+                   message - WM_MOUSEMOVE + WM_NCMOUSEMOVE,
+                   static_cast<WPARAM>(hit),
+                   MAKELPARAM(input.point.x, input.point.y),
+                   input.time,
+                   input.point};
     }
     return true;
 }
 
-void ForgetWindowState(HWND hwnd)
+void ForgetLastClick(HWND hwnd)
 {
-    std::lock_guard lock(UserLock());
-    if (g_focus == hwnd)
-        g_focus = nullptr;
-    if (g_capture == hwnd)
-        g_capture = nullptr;
-    if (g_active == hwnd)
-        g_active = nullptr;
     if (g_lastClickWindow == hwnd)
         g_lastClickWindow = nullptr;
 }
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
-{
-    bool wasVisible, child;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = CheckWindow(hWnd);
-        if (w == nullptr)
-            return FALSE;
-        wasVisible = w->style & WS_VISIBLE;
-        child = w->style & WS_CHILD;
-    }
-    switch (nCmdShow) {
-    case SW_HIDE:
-        if (!wasVisible)
-            return FALSE;
-        SendMessageA(hWnd, WM_SHOWWINDOW, FALSE, 0);
-        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
-            SetFocus(child ? GetParent(hWnd) : nullptr);
-        if (!child && GetActiveWindow() == hWnd) {
-            std::lock_guard lock(UserLock());
-            g_active = nullptr;
-        }
-        return TRUE;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-    case SW_FORCEMINIMIZE: {
-        RECT placed;
-        {
-            std::lock_guard lock(UserLock());
-            Window* w = LookupWindow(hWnd);
-            if (!(w->style & WS_MINIMIZE)) {
-                w->restoreRect = w->rect;
-                w->style |= WS_MINIMIZE;
-                w->style &= ~WS_MAXIMIZE;
-            }
-            int height = GetSystemMetrics(SM_CYCAPTION) + 2 * FrameWidth(w->style, 0);
-            placed = RECT{0, kScreenHeight - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), kScreenHeight - 30};
-        }
-        if (!wasVisible)
-            SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
-        SetWindowPos(hWnd, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
-                     SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
-        SendMessageA(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        if (!child)
-            CurrentDisplay().WindowMinimized(hWnd);
-        if (GetFocus() == hWnd || IsChild(hWnd, GetFocus()))
-            SetFocus(nullptr);
-        return wasVisible;
-    }
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-    case SW_SHOWDEFAULT:
-    case SW_MAXIMIZE: {
-        RECT target{};
-        bool reposition = false;
-        {
-            std::lock_guard lock(UserLock());
-            Window* w = LookupWindow(hWnd);
-            if (nCmdShow == SW_MAXIMIZE && !(w->style & WS_MAXIMIZE)) {
-                if (!(w->style & WS_MINIMIZE))
-                    w->restoreRect = w->rect;
-                w->style |= WS_MAXIMIZE;
-                w->style &= ~WS_MINIMIZE;
-                int frame = FrameWidth(w->style, w->exStyle);
-                target = RECT{-frame, -frame, kScreenWidth + frame, kScreenHeight - 30 + frame};
-                reposition = true;
-            } else if (nCmdShow != SW_MAXIMIZE && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
-                w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-                target = w->restoreRect;
-                reposition = true;
-            }
-        }
-        if (!wasVisible)
-            SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
-        if (reposition)
-            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                         SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
-        else
-            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        if (reposition) {
-            RECT client;
-            GetClientRect(hWnd, &client);
-            SendMessageA(hWnd, WM_SIZE, nCmdShow == SW_MAXIMIZE ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                         MAKELPARAM(client.right, client.bottom));
-        }
-        if (!child)
-            SetActiveWindow(hWnd);
-        return wasVisible;
-    }
-    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
-        if (!wasVisible) {
-            SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
-            SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        }
-        if (!child && nCmdShow == SW_SHOW)
-            SetActiveWindow(hWnd);
-        return wasVisible;
-    }
-}
-
-HWND WINAPI SetFocus(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_focus;
-        if (hWnd != nullptr) {
-            Window* w = CheckWindow(hWnd);
-            if (w == nullptr)
-                return nullptr;
-            if (w->style & WS_DISABLED)
-                return nullptr;
-        }
-        if (old == hWnd)
-            return old;
-    }
-    if (hWnd != nullptr) {
-        HWND top = GetAncestor(hWnd, GA_ROOT);
-        if (top != GetActiveWindow())
-            SetActiveWindow(top);
-    }
-    {
-        std::lock_guard lock(UserLock());
-        g_focus = hWnd;
-    }
-    if (old != nullptr && IsWindow(old))
-        SendMessageA(old, WM_KILLFOCUS, (WPARAM)hWnd, 0);
-    if (hWnd != nullptr && GetFocus() == hWnd)
-        SendMessageA(hWnd, WM_SETFOCUS, (WPARAM)old, 0);
-    return old;
-}
-
-HWND WINAPI GetFocus(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_focus;
-}
-
-HWND WINAPI SetActiveWindow(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_active;
-        if (hWnd != nullptr) {
-            Window* w = CheckWindow(hWnd);
-            if (w == nullptr)
-                return nullptr;
-            w = TopLevelOf(w);
-            hWnd = w->handle;
-        }
-        if (old == hWnd)
-            return old;
-        g_active = hWnd;
-        if (hWnd != nullptr) {
-            auto& tops = TopLevelWindows();
-            tops.erase(std::remove(tops.begin(), tops.end(), hWnd), tops.end());
-            tops.insert(tops.begin(), hWnd);
-        }
-    }
-    if (old != nullptr && IsWindow(old)) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hWnd);
-    }
-    if (hWnd != nullptr) {
-        SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)old);
-    }
-    CurrentDisplay().WindowActivated(hWnd);
-    return old;
-}
-
-HWND WINAPI GetActiveWindow(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_active;
-}
-
-BOOL WINAPI SetForegroundWindow(HWND hWnd)
-{
-    if (!IsWindow(hWnd))
-        return FALSE;
-    SetActiveWindow(hWnd);
-    return TRUE;
-}
-
-HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
-
-HWND WINAPI SetCapture(HWND hWnd)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_capture;
-        g_capture = hWnd;
-    }
-    CurrentDisplay().CaptureChanged(hWnd);
-    if (old != nullptr && old != hWnd && IsWindow(old))
-        SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hWnd);
-    return old;
-}
-
-HWND WINAPI GetCapture(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_capture;
-}
-
-BOOL WINAPI ReleaseCapture(void)
-{
-    HWND old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_capture;
-        g_capture = nullptr;
-    }
-    if (old != nullptr)
-        CurrentDisplay().CaptureChanged(nullptr);
-    if (old != nullptr && IsWindow(old))
-        SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
-    return TRUE;
-}
+} // namespace platform
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {
     std::lock_guard lock(UserLock());
     BYTE state = g_keys[nVirtKey & 0xFF];
-    if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) && !(state & 0x80)) {
-        int left = nVirtKey == VK_SHIFT ? VK_LSHIFT : (nVirtKey == VK_CONTROL ? VK_LCONTROL : VK_LMENU);
+    if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) &&
+        !(state & 0x80)) {
+        int left =
+            nVirtKey == VK_SHIFT ? VK_LSHIFT : (nVirtKey == VK_CONTROL ? VK_LCONTROL : VK_LMENU);
         state = g_keys[left] | g_keys[left + 1];
     }
-    return (state & 0x80) ? (SHORT)0xFF80 : 0;
+    return (state & 0x80) ? static_cast<SHORT>(0xFF80) : 0;
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey)
 {
     std::lock_guard lock(UserLock());
-    return (g_asyncKeys[vKey & 0xFF] & 0x80) ? (SHORT)0x8000 : 0;
+    return (g_asyncKeys[vKey & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
@@ -507,171 +284,23 @@ BOOL WINAPI SetCursorPos(int X, int Y)
     return TRUE;
 }
 
-HCURSOR WINAPI SetCursor(HCURSOR hCursor)
+BOOL WINAPI DragDetect(HWND, POINT)
 {
-    HCURSOR old;
-    {
-        std::lock_guard lock(UserLock());
-        old = g_currentCursor;
-        g_currentCursor = hCursor;
-    }
-    CurrentDisplay().CursorChanged(hCursor);
-    return old;
+    return FALSE;
 }
-
-HCURSOR WINAPI GetCursor(void)
-{
-    std::lock_guard lock(UserLock());
-    return g_currentCursor;
-}
-
-BOOL WINAPI DragDetect(HWND, POINT) { return FALSE; }
-
-BOOL WINAPI MessageBeep(UINT)
-{
-    ++g_beeps;
-    return TRUE;
-}
-
-namespace headless {
-
-SIZE ScreenSize() { return SIZE{kScreenWidth, kScreenHeight}; }
-
-void MoveMouse(int x, int y)
-{
-    {
-        std::lock_guard lock(UserLock());
-        g_cursor = POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
-    }
-    Inject(WM_MOUSEMOVE, 0);
-}
-
-void MouseButton(UINT vkButton, bool down)
-{
-    {
-        std::lock_guard lock(UserLock());
-        g_asyncKeys[vkButton & 0xFF] = down ? 0x80 : 0;
-    }
-    Inject(ButtonMessage(vkButton, down), 0);
-}
-
-void Click(int x, int y)
-{
-    MoveMouse(x, y);
-    MouseButton(VK_LBUTTON, true);
-    MouseButton(VK_LBUTTON, false);
-}
-
-void Key(UINT vk, bool down) { Inject(down ? WM_KEYDOWN : WM_KEYUP, vk); }
-
-void TypeCharacter(unsigned codePoint)
-{
-    Inject(WM_KEYDOWN, VK_PACKET);
-    Inject(WM_CHAR, codePoint);
-    Inject(WM_KEYUP, VK_PACKET);
-}
-
-void PressKey(UINT vk)
-{
-    Key(vk, true);
-    Key(vk, false);
-}
-
-void TypeText(const char* text)
-{
-    static const char kShifted[] = ")!@#$%^&*(";
-    for (const char* p = text; *p != '\0'; ++p) {
-        char c = *p;
-        UINT vk = 0;
-        bool shift = false;
-        if (c >= 'a' && c <= 'z') {
-            vk = (UINT)(c - 'a' + 'A');
-        } else if (c >= 'A' && c <= 'Z') {
-            vk = (UINT)c;
-            shift = true;
-        } else if (c >= '0' && c <= '9') {
-            vk = (UINT)c;
-        } else if (const char* s = strchr(kShifted, c); s != nullptr && c != '\0') {
-            vk = (UINT)('0' + (s - kShifted));
-            shift = true;
-        } else {
-            switch (c) {
-            case ' ': vk = VK_SPACE; break;
-            case '\n': vk = VK_RETURN; break;
-            case '\t': vk = VK_TAB; break;
-            case '.': vk = VK_OEM_PERIOD; break;
-            case ',': vk = VK_OEM_COMMA; break;
-            case '-': vk = VK_OEM_MINUS; break;
-            case '\\': vk = VK_OEM_5; break;
-            case '/': vk = VK_OEM_2; break;
-            case ':': vk = VK_OEM_1; shift = true; break;
-            default: continue;
-            }
-        }
-        if (shift)
-            Key(VK_SHIFT, true);
-        PressKey(vk);
-        if (shift)
-            Key(VK_SHIFT, false);
-    }
-}
-
-bool Snapshot(HWND hwnd, const char* pngPath)
-{
-    PumpMessages();
-    cairo_surface_t* crop = nullptr;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        if (w == nullptr)
-            return false;
-        Window* top = TopLevelOf(w);
-        if (top->surface == nullptr)
-            return false;
-        POINT offset = OffsetInTopLevel(w);
-        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
-        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-        crop = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_t* cr = cairo_create(crop);
-        cairo_surface_flush(top->surface);
-        cairo_set_source_surface(cr, top->surface, -offset.x, -offset.y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
-    bool ok = cairo_surface_write_to_png(crop, pngPath) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(crop);
-    return ok;
-}
-
-void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-int BeepCount() { return g_beeps.load(); }
-
-}  // namespace headless
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {
     if (lpMsg == nullptr || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN))
         return FALSE;
-    UINT vk = (UINT)lpMsg->wParam;
+    UINT vk = static_cast<UINT>(lpMsg->wParam);
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool control = GetKeyState(VK_CONTROL) < 0;
     int ch = 0;
     if (vk >= 'A' && vk <= 'Z')
-        ch = control ? (int)(vk - 'A' + 1) : (shift ? (int)vk : (int)(vk - 'A' + 'a'));
+        ch = static_cast<int>(control ? vk - 'A' + 1 : (shift ? vk : vk - 'A' + 'a'));
     else if (vk >= '0' && vk <= '9')
-        ch = shift ? ")!@#$%^&*("[vk - '0'] : (int)vk;
+        ch = shift ? ")!@#$%^&*("[vk - '0'] : static_cast<int>(vk);
     else if (vk == VK_SPACE)
         ch = ' ';
     else if (vk == VK_RETURN)
@@ -698,6 +327,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
         return FALSE;
     UINT message = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // The character goes to the front of the queue, ahead of what follows the key.
-    MessageQueue::Current()->Post(MSG{lpMsg->hwnd, message, (WPARAM)ch, lpMsg->lParam, lpMsg->time, lpMsg->pt});
+    MessageQueue::Current()->Post(
+        MSG{lpMsg->hwnd, message, static_cast<WPARAM>(ch), lpMsg->lParam, lpMsg->time, lpMsg->pt});
     return TRUE;
 }

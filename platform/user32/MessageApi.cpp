@@ -1,17 +1,14 @@
 // Sending, posting, retrieving and dispatching messages, timers and registered messages.
-#include "MessageQueue.h"
-#include "Painting.h"
-#include "Window.h"
+#include "platform/user32/Clock.h"
+#include "platform/user32/MessageQueue.h"
+#include "platform/user32/Painting.h"
+#include "platform/user32/Window.h"
 
 #include <map>
 
-namespace {
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using namespace platform;
 
+namespace {
 bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wait)
 {
     MessageQueue* queue = MessageQueue::Current();
@@ -23,9 +20,10 @@ bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wa
         queue->Wait();
     }
 }
-}  // namespace
+} // namespace
 
-LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+                               LPARAM lParam)
 {
     if (lpPrevWndFunc == nullptr)
         return 0;
@@ -54,7 +52,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         proc = w->proc;
         target = w->threadId == CurrentThreadId() ? nullptr : MessageQueue::OfThread(w->threadId);
         if (target == nullptr && w->threadId != CurrentThreadId())
-            return 0;  // the owning thread has ended
+            return 0; // the owning thread has ended
     }
     if (target == nullptr)
         return proc(hWnd, Msg, wParam, lParam);
@@ -74,7 +72,7 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
     }
     LRESULT result = SendMessageA(hWnd, Msg, wParam, lParam);
     if (lpdwResult != nullptr)
-        *lpdwResult = (DWORD_PTR)result;
+        *lpdwResult = static_cast<DWORD_PTR>(result);
     return 1;
 }
 
@@ -116,18 +114,19 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     POINT pt;
     GetCursorPos(&pt);
     for (auto& [target, queue] : targets)
-        queue->Post(MSG{target, Msg, wParam, lParam, Now(), pt});
+        queue->Post(MSG{target, Msg, wParam, lParam, MessageTime(), pt});
     return TRUE;
 }
 
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    MessageQueue* queue = idThread == CurrentThreadId() ? MessageQueue::Current() : MessageQueue::OfThread(idThread);
+    MessageQueue* queue =
+        idThread == CurrentThreadId() ? MessageQueue::Current() : MessageQueue::OfThread(idThread);
     if (queue == nullptr) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    queue->Post(MSG{nullptr, Msg, wParam, lParam, Now(), {}});
+    queue->Post(MSG{nullptr, Msg, wParam, lParam, MessageTime(), {}});
     return TRUE;
 }
 
@@ -145,7 +144,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     return lpMsg->message != WM_QUIT;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg)
 {
     if (lpMsg == nullptr)
         return FALSE;
@@ -171,8 +171,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     if (lpMsg == nullptr)
         return 0;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
-        auto proc = (TIMERPROC)lpMsg->lParam;
-        proc(lpMsg->hwnd, WM_TIMER, (UINT_PTR)lpMsg->wParam, lpMsg->time);
+        auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+        proc(lpMsg->hwnd, WM_TIMER, static_cast<UINT_PTR>(lpMsg->wParam), lpMsg->time);
         return 0;
     }
     if (lpMsg->hwnd == nullptr)
@@ -205,7 +205,10 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     return result;
 }
 
-void WINAPI PostQuitMessage(int nExitCode) { MessageQueue::Current()->Quit(nExitCode); }
+void WINAPI PostQuitMessage(int nExitCode)
+{
+    MessageQueue::Current()->Quit(nExitCode);
+}
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
 {
@@ -213,30 +216,39 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::map<std::string, UINT> registered;  // guarded by UserLock()
+    static std::map<std::string, UINT> registered; // guarded by UserLock()
     std::lock_guard lock(UserLock());
     std::string key(lpString);
     for (char& c : key)
-        c = (char)toupper((unsigned char)c);
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     auto found = registered.find(key);
     if (found != registered.end())
         return found->second;
-    UINT message = 0xC000 + (UINT)registered.size();
+    UINT message = 0xC000 + static_cast<UINT>(registered.size());
     registered[key] = message;
     return message;
 }
 
-BOOL WINAPI InSendMessage(void) { return MessageQueue::Current()->sendDepth > 0; }
+BOOL WINAPI InSendMessage(void)
+{
+    return MessageQueue::Current()->sendDepth > 0;
+}
 
-BOOL WINAPI ReplyMessage(LRESULT) { return FALSE; }
+BOOL WINAPI ReplyMessage(LRESULT)
+{
+    return FALSE;
+}
 
 DWORD WINAPI GetMessagePos(void)
 {
     const MSG& m = MessageQueue::Current()->lastMessage;
-    return MAKELONG((WORD)(short)m.pt.x, (WORD)(short)m.pt.y);
+    return MAKELONG(m.pt.x, m.pt.y);
 }
 
-LONG WINAPI GetMessageTime(void) { return (LONG)MessageQueue::Current()->lastMessage.time; }
+LONG WINAPI GetMessageTime(void)
+{
+    return static_cast<LONG>(MessageQueue::Current()->lastMessage.time);
+}
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {

@@ -1,18 +1,24 @@
 // Per-thread message queues: posting, sending across threads, retrieval in Windows' order
 // (sent, posted, input, quit, paint, timers) and the blocking wait.
-#include "MessageQueue.h"
+#include "platform/user32/MessageQueue.h"
 
-#include "Window.h"
+#include "platform/user32/Clock.h"
+#include "platform/user32/Input.h"
+#include "platform/user32/Painting.h"
+#include "platform/user32/Window.h"
+#include "platform/user32/WindowTree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
+namespace platform {
 namespace {
 
 std::mutex g_queuesLock;
 std::unordered_map<DWORD, MessageQueue*>& Queues()
 {
-    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>();  // guarded by g_queuesLock
+    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>(); // guarded by g_queuesLock
     return *queues;
 }
 
@@ -23,16 +29,7 @@ struct QueueHolder {
     {
         if (queue == nullptr)
             return;
-        // A thread's windows end with it, as on Windows.
-        std::vector<HWND> owned;
-        {
-            std::lock_guard lock(UserLock());
-            for (HWND top : TopLevelWindows())
-                if (Window* w = LookupWindow(top); w != nullptr && w->threadId == queue->threadId)
-                    owned.push_back(top);
-        }
-        for (HWND hwnd : owned)
-            DestroyWindow(hwnd);
+        DestroyWindowsOfThread(queue->threadId);
         {
             std::lock_guard lock(g_queuesLock);
             Queues().erase(queue->threadId);
@@ -56,19 +53,14 @@ bool MatchesWindow(HWND hwnd, HWND filter)
     if (filter == reinterpret_cast<HWND>(-1))
         return hwnd == nullptr;
     std::lock_guard lock(UserLock());
-    for (Window* w = LookupWindow(hwnd); w != nullptr; w = w->parent ? LookupWindow(w->parent) : nullptr)
+    for (Window* w = LookupWindow(hwnd); w != nullptr;
+         w = w->parent ? LookupWindow(w->parent) : nullptr)
         if (w->handle == filter)
             return true;
     return false;
 }
 
-DWORD Now()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+} // namespace
 
 MessageQueue* MessageQueue::Current()
 {
@@ -179,7 +171,7 @@ bool MessageQueue::Take(MSG* msg, HWND filter, UINT first, UINT last, bool remov
     {
         std::lock_guard lock(lock_);
         if (quit_ && InRange(WM_QUIT, first, last)) {
-            *msg = MSG{nullptr, WM_QUIT, (WPARAM)quitCode_, 0, Now(), {}};
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, MessageTime(), {}};
             if (remove)
                 quit_ = false;
             return true;
@@ -207,8 +199,9 @@ bool MessageQueue::TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool
             continue;
         std::lock_guard lock(lock_);
         for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-            if (it->hwnd == candidate.hwnd && it->message == candidate.message && it->wParam == candidate.wParam &&
-                it->lParam == candidate.lParam && it->time == candidate.time) {
+            if (it->hwnd == candidate.hwnd && it->message == candidate.message &&
+                it->wParam == candidate.wParam && it->lParam == candidate.lParam &&
+                it->time == candidate.time) {
                 *msg = *it;
                 if (remove)
                     posted_.erase(it);
@@ -240,7 +233,7 @@ bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool 
             continue;
         }
         if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
-            return false;  // input stays in order; a later unfiltered call takes it
+            return false; // input stays in order; a later unfiltered call takes it
         if (remove) {
             std::lock_guard lock(lock_);
             if (!input_.empty())
@@ -257,13 +250,13 @@ bool MessageQueue::TakePaint(MSG* msg, HWND filter)
     HWND hwnd = FindWindowToPaint(threadId, filter);
     if (hwnd == nullptr)
         return false;
-    *msg = MSG{hwnd, WM_PAINT, 0, 0, Now(), {}};
+    *msg = MSG{hwnd, WM_PAINT, 0, 0, MessageTime(), {}};
     return true;
 }
 
 bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 {
-    auto now = std::chrono::steady_clock::now();
+    ULONGLONG now = UserTicks();
     std::vector<Timer> due;
     {
         std::lock_guard lock(lock_);
@@ -277,9 +270,10 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
         std::lock_guard lock(lock_);
         for (Timer& timer : timers_) {
             if (timer.hwnd == candidate.hwnd && timer.id == candidate.id) {
-                *msg = MSG{timer.hwnd, WM_TIMER, timer.id, (LPARAM)timer.proc, Now(), {}};
+                *msg = MSG{timer.hwnd,    WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc),
+                           MessageTime(), {}};
                 if (remove)
-                    timer.due = now + std::chrono::milliseconds(timer.elapse);
+                    timer.due = now + timer.elapse;
                 return true;
             }
         }
@@ -290,13 +284,18 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND filter, bool remove)
 void MessageQueue::Wait()
 {
     std::unique_lock lock(lock_);
-    auto ready = [&] { return woken_ || quit_ || !sent_.empty() || !posted_.empty() || !input_.empty(); };
+    auto ready = [&] {
+        return woken_ || quit_ || !sent_.empty() || !posted_.empty() || !input_.empty();
+    };
     if (timers_.empty()) {
         changed_.wait(lock, ready);
     } else {
-        auto due = std::min_element(timers_.begin(), timers_.end(),
-                                    [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
-        changed_.wait_until(lock, due, ready);
+        auto due =
+            std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+                return a.due < b.due;
+            })->due;
+        ULONGLONG now = UserTicks();
+        changed_.wait_for(lock, std::chrono::milliseconds(due > now ? due - now : 0), ready);
     }
     woken_ = false;
 }
@@ -305,12 +304,12 @@ UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
 {
     std::lock_guard lock(lock_);
     if (elapse < 10)
-        elapse = 10;  // USER_TIMER_MINIMUM
+        elapse = 10; // USER_TIMER_MINIMUM
     if (hwnd == nullptr) {
         static UINT_PTR nextId = 0x7F00;
         id = ++nextId;
     }
-    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(elapse);
+    ULONGLONG due = UserTicks() + elapse;
     for (Timer& timer : timers_) {
         if (timer.hwnd == hwnd && timer.id == id) {
             timer = Timer{hwnd, id, elapse, proc, due};
@@ -338,9 +337,11 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
 void MessageQueue::RemoveWindow(HWND hwnd)
 {
     std::lock_guard lock(lock_);
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
+                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
                   posted_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [&](const Timer& t) { return t.hwnd == hwnd; }),
                   timers_.end());
 }
 
@@ -361,10 +362,14 @@ DWORD MessageQueue::Status()
     if (!sent_.empty())
         status |= QS_SENDMESSAGE;
     for (const RawInput& input : input_)
-        status |= (input.kind == WM_MOUSEMOVE) ? QS_MOUSEMOVE : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
-    auto now = std::chrono::steady_clock::now();
+        status |= (input.kind == WM_MOUSEMOVE)
+                      ? QS_MOUSEMOVE
+                      : (input.kind >= WM_MOUSEFIRST ? QS_MOUSEBUTTON : QS_KEY);
+    ULONGLONG now = UserTicks();
     for (const Timer& timer : timers_)
         if (timer.due <= now)
             status |= QS_TIMER;
     return status;
 }
+
+} // namespace platform

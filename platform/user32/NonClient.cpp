@@ -1,7 +1,8 @@
-// Frame, caption and caption buttons: metrics, hit testing and painting.
-#include "NonClient.h"
+// Frame, caption and caption buttons: metrics, the client-area rule, hit testing and
+// painting.
+#include "platform/user32/NonClient.h"
 
-#include "MenuBar.h"
+#include "platform/user32/MenuBar.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,9 +23,14 @@ int FrameWidth(DWORD style, DWORD exStyle)
     return width;
 }
 
-bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+namespace platform {
 
-RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle)
+bool HasCaption(DWORD style)
+{
+    return (style & WS_CAPTION) == WS_CAPTION;
+}
+
+RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle, int menuBarHeight)
 {
     int frame = FrameWidth(style, exStyle);
     RECT r{frame, frame, width - frame, height - frame};
@@ -32,7 +38,13 @@ RECT ClientRectFor(int width, int height, DWORD style, DWORD exStyle)
         r.top += GetSystemMetrics(SM_CYCAPTION);
     r.right = std::max(r.right, r.left);
     r.bottom = std::max(r.bottom, r.top);
+    r.top = std::min(r.bottom, r.top + menuBarHeight);
     return r;
+}
+
+RECT DefaultClientRect(const Window* window, int width, int height)
+{
+    return ClientRectFor(width, height, window->style, window->exStyle, MenuBarHeight(window));
 }
 
 RECT CaptionButtonRect(const Window* window, int hit)
@@ -42,10 +54,12 @@ RECT CaptionButtonRect(const Window* window, int hit)
         return none;
     int width = window->rect.right - window->rect.left;
     int frame = FrameWidth(window->style, window->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-    int buttonWidth = GetSystemMetrics(SM_CXSIZE) - 2, buttonHeight = GetSystemMetrics(SM_CYSIZE) - 4;
+    int buttonWidth = GetSystemMetrics(SM_CXSIZE) - 2,
+        buttonHeight = GetSystemMetrics(SM_CYSIZE) - 4;
     int top = frame + 2;
     RECT close{width - frame - 2 - buttonWidth, top, width - frame - 2, top + buttonHeight};
-    bool hasMinMax = (window->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) && !(window->exStyle & WS_EX_TOOLWINDOW);
+    bool hasMinMax = (window->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) &&
+                     !(window->exStyle & WS_EX_TOOLWINDOW);
     RECT max{close.left - 2 - buttonWidth, top, close.left - 2, top + buttonHeight};
     RECT min{max.left - buttonWidth, top, max.left, top + buttonHeight};
     switch (hit) {
@@ -71,7 +85,8 @@ LRESULT DefaultHitTest(Window* window, POINT screen)
     if (PtInRect(&window->client, p))
         return HTCLIENT;
     if (int bar = MenuBarHeight(window); bar > 0) {
-        RECT menu{window->client.left, window->client.top - bar, window->client.right, window->client.top};
+        RECT menu{window->client.left, window->client.top - bar, window->client.right,
+                  window->client.top};
         if (PtInRect(&menu, p))
             return HTMENU;
     }
@@ -104,7 +119,7 @@ LRESULT DefaultHitTest(Window* window, POINT screen)
                 return hit;
         return HTCAPTION;
     }
-    return HTBORDER;  // client edge
+    return HTBORDER; // client edge
 }
 
 void PaintNonClient(HWND hwnd, HDC hdc, bool active)
@@ -123,10 +138,13 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
         snapshot.hiliteButton = w->hiliteButton;
         snapshot.iconSmall = w->iconSmall != nullptr ? w->iconSmall : w->iconBig;
     }
-    int width = snapshot.rect.right - snapshot.rect.left, height = snapshot.rect.bottom - snapshot.rect.top;
+    int width = snapshot.rect.right - snapshot.rect.left,
+        height = snapshot.rect.bottom - snapshot.rect.top;
     RECT r{0, 0, width, height};
-    int frame = FrameWidth(snapshot.style, snapshot.exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-    if ((snapshot.style & WS_THICKFRAME) || (snapshot.style & WS_DLGFRAME) || (snapshot.exStyle & WS_EX_DLGMODALFRAME)) {
+    int frame =
+        FrameWidth(snapshot.style, snapshot.exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+    if ((snapshot.style & WS_THICKFRAME) || (snapshot.style & WS_DLGFRAME) ||
+        (snapshot.exStyle & WS_EX_DLGMODALFRAME)) {
         FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT);
     } else if (snapshot.style & WS_BORDER) {
@@ -137,7 +155,8 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
         RECT edge = snapshot.client;
         int extra = (snapshot.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 1;
         InflateRect(&edge, extra, extra);
-        DrawEdge(hdc, &edge, (snapshot.exStyle & WS_EX_CLIENTEDGE) ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
+        DrawEdge(hdc, &edge, (snapshot.exStyle & WS_EX_CLIENTEDGE) ? EDGE_SUNKEN : BDR_SUNKENOUTER,
+                 BF_RECT);
     }
     if (!HasCaption(snapshot.style))
         return;
@@ -148,7 +167,8 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     int textLeft = caption.left + 4;
     RECT icon = CaptionButtonRect(&snapshot, HTSYSMENU);
     if (!IsRectEmpty(&icon) && snapshot.iconSmall != nullptr) {
-        DrawIconEx(hdc, icon.left + 1, icon.top + 1, snapshot.iconSmall, 16, 16, 0, nullptr, DI_NORMAL);
+        DrawIconEx(hdc, icon.left + 1, icon.top + 1, snapshot.iconSmall, 16, 16, 0, nullptr,
+                   DI_NORMAL);
         textLeft = icon.right + 2;
     }
     LOGFONTA lf{};
@@ -165,7 +185,8 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
         if (!IsRectEmpty(&b))
             textRect.right = std::min(textRect.right, b.left - 2);
     }
-    DrawTextA(hdc, snapshot.text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextA(hdc, snapshot.text.c_str(), -1, &textRect,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(hdc, oldFont);
     DeleteObject(font);
     struct Button {
@@ -174,9 +195,11 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     };
     bool minimized = snapshot.style & WS_MINIMIZE;
     bool maximized = snapshot.style & WS_MAXIMIZE;
-    const Button buttons[] = {{HTCLOSE, DFCS_CAPTIONCLOSE},
-                              {HTMAXBUTTON, (UINT)(maximized || minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX)},
-                              {HTMINBUTTON, (UINT)(minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN)}};
+    const Button buttons[] = {
+        {HTCLOSE, DFCS_CAPTIONCLOSE},
+        {HTMAXBUTTON,
+         static_cast<UINT>(maximized || minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX)},
+        {HTMINBUTTON, static_cast<UINT>(minimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN)}};
     for (const Button& button : buttons) {
         RECT b = CaptionButtonRect(&snapshot, button.hit);
         if (IsRectEmpty(&b))
@@ -191,3 +214,5 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
         DrawFrameControl(hdc, &b, DFC_CAPTION, state);
     }
 }
+
+} // namespace platform

@@ -1,29 +1,29 @@
 // Invalidation, validation, WM_PAINT scheduling, BeginPaint/EndPaint and window DCs.
-#include "Painting.h"
+#include "platform/user32/Painting.h"
 
-#include "Display.h"
-#include "MessageQueue.h"
-#include "NonClient.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/gdi32/SurfaceDC.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/MessageQueue.h"
 
 #include <algorithm>
 
 using namespace platform;
 
+namespace platform {
 namespace {
 
 cairo_rectangle_int_t ToCairo(const RECT& r)
 {
-    return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left), std::max<int>(0, r.bottom - r.top)};
+    return cairo_rectangle_int_t{r.left, r.top, std::max<int>(0, r.right - r.left),
+                                 std::max<int>(0, r.bottom - r.top)};
 }
-
-RECT ClientBounds(Window* w) { return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
 
 // The part of the top-level surface a window may draw on, in surface coordinates.
 cairo_region_t* VisibleRegion(Window* w, bool clientArea)
 {
     POINT offset = OffsetInTopLevel(w);
-    RECT area = clientArea ? w->client : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    RECT area = clientArea ? w->client
+                           : RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     OffsetRect(&area, offset.x, offset.y);
     cairo_rectangle_int_t r = ToCairo(area);
     cairo_region_t* region = cairo_region_create_rectangle(&r);
@@ -55,7 +55,8 @@ cairo_region_t* VisibleRegion(Window* w, bool clientArea)
 
 bool NeedsPaint(Window* w)
 {
-    return (w->update != nullptr && !cairo_region_is_empty(w->update)) || w->internalPaint || w->frameDirty;
+    return (w->update != nullptr && !cairo_region_is_empty(w->update)) || w->internalPaint ||
+           w->frameDirty;
 }
 
 HWND FindIn(Window* w, DWORD threadId)
@@ -71,7 +72,47 @@ HWND FindIn(Window* w, DWORD threadId)
     return nullptr;
 }
 
-}  // namespace
+void PaintWindowNow(HWND hwnd)
+{
+    bool needs;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) &&
+                w->threadId == CurrentThreadId();
+    }
+    if (needs) {
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+        std::lock_guard lock(UserLock());
+        // A WM_PAINT handler that did not validate would paint forever; validate for it.
+        if (Window* w = LookupWindow(hwnd)) {
+            if (w->update != nullptr) {
+                cairo_region_destroy(w->update);
+                w->update = nullptr;
+            }
+            w->internalPaint = false;
+            w->frameDirty = false;
+        }
+    }
+}
+
+void PaintChildrenNow(HWND hwnd)
+{
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return;
+        children.assign(w->children.rbegin(), w->children.rend());
+    }
+    for (HWND child : children) {
+        PaintWindowNow(child);
+        PaintChildrenNow(child);
+    }
+}
+
+} // namespace
 
 void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
 {
@@ -93,7 +134,7 @@ void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
         Window* c = LookupWindow(child);
         if (c == nullptr || !(c->style & WS_VISIBLE))
             continue;
-        RECT childRect = c->rect;  // parent client coordinates
+        RECT childRect = c->rect; // parent client coordinates
         RECT overlap;
         if (!IntersectRect(&overlap, &r, &childRect))
             continue;
@@ -145,14 +186,25 @@ HDC MakeWindowDC(HWND hwnd, bool clientArea, const cairo_region_t* limit)
     return hdc;
 }
 
+void PaintTreeNow(HWND hwnd)
+{
+    PaintWindowNow(hwnd);
+    PaintChildrenNow(hwnd);
+}
+
+} // namespace platform
+
 HDC WINAPI GetDC(HWND hWnd)
 {
     if (hWnd == nullptr)
-        return CreateCompatibleDC(nullptr);  // the screen: a scratch memory DC headless
+        return CreateCompatibleDC(nullptr); // the screen: a scratch memory DC headless
     return MakeWindowDC(hWnd, true, nullptr);
 }
 
-HDC WINAPI GetWindowDC(HWND hWnd) { return MakeWindowDC(hWnd, false, nullptr); }
+HDC WINAPI GetWindowDC(HWND hWnd)
+{
+    return MakeWindowDC(hWnd, false, nullptr);
+}
 
 int WINAPI ReleaseDC(HWND, HDC hDC)
 {
@@ -164,7 +216,10 @@ int WINAPI ReleaseDC(HWND, HDC hDC)
     return DeleteDC(hDC);
 }
 
-HWND WINAPI WindowFromDC(HDC hDC) { return SurfaceDCWindow(hDC); }
+HWND WINAPI WindowFromDC(HDC hDC)
+{
+    return SurfaceDCWindow(hDC);
+}
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {
@@ -197,7 +252,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     cairo_region_destroy(update);
     lpPaint->fErase = TRUE;
     if (erase && hdc != nullptr)
-        lpPaint->fErase = !SendMessageA(hWnd, WM_ERASEBKGND, (WPARAM)hdc, 0);
+        lpPaint->fErase = !SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     return hdc;
 }
 
@@ -264,53 +319,6 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
     return !IsRectEmpty(&r);
 }
 
-namespace {
-void PaintWindowNow(HWND hwnd)
-{
-    bool needs;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        needs = w != nullptr && (w->style & WS_VISIBLE) && NeedsPaint(w) && w->threadId == CurrentThreadId();
-    }
-    if (needs) {
-        SendMessageA(hwnd, WM_PAINT, 0, 0);
-        std::lock_guard lock(UserLock());
-        // A WM_PAINT handler that did not validate would paint forever; validate for it.
-        if (Window* w = LookupWindow(hwnd)) {
-            if (w->update != nullptr) {
-                cairo_region_destroy(w->update);
-                w->update = nullptr;
-            }
-            w->internalPaint = false;
-            w->frameDirty = false;
-        }
-    }
-}
-
-void PaintChildrenNow(HWND hwnd)
-{
-    std::vector<HWND> children;
-    {
-        std::lock_guard lock(UserLock());
-        Window* w = LookupWindow(hwnd);
-        if (w == nullptr)
-            return;
-        children.assign(w->children.rbegin(), w->children.rend());
-    }
-    for (HWND child : children) {
-        PaintWindowNow(child);
-        PaintChildrenNow(child);
-    }
-}
-}  // namespace
-
-void PaintTreeNow(HWND hwnd)
-{
-    PaintWindowNow(hwnd);
-    PaintChildrenNow(hwnd);
-}
-
 BOOL WINAPI UpdateWindow(HWND hWnd)
 {
     if (!IsWindow(hWnd))
@@ -330,7 +338,8 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UIN
         const RECT* area = lprcUpdate;
         if (hrgnUpdate != nullptr && GetRgnBox(hrgnUpdate, &box) != ERROR)
             area = &box;
-        bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+        bool children = (flags & RDW_ALLCHILDREN) ||
+                        (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
         if (flags & RDW_INVALIDATE) {
             if (flags & RDW_FRAME)
                 w->frameDirty = true;

@@ -1,17 +1,20 @@
-// The window table, the user lock and the geometry helpers over the window tree.
-#include "Window.h"
+// The window table, the user lock, the geometry helpers over the window tree, the
+// sibling lists and the top-level backing surface.
+#include "platform/user32/Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
 namespace {
 std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
 {
-    static auto* table = new std::unordered_map<HWND, std::unique_ptr<Window>>();  // guarded by UserLock()
+    static auto* table =
+        new std::unordered_map<HWND, std::unique_ptr<Window>>(); // guarded by UserLock()
     return *table;
 }
-uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
-}  // namespace
+uintptr_t g_nextHandle = 0x10020; // guarded by UserLock(); handles are even, like Windows'
+} // namespace
 
 Window::~Window()
 {
@@ -42,6 +45,8 @@ Window* CheckWindow(HWND hwnd)
     return window;
 }
 
+namespace platform {
+
 HWND InsertWindow(std::unique_ptr<Window> window)
 {
     HWND handle = reinterpret_cast<HWND>(g_nextHandle);
@@ -51,11 +56,14 @@ HWND InsertWindow(std::unique_ptr<Window> window)
     return handle;
 }
 
-void RemoveWindow(HWND hwnd) { Table().erase(hwnd); }
+void RemoveWindow(HWND hwnd)
+{
+    Table().erase(hwnd);
+}
 
 std::vector<HWND>& TopLevelWindows()
 {
-    static auto* list = new std::vector<HWND>();  // guarded by UserLock()
+    static auto* list = new std::vector<HWND>(); // guarded by UserLock()
     return *list;
 }
 
@@ -70,6 +78,20 @@ POINT ClientOriginOnScreen(Window* window)
 {
     RECT r = WindowRectOnScreen(window);
     return POINT{r.left + window->client.left, r.top + window->client.top};
+}
+
+RECT ClientBounds(const Window* window)
+{
+    return RECT{0, 0, window->client.right - window->client.left,
+                window->client.bottom - window->client.top};
+}
+
+RECT ClientRectOnScreen(Window* window)
+{
+    RECT r = ClientBounds(window);
+    POINT origin = ClientOriginOnScreen(window);
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
 }
 
 RECT WindowRectOnScreen(Window* window)
@@ -108,3 +130,44 @@ bool IsVisibleOnScreen(Window* window)
     }
     return false;
 }
+
+std::vector<HWND>& SiblingsOf(Window* w)
+{
+    if (w->parent != nullptr)
+        if (Window* parent = LookupWindow(w->parent))
+            return parent->children;
+    return TopLevelWindows();
+}
+
+void Unlink(Window* w)
+{
+    auto& siblings = SiblingsOf(w);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w->handle), siblings.end());
+}
+
+void LinkAtTop(Window* w)
+{
+    SiblingsOf(w).insert(SiblingsOf(w).begin(), w->handle);
+}
+
+void LinkAtBottom(Window* w)
+{
+    SiblingsOf(w).push_back(w->handle);
+}
+
+void EnsureSurface(Window* w)
+{
+    if (w->parent != nullptr)
+        return;
+    int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+    int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    if (w->surface != nullptr && cairo_image_surface_get_width(w->surface) == width &&
+        cairo_image_surface_get_height(w->surface) == height)
+        return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (w->surface != nullptr)
+        cairo_surface_destroy(w->surface);
+    w->surface = surface;
+}
+
+} // namespace platform

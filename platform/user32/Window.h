@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 class MessageQueue;
 struct WindowClass;
+} // namespace platform
 
+// The window record and the three calls below stay outside the namespace: the controls,
+// dialogs and menus name them unqualified.
 struct Window {
     HWND handle = nullptr;
-    WindowClass* windowClass = nullptr;
+    platform::WindowClass* windowClass = nullptr;
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -37,7 +41,7 @@ struct Window {
     std::vector<BYTE> extra;     // cbWndExtra bytes
     std::map<std::string, HANDLE> properties;
     std::map<ATOM, HANDLE> atomProperties;
-    MessageQueue* queue = nullptr;  // queue of the creating thread
+    platform::MessageQueue* queue = nullptr;  // queue of the creating thread
     DWORD threadId = 0;
     cairo_region_t* update = nullptr;  // invalid client area, client coordinates
     bool erase = false;                // WM_ERASEBKGND due with the next paint
@@ -59,16 +63,35 @@ std::recursive_mutex& UserLock();
 Window* LookupWindow(HWND hwnd);
 // Same, setting ERROR_INVALID_WINDOW_HANDLE when there is none.
 Window* CheckWindow(HWND hwnd);
+
+namespace platform {
+
 HWND InsertWindow(std::unique_ptr<Window> window);
 void RemoveWindow(HWND hwnd);
-std::vector<HWND>& TopLevelWindows();  // in z-order, topmost first
+std::vector<HWND>& TopLevelWindows(); // in z-order, topmost first
 // Current thread's identifier for the window system.
 DWORD CurrentThreadId();
 
 // Geometry helpers (caller holds the user lock).
 POINT ClientOriginOnScreen(Window* window);
+// The client area in client coordinates (0, 0, width, height) and on the screen.
+RECT ClientBounds(const Window* window);
+RECT ClientRectOnScreen(Window* window);
 RECT WindowRectOnScreen(Window* window);
 Window* TopLevelOf(Window* window);
 // Offset of a window's top-left inside its top-level window's surface.
 POINT OffsetInTopLevel(Window* window);
 bool IsVisibleOnScreen(Window* window);
+
+// The sibling list a window is in (its parent's children, or the top-level windows),
+// taking it out of it and putting it in at the top or the bottom of the z-order (caller
+// holds the user lock).
+std::vector<HWND>& SiblingsOf(Window* window);
+void Unlink(Window* window);
+void LinkAtTop(Window* window);
+void LinkAtBottom(Window* window);
+// Gives a top-level window a backing surface of its size (children paint into their
+// top-level window's).
+void EnsureSurface(Window* window);
+
+} // namespace platform

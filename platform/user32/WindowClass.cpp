@@ -1,25 +1,28 @@
 // Class registration and lookup, with the system classes registered on first use.
-#include "WindowClass.h"
+#include "platform/user32/WindowClass.h"
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <cstring>
 #include <memory>
 #include <strings.h>
 #include <vector>
 
+using namespace platform;
+
+namespace platform {
 namespace {
 
 std::vector<std::unique_ptr<WindowClass>>& Classes()
 {
-    static auto* classes = new std::vector<std::unique_ptr<WindowClass>>();  // guarded by UserLock()
+    static auto* classes = new std::vector<std::unique_ptr<WindowClass>>(); // guarded by UserLock()
     return *classes;
 }
-ATOM g_nextAtom = 0xC100;  // guarded by UserLock()
+ATOM g_nextAtom = 0xC100; // guarded by UserLock()
 
 void RegisterSystemClasses()
 {
-    static bool done = false;  // guarded by UserLock()
+    static bool done = false; // guarded by UserLock()
     if (done)
         return;
     done = true;
@@ -35,8 +38,8 @@ void RegisterSystemClasses()
         {"Button", ButtonProc, sizeof(LONG_PTR), 0x0080, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {"Edit", EditProc, sizeof(LONG_PTR), 0x0081, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
         {"Static", StaticProc, sizeof(LONG_PTR), 0x0082, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
-        {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW,
-         IDC_ARROW},
+        {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085,
+         CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, IDC_ARROW},
         {"ComboLBox", ComboListProc, sizeof(LONG_PTR), 0x8004, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32768", PopupMenuProc, sizeof(LONG_PTR), 0x8000, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32770", DialogClassProc, DLGWINDOWEXTRA, 0x8002, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW},
@@ -51,19 +54,19 @@ void RegisterSystemClasses()
         c->system = true;
         c->cursor = LoadCursorA(nullptr, s.cursor);
         if (s.proc == DialogClassProc)
-            c->background = (HBRUSH)(COLOR_BTNFACE + 1);
+            c->background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         Classes().push_back(std::move(c));
     }
 }
 
-}  // namespace
+} // namespace
 
 WindowClass* FindWindowClass(LPCSTR nameOrAtom)
 {
     RegisterSystemClasses();
     for (auto& c : Classes()) {
         if (IS_INTRESOURCE(nameOrAtom)) {
-            if (c->atom == (ATOM)(ULONG_PTR)nameOrAtom)
+            if (c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(nameOrAtom)))
                 return c.get();
         } else if (strcasecmp(c->name.c_str(), nameOrAtom) == 0) {
             return c.get();
@@ -72,9 +75,12 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom)
     return nullptr;
 }
 
+} // namespace platform
+
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
-    if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr || wc->cbWndExtra < 0) {
+    if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr ||
+        wc->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -110,8 +116,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXA ex{sizeof ex, wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                   wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+    WNDCLASSEXA ex{sizeof ex,         wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                   wc->cbWndExtra,    wc->hInstance,    wc->hIcon,         wc->hCursor,
+                   wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExA(&ex);
 }
 
@@ -138,8 +145,9 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE, LPCSTR lpszClass, LPWNDCLASSEXA wc)
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *wc = WNDCLASSEXA{sizeof *wc, c->style, c->proc, c->classExtra, c->windowExtra, c->instance, c->icon,
-                      c->cursor, c->background, nullptr, c->name.c_str(), c->iconSmall};
+    *wc = WNDCLASSEXA{sizeof *wc,     c->style,    c->proc,         c->classExtra,
+                      c->windowExtra, c->instance, c->icon,         c->cursor,
+                      c->background,  nullptr,     c->name.c_str(), c->iconSmall};
     return c->atom;
 }
 
@@ -148,8 +156,8 @@ BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR lpClassName, LPWNDCLASSA wc
     WNDCLASSEXA ex{};
     if (!GetClassInfoExA(instance, lpClassName, &ex) || wc == nullptr)
         return FALSE;
-    *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra, ex.cbWndExtra, ex.hInstance,
-                    ex.hIcon, ex.hCursor, ex.hbrBackground, nullptr, ex.lpszClassName};
+    *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra, ex.hInstance,
+                    ex.hIcon, ex.hCursor,     ex.hbrBackground, nullptr,       ex.lpszClassName};
     return TRUE;
 }
 
@@ -160,7 +168,7 @@ int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount)
     if (w == nullptr || lpClassName == nullptr || nMaxCount <= 0)
         return 0;
     const std::string& name = w->windowClass->name;
-    int copied = std::min<int>((int)name.size(), nMaxCount - 1);
+    int copied = std::min<int>(static_cast<int>(name.size()), nMaxCount - 1);
     memcpy(lpClassName, name.data(), copied);
     lpClassName[copied] = '\0';
     return copied;
@@ -174,11 +182,11 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND hWnd, int nIndex)
         return 0;
     WindowClass* c = w->windowClass;
     switch (nIndex) {
-    case GCLP_HCURSOR: return (ULONG_PTR)c->cursor;
-    case GCLP_HICON: return (ULONG_PTR)c->icon;
-    case GCLP_HICONSM: return (ULONG_PTR)c->iconSmall;
-    case GCLP_HBRBACKGROUND: return (ULONG_PTR)c->background;
-    case GCLP_WNDPROC: return (ULONG_PTR)c->proc;
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
+    case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(c->iconSmall);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
     case GCL_STYLE: return c->style;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
@@ -193,12 +201,12 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR value)
     WindowClass* c = w->windowClass;
     ULONG_PTR old = GetClassLongPtrA(hWnd, nIndex);
     switch (nIndex) {
-    case GCLP_HCURSOR: c->cursor = (HCURSOR)value; break;
-    case GCLP_HICON: c->icon = (HICON)value; break;
-    case GCLP_HICONSM: c->iconSmall = (HICON)value; break;
-    case GCLP_HBRBACKGROUND: c->background = (HBRUSH)value; break;
-    case GCLP_WNDPROC: c->proc = (WNDPROC)value; break;
-    case GCL_STYLE: c->style = (UINT)value; break;
+    case GCLP_HCURSOR: c->cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HICON: c->icon = reinterpret_cast<HICON>(value); break;
+    case GCLP_HICONSM: c->iconSmall = reinterpret_cast<HICON>(value); break;
+    case GCLP_HBRBACKGROUND: c->background = reinterpret_cast<HBRUSH>(value); break;
+    case GCLP_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GCL_STYLE: c->style = static_cast<UINT>(value); break;
     default: return 0;
     }
     return old;

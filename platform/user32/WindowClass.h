@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace platform {
+
 struct WindowClass {
     std::string name;
     ATOM atom = 0;
@@ -25,7 +27,11 @@ struct WindowClass {
 // Finds a class by name or atom (caller holds the user lock); registers the system
 // classes on first use.
 WindowClass* FindWindowClass(LPCSTR nameOrAtom);
-// The class procedures of the system classes.
+
+} // namespace platform
+
+// The class procedures of the system classes, defined with their controls outside the
+// namespace.
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);

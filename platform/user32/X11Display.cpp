@@ -1,12 +1,11 @@
 // The X11 display: mirrors of the top-level windows, presentation of their surfaces
 // through Cairo's Xlib surfaces, and the reader thread that turns X events into raw
 // input, activation, window commands and file drops.
-#include "X11Display.h"
+#include "platform/user32/X11Display.h"
 
-#include "HeadlessDisplay.h"
-#include "X11DropTarget.h"
-#include "X11Keyboard.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/X11DropTarget.h"
+#include "platform/user32/X11Keyboard.h"
 
 // Xlib names its window type Window, as our window record is named: the X type is
 // called XWindow here.
@@ -18,7 +17,7 @@
 #include <cairo-xlib.h>
 #undef Window
 
-#include "Window.h"
+#include "platform/user32/Window.h"
 
 #include <algorithm>
 #include <deque>
@@ -27,15 +26,16 @@
 #include <string>
 #include <thread>
 
+namespace platform {
 namespace {
 
 struct Mirror {
     XWindow xwin = 0;
-    cairo_surface_t* target = nullptr;  // Cairo's surface over xwin
+    cairo_surface_t* target = nullptr; // Cairo's surface over xwin
     RECT placed{};
     bool mapped = false;
     bool iconified = false;
-    std::string title;  // the window text last given to the X window
+    std::string title; // the window text last given to the X window
     // Request number of our latest move or resize: configure events from before it
     // describe a place the window has since left.
     unsigned long configureSerial = 0;
@@ -51,20 +51,20 @@ int IgnoreErrors(Display*, XErrorEvent*)
 unsigned FontCursorFor(int id)
 {
     switch (id) {
-    case 32513: return XC_xterm;                 // IDC_IBEAM
-    case 32514: return XC_watch;                 // IDC_WAIT
-    case 32515: return XC_crosshair;             // IDC_CROSS
-    case 32516: return XC_sb_up_arrow;           // IDC_UPARROW
-    case 32642: return XC_bottom_right_corner;   // IDC_SIZENWSE
-    case 32643: return XC_bottom_left_corner;    // IDC_SIZENESW
-    case 32644: return XC_sb_h_double_arrow;     // IDC_SIZEWE
-    case 32645: return XC_sb_v_double_arrow;     // IDC_SIZENS
-    case 32646: return XC_fleur;                 // IDC_SIZEALL
-    case 32648: return XC_X_cursor;              // IDC_NO
-    case 32649: return XC_hand2;                 // IDC_HAND
-    case 32650: return XC_watch;                 // IDC_APPSTARTING
-    case 32651: return XC_question_arrow;        // IDC_HELP
-    default: return XC_left_ptr;                 // IDC_ARROW and the rest
+    case 32513: return XC_xterm;               // IDC_IBEAM
+    case 32514: return XC_watch;               // IDC_WAIT
+    case 32515: return XC_crosshair;           // IDC_CROSS
+    case 32516: return XC_sb_up_arrow;         // IDC_UPARROW
+    case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
+    case 32644: return XC_sb_h_double_arrow;   // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow;   // IDC_SIZENS
+    case 32646: return XC_fleur;               // IDC_SIZEALL
+    case 32648: return XC_X_cursor;            // IDC_NO
+    case 32649: return XC_hand2;               // IDC_HAND
+    case 32650: return XC_watch;               // IDC_APPSTARTING
+    case 32651: return XC_question_arrow;      // IDC_HELP
+    default: return XC_left_ptr;               // IDC_ARROW and the rest
     }
 }
 
@@ -72,7 +72,7 @@ unsigned FontCursorFor(int id)
 constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                     32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
-}  // namespace
+} // namespace
 
 struct X11Display::Impl {
     // Windows, input and properties go over one connection, whose events the reader
@@ -84,17 +84,18 @@ struct X11Display::Impl {
     XWindow root = 0;
     Visual* visual = nullptr;
     int depth = 0;
-    Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmName = 0, utf8String = 0, opacity = 0;
+    Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmName = 0, utf8String = 0,
+         opacity = 0;
     std::unique_ptr<X11DropTarget> drops;
-    std::map<HWND, Mirror> mirrors;          // guarded by UserLock()
-    std::map<HCURSOR, unsigned> cursorShapes;  // guarded by UserLock(); filled on first use
-    std::map<unsigned, Cursor> fontCursors;  // guarded by UserLock()
-    unsigned shownShape = XC_left_ptr;       // guarded by UserLock()
-    XWindow grabbed = 0;                     // guarded by UserLock()
+    std::map<HWND, Mirror> mirrors;           // guarded by UserLock()
+    std::map<HCURSOR, unsigned> cursorShapes; // guarded by UserLock(); filled on first use
+    std::map<unsigned, Cursor> fontCursors;   // guarded by UserLock()
+    unsigned shownShape = XC_left_ptr;        // guarded by UserLock()
+    XWindow grabbed = 0;                      // guarded by UserLock()
     // Request numbers of our recent focus requests: the focus events they cause carry
     // them, and only focus given by someone else activates a window.
     std::mutex focusLock;
-    std::deque<unsigned long> focusSerials;  // guarded by focusLock
+    std::deque<unsigned long> focusSerials; // guarded by focusLock
 
     Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -108,11 +109,13 @@ struct X11Display::Impl {
         int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(display, screen);
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                                KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                                PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                                FocusChangeMask | StructureNotifyMask;
         attributes.bit_gravity = NorthWestGravity;
-        m.xwin = XCreateWindow(display, root, w->rect.left, w->rect.top, width, height, 0, depth, InputOutput, visual,
-                               CWBackPixel | CWEventMask | CWBitGravity, &attributes);
+        m.xwin = XCreateWindow(display, root, w->rect.left, w->rect.top, width, height, 0, depth,
+                               InputOutput, visual, CWBackPixel | CWEventMask | CWBitGravity,
+                               &attributes);
         m.placed = w->rect;
         // No decorations: we draw the caption and the frame ourselves.
         long hints[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
@@ -131,7 +134,7 @@ struct X11Display::Impl {
         XSetWMHints(display, m.xwin, &wm);
         XSetWMProtocols(display, m.xwin, &wmDeleteWindow, 1);
         drops->Advertise(m.xwin);
-        XSync(display, False);  // the window exists before the drawing connection names it
+        XSync(display, False); // the window exists before the drawing connection names it
         m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
         SetTitle(m.xwin, w->text);
         m.title = w->text;
@@ -141,7 +144,8 @@ struct X11Display::Impl {
     void SetTitle(XWindow xwin, const std::string& text)
     {
         XChangeProperty(display, xwin, netWmName, utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
         XStoreName(display, xwin, text.c_str());
     }
 
@@ -168,12 +172,12 @@ struct X11Display::Impl {
             if (auto found = mirrors.find(top); found != mirrors.end() && found->second.mapped)
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
-            XRestackWindows(display, order.data(), (int)order.size());
+            XRestackWindows(display, order.data(), static_cast<int>(order.size()));
     }
 
     void Focus(XWindow xwin)
     {
-        XLockDisplay(display);  // no other thread's request between the number and ours
+        XLockDisplay(display); // no other thread's request between the number and ours
         {
             std::lock_guard lock(focusLock);
             focusSerials.push_back(NextRequest(display));
@@ -230,7 +234,8 @@ void X11Display::Impl::ReadEvents()
             // this thread never reads a surface that thread may be drawing into.
             if (event.xexpose.count == 0)
                 if (HWND hwnd = WindowOfX(event.xexpose.window))
-                    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+                    RedrawWindow(hwnd, nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
             break;
         case MotionNotify: headless::MoveMouse(event.xmotion.x_root, event.xmotion.y_root); break;
         case ButtonPress:
@@ -264,7 +269,7 @@ void X11Display::Impl::HandleKey(XKeyEvent& event)
     char latin1[8];
     XLookupString(&event, latin1, sizeof latin1, &typed, nullptr);
     if (UINT vk = VirtualKeyOfKeysym(unshifted)) {
-        headless::Key(vk, down);  // TranslateMessage makes the character
+        headless::Key(vk, down); // TranslateMessage makes the character
         return;
     }
     // A key with no virtual key of its own enters its character as a packet.
@@ -304,7 +309,8 @@ void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
         return;
     RECT now;
     GetWindowRect(hwnd, &now);
-    if (now.left == x && now.top == y && now.right - now.left == event.width && now.bottom - now.top == event.height)
+    if (now.left == x && now.top == y && now.right - now.left == event.width &&
+        now.bottom - now.top == event.height)
         return;
     {
         std::lock_guard lock(UserLock());
@@ -319,7 +325,8 @@ void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
 void X11Display::Impl::HandleClientMessage(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    if (message.message_type == wmProtocols && (Atom)message.data.l[0] == wmDeleteWindow) {
+    if (message.message_type == wmProtocols &&
+        static_cast<Atom>(message.data.l[0]) == wmDeleteWindow) {
         if (HWND hwnd = WindowOfX(message.window))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
@@ -353,9 +360,8 @@ X11Display* X11Display::Open()
     impl->netWmName = impl->Intern("_NET_WM_NAME");
     impl->utf8String = impl->Intern("UTF8_STRING");
     impl->opacity = impl->Intern("_NET_WM_WINDOW_OPACITY");
-    impl->drops = std::make_unique<X11DropTarget>(display, [raw = impl.get()](unsigned long xwin) {
-        return raw->WindowOfX(xwin);
-    });
+    impl->drops = std::make_unique<X11DropTarget>(
+        display, [raw = impl.get()](unsigned long xwin) { return raw->WindowOfX(xwin); });
     Impl* raw = impl.get();
     std::thread([raw] { raw->ReadEvents(); }).detach();
     return new X11Display(std::move(impl));
@@ -363,7 +369,7 @@ X11Display* X11Display::Open()
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-X11Display::~X11Display() = default;  // the display lives as long as the process
+X11Display::~X11Display() = default; // the display lives as long as the process
 
 void X11Display::WindowPlaced(HWND hwnd)
 {
@@ -468,7 +474,7 @@ void X11Display::OpacityChanged(HWND hwnd, BYTE alpha)
     if (alpha == 255) {
         XDeleteProperty(impl_->display, m.xwin, impl_->opacity);
     } else {
-        unsigned long value = (unsigned long)alpha * 0x01010101UL;
+        unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
         XChangeProperty(impl_->display, m.xwin, impl_->opacity, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&value), 1);
     }
@@ -513,8 +519,8 @@ void X11Display::CaptureChanged(HWND hwnd)
     if (found != impl_->mirrors.end() && found->second.mapped) {
         // The mouse keeps coming to us outside our windows while captured.
         XGrabPointer(impl_->display, found->second.xwin, True,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                     None, CurrentTime);
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
         impl_->grabbed = found->second.xwin;
     } else if (impl_->grabbed != 0) {
         XUngrabPointer(impl_->display, CurrentTime);
@@ -535,3 +541,5 @@ unsigned X11Display::ShownCursorShape()
     std::lock_guard lock(UserLock());
     return impl_->shownShape;
 }
+
+} // namespace platform

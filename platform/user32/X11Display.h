@@ -5,12 +5,14 @@
 // manager), and receives files dropped by XDND sources as WM_DROPFILES.
 #pragma once
 
-#include "Display.h"
+#include "platform/user32/Display.h"
 
 #include <memory>
 
+namespace platform {
+
 class X11Display : public DisplayDevice {
-public:
+  public:
     // Connects to the server named by DISPLAY; null when there is none.
     static X11Display* Open();
     ~X11Display() override;
@@ -32,7 +34,9 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit X11Display(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+} // namespace platform

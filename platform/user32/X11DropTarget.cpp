@@ -1,9 +1,9 @@
 // XDND drops: the client messages of a drag over our windows, the conversion of the
 // dropped selection and the WM_DROPFILES block (a DROPFILES header and the paths,
 // double zero terminated) the target window receives and frees with DragFinish.
-#include "X11DropTarget.h"
+#include "platform/user32/X11DropTarget.h"
 
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <shellapi.h>
 
@@ -13,15 +13,19 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace platform {
 namespace {
 
 constexpr long kXdndVersion = 5;
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -39,7 +43,7 @@ std::string PathOfFileUri(const std::string& uri)
         int high, low;
         if (uri[i] == '%' && i + 2 < uri.size() && (high = HexValue(uri[i + 1])) >= 0 &&
             (low = HexValue(uri[i + 2])) >= 0) {
-            path += (char)(high * 16 + low);
+            path += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             path += uri[i];
@@ -82,7 +86,7 @@ HDROP MakeDropBlock(const std::vector<std::string>& paths, POINT client)
     return reinterpret_cast<HDROP>(block);
 }
 
-}  // namespace
+} // namespace
 
 X11DropTarget::X11DropTarget(Display* display, std::function<HWND(unsigned long)> windowOfX)
     : display_(display), windowOfX_(std::move(windowOfX))
@@ -103,15 +107,15 @@ X11DropTarget::X11DropTarget(Display* display, std::function<HWND(unsigned long)
 void X11DropTarget::Advertise(unsigned long xwin)
 {
     long version = kXdndVersion;
-    XChangeProperty(display_, xwin, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version),
-                    1);
+    XChangeProperty(display_, xwin, aware_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
 }
 
 void X11DropTarget::HandleMessage(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
     if (message.message_type == enter_) {
-        source_ = (unsigned long)message.data.l[0];
+        source_ = static_cast<unsigned long>(message.data.l[0]);
         over_ = message.window;
         target_ = nullptr;
     } else if (message.message_type == position_) {
@@ -127,9 +131,10 @@ void X11DropTarget::HandleMessage(const XEvent& event)
 void X11DropTarget::Position(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    source_ = (unsigned long)message.data.l[0];
+    source_ = static_cast<unsigned long>(message.data.l[0]);
     over_ = message.window;
-    point_ = POINT{(LONG)((message.data.l[2] >> 16) & 0xFFFF), (LONG)(message.data.l[2] & 0xFFFF)};
+    point_ = POINT{static_cast<LONG>((message.data.l[2] >> 16) & 0xFFFF),
+                   static_cast<LONG>(message.data.l[2] & 0xFFFF)};
     target_ = windowOfX_(over_) != nullptr ? AcceptingWindowAt(point_) : nullptr;
     XEvent reply{};
     reply.xclient.type = ClientMessage;
@@ -137,9 +142,9 @@ void X11DropTarget::Position(const XEvent& event)
     reply.xclient.window = source_;
     reply.xclient.message_type = status_;
     reply.xclient.format = 32;
-    reply.xclient.data.l[0] = (long)over_;
-    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2;  // accepted; keep sending positions
-    reply.xclient.data.l[4] = target_ != nullptr ? (long)actionCopy_ : None;
+    reply.xclient.data.l[0] = static_cast<long>(over_);
+    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2; // accepted; keep sending positions
+    reply.xclient.data.l[4] = target_ != nullptr ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
 }
@@ -147,12 +152,13 @@ void X11DropTarget::Position(const XEvent& event)
 void X11DropTarget::Drop(const XEvent& event)
 {
     const XClientMessageEvent& message = event.xclient;
-    source_ = (unsigned long)message.data.l[0];
+    source_ = static_cast<unsigned long>(message.data.l[0]);
     if (target_ == nullptr) {
         Finish(false);
         return;
     }
-    XConvertSelection(display_, selection_, uriList_, property_, over_, (Time)message.data.l[2]);
+    XConvertSelection(display_, selection_, uriList_, property_, over_,
+                      static_cast<Time>(message.data.l[2]));
     XFlush(display_);
 }
 
@@ -170,8 +176,8 @@ void X11DropTarget::SelectionArrived(const XEvent& event)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string list;
-    if (XGetWindowProperty(display_, selection.requestor, property_, 0, 1 << 20, True, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, selection.requestor, property_, 0, 1 << 20, True,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 8)
             list.assign(reinterpret_cast<char*>(data), count);
@@ -183,7 +189,7 @@ void X11DropTarget::SelectionArrived(const XEvent& event)
         POINT client = point_;
         ScreenToClient(target_, &client);
         if (HDROP drop = MakeDropBlock(paths, client)) {
-            accepted = PostMessageA(target_, WM_DROPFILES, (WPARAM)drop, 0);
+            accepted = PostMessageA(target_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
             if (!accepted)
                 free(drop);
         }
@@ -199,9 +205,9 @@ void X11DropTarget::Finish(bool accepted)
     reply.xclient.window = source_;
     reply.xclient.message_type = finished_;
     reply.xclient.format = 32;
-    reply.xclient.data.l[0] = (long)over_;
+    reply.xclient.data.l[0] = static_cast<long>(over_);
     reply.xclient.data.l[1] = accepted ? 1 : 0;
-    reply.xclient.data.l[2] = accepted ? (long)actionCopy_ : None;
+    reply.xclient.data.l[2] = accepted ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
     source_ = 0;
@@ -228,3 +234,5 @@ std::vector<std::string> X11DropTarget::DosPathsOfUriList(const std::string& lis
     }
     return paths;
 }
+
+} // namespace platform

@@ -1,20 +1,22 @@
 // Key symbols to virtual keys and characters. Letters, digits, the editing and function
 // keys and the US punctuation keys have virtual keys (TranslateMessage makes their
 // characters); any other key symbol with a Unicode value types that character.
-#include "X11Keyboard.h"
+#include "platform/user32/X11Keyboard.h"
 
 #include <X11/keysym.h>
+
+namespace platform {
 
 UINT VirtualKeyOfKeysym(unsigned long keysym)
 {
     if (keysym >= XK_a && keysym <= XK_z)
-        return (UINT)(keysym - XK_a + 'A');
+        return static_cast<UINT>(keysym - XK_a + 'A');
     if (keysym >= XK_A && keysym <= XK_Z)
-        return (UINT)(keysym - XK_A + 'A');
+        return static_cast<UINT>(keysym - XK_A + 'A');
     if (keysym >= XK_0 && keysym <= XK_9)
-        return (UINT)(keysym - XK_0 + '0');
+        return static_cast<UINT>(keysym - XK_0 + '0');
     if (keysym >= XK_F1 && keysym <= XK_F12)
-        return (UINT)(VK_F1 + (keysym - XK_F1));
+        return static_cast<UINT>(VK_F1 + (keysym - XK_F1));
     switch (keysym) {
     case XK_BackSpace: return VK_BACK;
     case XK_Tab:
@@ -53,10 +55,12 @@ UINT VirtualKeyOfKeysym(unsigned long keysym)
 unsigned CodePointOfKeysym(unsigned long keysym)
 {
     if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
-        return (unsigned)(keysym - 0x01000000);  // the Unicode key symbols
+        return static_cast<unsigned>(keysym - 0x01000000); // the Unicode key symbols
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-        return (unsigned)keysym;  // Latin-1 key symbols are their own code points
+        return static_cast<unsigned>(keysym); // Latin-1 key symbols are their own code points
     if (keysym == XK_EuroSign)
         return 0x20AC;
     return 0;
 }
+
+} // namespace platform

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+namespace platform {
+
 // The virtual key of an unshifted key symbol, or 0 when it has none.
 UINT VirtualKeyOfKeysym(unsigned long keysym);
 // The character a key symbol types, or 0 for keys that type nothing.
 unsigned CodePointOfKeysym(unsigned long keysym);
+
+} // namespace platform

@@ -110,7 +110,7 @@ private:
 
 XvfbServer* const g_server = static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
 
-X11Display& Display11() { return static_cast<X11Display&>(CurrentDisplay()); }
+platform::X11Display& Display11() { return static_cast<platform::X11Display&>(CurrentDisplay()); }
 
 // ---- The part-one test dialog ----
 
@@ -968,7 +968,7 @@ TEST(XdndUriLists, LocalFilesBecomeWindowsPathsAndTheRestIsSkipped)
         {"file:///tmp/a%2\r\n", {root + "%2"}},              // a cut escape stays as text
     };
     for (const Case& c : cases)
-        EXPECT_EQ(X11DropTarget::DosPathsOfUriList(c.list), c.paths) << c.list;
+        EXPECT_EQ(platform::X11DropTarget::DosPathsOfUriList(c.list), c.paths) << c.list;
 }
 
 }  // namespace

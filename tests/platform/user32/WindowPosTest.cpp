@@ -1,0 +1,293 @@
+// Window positions, showing, creation and destruction on the headless display: the
+// messages each call sends, in the order Windows documents, and the client rectangle
+// the frame of each style leaves, which AdjustWindowRectEx must turn back into the
+// window rectangle.
+#include "tests/platform/user32/MessageLog.h"
+
+#include "user32/HeadlessDisplay.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testlog::Logged;
+using testlog::LoggingClass;
+using testlog::MessageLog;
+
+const char* MessageName(UINT message)
+{
+    switch (message) {
+    case WM_NCCREATE: return "WM_NCCREATE";
+    case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
+    case WM_CREATE: return "WM_CREATE";
+    case WM_PARENTNOTIFY: return "WM_PARENTNOTIFY";
+    case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
+    case WM_WINDOWPOSCHANGING: return "WM_WINDOWPOSCHANGING";
+    case WM_WINDOWPOSCHANGED: return "WM_WINDOWPOSCHANGED";
+    case WM_MOVE: return "WM_MOVE";
+    case WM_SIZE: return "WM_SIZE";
+    case WM_DESTROY: return "WM_DESTROY";
+    case WM_NCDESTROY: return "WM_NCDESTROY";
+    default: return "other";
+    }
+}
+
+struct Windows {
+    HWND frame = nullptr;
+    HWND child = nullptr;
+    HWND made = nullptr; // a window the call under test creates
+};
+
+// "frame WM_MOVE" for each logged message, naming windows by their part in the case.
+std::vector<std::string> Describe(const std::vector<Logged>& log, const Windows& windows)
+{
+    std::vector<std::string> lines;
+    for (const Logged& entry : log) {
+        const char* who = entry.hwnd == windows.frame   ? "frame"
+                          : entry.hwnd == windows.child ? "child"
+                          : entry.hwnd == windows.made  ? "made"
+                                                        : "unknown";
+        lines.push_back(std::string(who) + " " + MessageName(entry.message));
+    }
+    return lines;
+}
+
+struct SequenceCase {
+    const char* name;
+    bool frameVisible;
+    bool withChild;
+    std::function<void(Windows&)> call;
+    std::vector<UINT> watched;
+    std::vector<std::string> expected;
+};
+
+const std::vector<UINT> kPlacing = {
+    WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE};
+const std::vector<UINT> kCreating = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_PARENTNOTIFY};
+const std::vector<UINT> kDestroying = {WM_DESTROY, WM_NCDESTROY};
+
+TEST(WindowPos, CallsSendTheirMessagesInOrder)
+{
+    const SequenceCase cases[] = {
+        {"move",
+         true,
+         false,
+         [](Windows& w) {
+             SetWindowPos(w.frame, nullptr, 150, 120, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         kPlacing,
+         {"frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED", "frame WM_MOVE"}},
+        {"size",
+         true,
+         false,
+         [](Windows& w) {
+             SetWindowPos(w.frame, nullptr, 0, 0, 320, 240,
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         kPlacing,
+         {"frame WM_WINDOWPOSCHANGING", "frame WM_NCCALCSIZE", "frame WM_WINDOWPOSCHANGED",
+          "frame WM_SIZE"}},
+        {"frame changed",
+         true,
+         false,
+         [](Windows& w) {
+             SetWindowPos(w.frame, nullptr, 0, 0, 0, 0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                              SWP_FRAMECHANGED);
+         },
+         kPlacing,
+         {"frame WM_WINDOWPOSCHANGING", "frame WM_NCCALCSIZE", "frame WM_WINDOWPOSCHANGED"}},
+        {"no changing",
+         true,
+         false,
+         [](Windows& w) {
+             SetWindowPos(w.frame, nullptr, 130, 110, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+         },
+         kPlacing,
+         {"frame WM_WINDOWPOSCHANGED", "frame WM_MOVE"}},
+        {"hide",
+         true,
+         false,
+         [](Windows& w) { ShowWindow(w.frame, SW_HIDE); },
+         kPlacing,
+         {"frame WM_SHOWWINDOW", "frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED"}},
+        {"hide hidden",
+         false,
+         false,
+         [](Windows& w) { ShowWindow(w.frame, SW_HIDE); },
+         kPlacing,
+         {}},
+        {"show",
+         false,
+         false,
+         [](Windows& w) { ShowWindow(w.frame, SW_SHOWNA); },
+         kPlacing,
+         {"frame WM_SHOWWINDOW", "frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED"}},
+        {"show shown",
+         true,
+         false,
+         [](Windows& w) { ShowWindow(w.frame, SW_SHOWNA); },
+         kPlacing,
+         {}},
+        {"create",
+         false,
+         false,
+         [](Windows& w) {
+             w.made = CreateWindowExA(0, LoggingClass(), "made", WS_OVERLAPPEDWINDOW, 10, 10, 200,
+                                      100, nullptr, nullptr, nullptr, nullptr);
+         },
+         kCreating,
+         {"made WM_NCCREATE", "made WM_NCCALCSIZE", "made WM_CREATE"}},
+        {"create child",
+         true,
+         false,
+         [](Windows& w) {
+             w.made = CreateWindowExA(0, LoggingClass(), "made", WS_CHILD, 10, 10, 50, 20, w.frame,
+                                      reinterpret_cast<HMENU>(5), nullptr, nullptr);
+         },
+         kCreating,
+         {"made WM_NCCREATE", "made WM_NCCALCSIZE", "made WM_CREATE", "frame WM_PARENTNOTIFY"}},
+        // WM_DESTROY goes to the window, then to its children; WM_NCDESTROY comes after the
+        // children are gone.
+        {"destroy",
+         false,
+         true,
+         [](Windows& w) { DestroyWindow(w.frame); },
+         kDestroying,
+         {"frame WM_DESTROY", "child WM_DESTROY", "child WM_NCDESTROY", "frame WM_NCDESTROY"}},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Windows windows;
+        windows.frame =
+            CreateWindowExA(0, LoggingClass(), "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100,
+                            100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(windows.frame, nullptr);
+        if (c.withChild)
+            windows.child =
+                CreateWindowExA(0, LoggingClass(), "child", WS_CHILD | WS_VISIBLE, 5, 5, 60, 30,
+                                windows.frame, reinterpret_cast<HMENU>(4), nullptr, nullptr);
+        if (c.frameVisible)
+            ShowWindow(windows.frame, SW_SHOWNA);
+        headless::PumpMessages();
+        std::vector<std::string> seen;
+        {
+            MessageLog log;
+            c.call(windows);
+            seen = Describe(log.Only(c.watched), windows);
+        }
+        EXPECT_EQ(seen, c.expected);
+        if (windows.made != nullptr)
+            DestroyWindow(windows.made);
+        if (IsWindow(windows.frame))
+            DestroyWindow(windows.frame);
+    }
+}
+
+TEST(WindowPos, MovesAndSizesReportTheNewPlaceToTheWindow)
+{
+    HWND frame = CreateWindowExA(0, LoggingClass(), "frame", WS_OVERLAPPEDWINDOW, 100, 100, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, LoggingClass(), "child", WS_CHILD | WS_VISIBLE,
+                                 5, 5, 60, 30, frame, nullptr, nullptr, nullptr);
+    MessageLog log;
+    SetWindowPos(child, nullptr, 20, 30, 80, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    std::vector<Logged> seen = log.Only({WM_MOVE, WM_SIZE});
+    ASSERT_EQ(seen.size(), 2u);
+    int edge = GetSystemMetrics(SM_CXEDGE);
+    // WM_MOVE carries the client origin in the parent's client coordinates.
+    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 20 + edge);
+    EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), 30 + edge);
+    EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(seen[1].lParam), 80 - 2 * edge);
+    EXPECT_EQ(HIWORD(seen[1].lParam), 40 - 2 * edge);
+    DestroyWindow(frame);
+}
+
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    bool menu;
+    int frame;   // expected width of the frame on each side
+    int caption; // expected caption height (0: none)
+};
+
+// The client rectangle each style leaves, and AdjustWindowRectEx as its inverse.
+TEST(WindowPos, ClientAreaFollowsTheFrameAndAdjustWindowRectInvertsIt)
+{
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int thick = GetSystemMetrics(SM_CXFRAME), dialog = GetSystemMetrics(SM_CXDLGFRAME);
+    const int border = GetSystemMetrics(SM_CXBORDER), edge = GetSystemMetrics(SM_CXEDGE);
+    const FrameCase cases[] = {
+        {"overlapped", WS_OVERLAPPEDWINDOW, 0, false, thick, caption},
+        {"overlapped with menu", WS_OVERLAPPEDWINDOW, 0, true, thick, caption},
+        {"dialog caption", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, false, dialog, caption},
+        {"modal frame", WS_POPUP | WS_SYSMENU, WS_EX_DLGMODALFRAME, false, dialog, 0},
+        {"thick popup", WS_POPUP | WS_THICKFRAME, 0, false, thick, 0},
+        {"bordered popup", WS_POPUP | WS_BORDER, 0, false, border, 0},
+        {"bare popup", WS_POPUP, 0, false, 0, 0},
+        {"client edge", WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, false, border + edge, 0},
+        {"static edge", WS_POPUP, WS_EX_STATICEDGE, false, border, 0},
+        {"both edges with menu", WS_POPUP | WS_CAPTION, WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, true,
+         dialog + edge + border, caption},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HMENU menu = nullptr;
+        if (c.menu) {
+            menu = CreateMenu();
+            AppendMenuA(menu, MF_STRING, 1, "&File");
+        }
+        HWND hwnd = CreateWindowExA(c.exStyle, LoggingClass(), c.name, c.style, 100, 100, 300, 200,
+                                    nullptr, menu, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        int bar = c.menu ? GetSystemMetrics(SM_CYMENU) : 0;
+        RECT client;
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 300 - 2 * c.frame);
+        EXPECT_EQ(client.bottom, 200 - 2 * c.frame - c.caption - bar);
+        POINT origin{0, 0};
+        ClientToScreen(hwnd, &origin);
+        EXPECT_EQ(origin.x, 100 + c.frame);
+        EXPECT_EQ(origin.y, 100 + c.frame + c.caption + bar);
+        RECT adjusted = client;
+        OffsetRect(&adjusted, origin.x, origin.y);
+        ASSERT_TRUE(AdjustWindowRectEx(&adjusted, GetWindowLongA(hwnd, GWL_STYLE), c.menu,
+                                       GetWindowLongA(hwnd, GWL_EXSTYLE)));
+        RECT window;
+        GetWindowRect(hwnd, &window);
+        EXPECT_TRUE(EqualRect(&adjusted, &window)) << adjusted.left << "," << adjusted.top << ","
+                                                   << adjusted.right << "," << adjusted.bottom;
+        // A resize applies the same rule.
+        SetWindowPos(hwnd, nullptr, 0, 0, 250, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 250 - 2 * c.frame);
+        EXPECT_EQ(client.bottom, 150 - 2 * c.frame - c.caption - bar);
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST(WindowPos, ClientAreaNeverTurnsInsideOut)
+{
+    HWND hwnd = CreateWindowExA(0, LoggingClass(), "tiny", WS_OVERLAPPEDWINDOW, 100, 100, 5, 5,
+                                nullptr, nullptr, nullptr, nullptr);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 0);
+    EXPECT_EQ(client.bottom, 0);
+    DestroyWindow(hwnd);
+}
+
+} // namespace
