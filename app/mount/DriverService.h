@@ -3,8 +3,8 @@
 // own folder. The two service-manager handles stay here between install and removal.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/ErrorMessage.h"
+#include "app/core/UserPrompt.h"
 
 #include <windows.h>
 

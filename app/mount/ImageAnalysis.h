@@ -5,9 +5,9 @@
 // to the user through the prompt before AnalyzeImage returns.
 #pragma once
 
-#include "app/mount/PartitionChooser.h"
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/ErrorMessage.h"
+#include "app/core/PartitionChooser.h"
+#include "app/core/UserPrompt.h"
 #include "common/QtdControl.h"
 
 #define IMAGE_HEAD_SIZE 33280         // 65 sectors: up to the first 512 bytes of sector 16

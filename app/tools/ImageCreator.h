@@ -8,8 +8,8 @@
 // before CreateImage returns.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/ErrorMessage.h"
+#include "app/core/UserPrompt.h"
 
 #include <string>
 

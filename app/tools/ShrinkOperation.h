@@ -4,10 +4,10 @@
 // before and after. Messages go through the prompt before Run returns.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
+#include "app/core/ProgressSink.h"
+#include "app/core/UserPrompt.h"
 #include "app/tools/ProgressMeter.h"
-#include "app/tools/ProgressSink.h"
-#include "app/ui/UserPrompt.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 // answers OK, and a partition chooser that always cancels.
 #pragma once
 
-#include "app/mount/PartitionChooser.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/PartitionChooser.h"
+#include "app/core/UserPrompt.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // standard output, in sector-sized, aligned requests (whole disk by default). A request
 // the drive answers with fewer bytes than asked fails the command with the counts, unless
 // it reached the drive's end.
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
 #include "tools/quillonctl/Commands.h"
 #include "tools/quillonctl/DriveCommands.h"
 

@@ -3,8 +3,8 @@
 // events and can act on one (as another program or a cancel button would).
 #pragma once
 
-#include "app/tools/ProgressSink.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/ProgressSink.h"
+#include "app/core/UserPrompt.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,5 +1,5 @@
 // FormatError: the message line, then the system text looked up with FormatMessageA.
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
 
 #include <cstdarg>
 #include <cstdio>
