@@ -56,13 +56,6 @@ bool MountManager::IsDriveName(const char* drive)
            drive[1] == ':' && drive[2] == '\0';
 }
 
-int MountManager::ShowFailure(int result, DWORD code, const char* format, const char* argument)
-{
-    FormatError(&error_, code, format, argument);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
-}
-
 HANDLE MountManager::OpenDrive(const char* drive)
 {
     char path[16];
@@ -107,10 +100,10 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
                              BOOL readOnly)
 {
     if (!IsDriveName(drive))
-        return ShowFailure(MOUNT_BAD_DRIVE_NAME, 0,
-                           "%s is not a drive name.\nA drive name is a letter from A to Z "
-                           "followed by a colon.",
-                           drive ? drive : "");
+        return Fail(MOUNT_BAD_DRIVE_NAME, 0,
+                    "%s is not a drive name.\nA drive name is a letter from A to Z "
+                    "followed by a colon.",
+                    drive ? drive : "");
     if (analysis_.AnalyzeImage(imagePath, record, readOnly) != ANALYZE_OK)
         return MOUNT_ANALYSIS_FAILED;
 
@@ -120,10 +113,10 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
     for (;;) {
         std::string device = FindFreeDevice(record->DriveKind, taken);
         if (device.empty())
-            return ShowFailure(MOUNT_NO_DEVICE_NAME, GetLastError(),
-                               "Failed to find a free device for %s: the drive letters in use "
-                               "cannot be read.",
-                               drive);
+            return Fail(MOUNT_NO_DEVICE_NAME, GetLastError(),
+                        "Failed to find a free device for %s: the drive letters in use "
+                        "cannot be read.",
+                        drive);
         int result = MountOnDevice(drive, device, record);
         if (result != MOUNT_DEVICE_TAKEN)
             return result;
@@ -134,9 +127,9 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
 int MountManager::MountOnDevice(const char* drive, const std::string& device, MountRecord* record)
 {
     if (!DriveNameIsFree(drive))
-        return ShowFailure(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
+        return Fail(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
     if (!DefineDosDeviceA(DDD_RAW_TARGET_PATH, drive, device.c_str()))
-        return ShowFailure(MOUNT_DEFINE_FAILED, GetLastError(), "Failed to create %s.", drive);
+        return Fail(MOUNT_DEFINE_FAILED, GetLastError(), "Failed to create %s.", drive);
 
     HANDLE handle = OpenDrive(drive);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -147,8 +140,7 @@ int MountManager::MountOnDevice(const char* drive, const std::string& device, Mo
             FormatError(&error_, 0,
                         "The maximum number of mounted drives for this drive type has been "
                         "reached.\nPlease unmount an existing drive of this type to continue.");
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return MOUNT_OPEN_FAILED;
+        return ShowFailure(MOUNT_OPEN_FAILED);
     }
 
     DWORD returned = 0;
@@ -160,8 +152,7 @@ int MountManager::MountOnDevice(const char* drive, const std::string& device, Mo
         RemoveDefinition(drive, device);
         if (error == ERROR_INVALID_FUNCTION)  // the device holds another image already
             return MOUNT_DEVICE_TAKEN;
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return MOUNT_ATTACH_FAILED;
+        return ShowFailure(MOUNT_ATTACH_FAILED);
     }
     CloseHandle(handle);
     return MOUNT_OK;
@@ -173,7 +164,7 @@ int MountManager::UnmountDrive(const char* drive)
     // process defines on the name meanwhile.
     std::string target;
     if (!DriveTarget(drive, &target))
-        return ShowFailure(UNMOUNT_OPEN_FAILED, GetLastError(), "Failed to open %s.", drive);
+        return Fail(UNMOUNT_OPEN_FAILED, GetLastError(), "Failed to open %s.", drive);
     HANDLE handle = OpenDrive(drive);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -182,7 +173,7 @@ int MountManager::UnmountDrive(const char* drive)
         if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
             IsDriverDevice(target) && RemoveDefinition(drive, target))
             return UNMOUNT_OK;
-        return ShowFailure(UNMOUNT_OPEN_FAILED, error, "Failed to open %s.", drive);
+        return Fail(UNMOUNT_OPEN_FAILED, error, "Failed to open %s.", drive);
     }
 
     struct Step {
@@ -207,14 +198,12 @@ int MountManager::UnmountDrive(const char* drive)
             continue;
         FormatError(&error_, error, step.message, drive);
         CloseHandle(handle);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return step.failure;
+        return ShowFailure(step.failure);
     }
     if (!RemoveDefinition(drive, target)) {
         FormatError(&error_, GetLastError(), "Failed to remove %s.", drive);
         CloseHandle(handle);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return UNMOUNT_REMOVE_FAILED;
+        return ShowFailure(UNMOUNT_REMOVE_FAILED);
     }
     CloseHandle(handle);
     return UNMOUNT_OK;
