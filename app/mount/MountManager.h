@@ -50,9 +50,6 @@ public:
     // are shown one by one and do not stop the walk.
     void UnmountLeftoverDrives();
 
-    // True for a drive letter A to Z followed by a colon.
-    static bool IsDriveName(const char* drive);
-
 private:
     // FindFreeDevice that also counts the device numbers whose bits are set in skipped
     // as in use.

@@ -3,6 +3,7 @@
 // the drive answers with fewer bytes than asked fails the command with the counts, unless
 // it reached the drive's end.
 #include "app/core/OperationPrompt.h"
+#include "app/mount/DriveNames.h"
 #include "tools/quillonctl/Commands.h"
 #include "tools/quillonctl/ConsolePrompt.h"
 #include "tools/quillonctl/DriveCommands.h"
@@ -118,9 +119,9 @@ int RunRead(int argc, char** argv)
     ErrorMessage message;
     ConsolePrompt prompt;
     OperationPrompt report(message, prompt);
-    std::string path = "\\\\.\\" + drive;
-    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    HANDLE device = CreateFileA(DrivePath(drive.c_str()).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_NO_BUFFERING, nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return report.Fail(kExitFailed, GetLastError(), "Failed to open %s.", drive.c_str());
     DriveSize size{};

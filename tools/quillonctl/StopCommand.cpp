@@ -2,11 +2,11 @@
 // then stops and deletes the driver service; while a drive could not be unmounted the
 // service is left running and the drive named.
 #include "app/core/OperationPrompt.h"
+#include "app/mount/DriveNames.h"
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
 #include "tools/quillonctl/Commands.h"
 #include "tools/quillonctl/ConsolePrompt.h"
-#include "tools/quillonctl/DriveCommands.h"
 
 int RunStop(int argc, char**)
 {
@@ -18,7 +18,9 @@ int RunStop(int argc, char**)
     MountManager manager(error, prompt, chooser);
     OperationPrompt report(error, prompt);
     std::string stillMounted;  // "G:, H:"
-    for (const DriverDrive& drive : DriverDrives()) {
+    std::vector<DriverDrive> drives;
+    ListDriverDrives(&drives);  // none when the drive letters cannot be read
+    for (const DriverDrive& drive : drives) {
         if (manager.UnmountDrive(drive.drive.c_str()) != UNMOUNT_OK)
             stillMounted += (stillMounted.empty() ? "" : ", ") + drive.drive;
     }
