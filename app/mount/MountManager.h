@@ -30,8 +30,6 @@
 #define UNMOUNT_UNLOCK_FAILED (-5)
 #define UNMOUNT_REMOVE_FAILED (-6)
 
-#define QTD_DEVICE_NAME_PREFIX QTD_DEVICE_DIRECTORY
-
 class MountManager : private OperationPrompt {
 public:
     MountManager(ErrorMessage& error, IUserPrompt& prompt, IPartitionChooser& chooser)
