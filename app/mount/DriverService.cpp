@@ -42,13 +42,6 @@ DriverService::~DriverService()
         CloseServiceHandle(manager_);
 }
 
-int DriverService::Fail(int result, DWORD code, const char* format, const char* argument)
-{
-    FormatError(&error_, code, format, argument);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
-}
-
 int DriverService::InstallDriver(BOOL isWow64)
 {
     CHAR program[MAX_PATH + 1];

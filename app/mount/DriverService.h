@@ -3,8 +3,7 @@
 // own folder. The two service-manager handles stay here between install and removal.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/OperationPrompt.h"
 
 #include <windows.h>
 
@@ -26,9 +25,9 @@
 // IsWow64Process when kernel32 exports it (looked up at run time).
 void DetectSystem(BOOL* isNT, BOOL* isWow64, DWORD* majorVersion, DWORD* minorVersion);
 
-class DriverService {
+class DriverService : private OperationPrompt {
 public:
-    DriverService(ErrorMessage& error, IUserPrompt& prompt) : error_(error), prompt_(prompt) {}
+    DriverService(ErrorMessage& error, IUserPrompt& prompt) : OperationPrompt(error, prompt) {}
     ~DriverService();
 
     int InstallDriver(BOOL isWow64);
@@ -40,10 +39,6 @@ public:
     const char* DriverPath() const { return driverPath_; }
 
 private:
-    int Fail(int result, DWORD code, const char* format, const char* argument = nullptr);
-
-    ErrorMessage& error_;
-    IUserPrompt& prompt_;
     SC_HANDLE manager_ = nullptr;
     SC_HANDLE service_ = nullptr;
     CHAR driverPath_[MAX_PATH + 32] = {};

@@ -208,13 +208,6 @@ BOOL ReadOffsetInfoBlock(const BYTE (&block)[OFFSET_INFO_BLOCK_SIZE], ULONGLONG*
     return TRUE;
 }
 
-int ImageAnalysis::Fail(int result, DWORD code, const char* format, const char* path)
-{
-    FormatError(&error_, code, format, path);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
-}
-
 int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL readOnly)
 {
     memset(record, 0, sizeof(*record));
@@ -224,14 +217,11 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
     if (!GetFullPath(path, &fullPath))
         return Fail(ANALYZE_OPEN_FAILED, GetLastError(), "Failed to open %s.", path);
     CHAR fileName[QTD_FILENAME_SIZE];
-    if (!FormObjectPath(fullPath.c_str(), fileName)) {
-        FormatError(&error_, 0,
+    if (!FormObjectPath(fullPath.c_str(), fileName))
+        return Fail(ANALYZE_PATH_TOO_LONG, 0,
                     "The path of %s is too long.\nAn image path may have at most 259 "
                     "characters (257 for a network path).",
                     path);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return ANALYZE_PATH_TOO_LONG;
-    }
     if (!ConvertsToUnicode(fileName))
         return Fail(ANALYZE_NAME_NOT_CARRIED, GetLastError(),
                     "The name of %s cannot be passed to the driver unchanged.", path);
@@ -251,8 +241,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
     if (sizeLow == INVALID_FILE_SIZE && error != NO_ERROR) {
         FormatError(&error_, error, "Failed to get file size for %s.", path);
         CloseHandle(file);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return ANALYZE_SIZE_FAILED;
+        return ShowFailure(ANALYZE_SIZE_FAILED);
     }
     LONGLONG fileSize = static_cast<LONGLONG>((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow);
     LONGLONG diskLength = fileSize;
@@ -262,8 +251,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
     if (!ReadFile(file, head.data(), IMAGE_HEAD_SIZE, &headRead, nullptr)) {
         FormatError(&error_, GetLastError(), "Failed to read file structure from %s.", path);
         CloseHandle(file);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return ANALYZE_READ_FAILED;
+        return ShowFailure(ANALYZE_READ_FAILED);
     }
     assert(headRead <= IMAGE_HEAD_SIZE && "head read overran");
 
@@ -275,8 +263,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
         if (position == INVALID_SET_FILE_POINTER && error != NO_ERROR) {
             FormatError(&error_, error, "Failed to set file pointer for %s.", path);
             CloseHandle(file);
-            prompt_.MessageBox(error_.text.c_str(), MB_OK);
-            return ANALYZE_READ_FAILED;
+            return ShowFailure(ANALYZE_READ_FAILED);
         }
         BYTE block[OFFSET_INFO_BLOCK_SIZE];
         memset(block, 0, sizeof(block));
@@ -285,8 +272,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
             FormatError(&error_, GetLastError(), "Failed to read offset info block from %s.",
                         path);
             CloseHandle(file);
-            prompt_.MessageBox(error_.text.c_str(), MB_OK);
-            return ANALYZE_OPEN_FAILED;
+            return ShowFailure(ANALYZE_OPEN_FAILED);
         }
         ULONGLONG start = 0, end = 0;
         if (ReadOffsetInfoBlock(block, &start, &end)) {
@@ -380,12 +366,9 @@ int ImageAnalysis::ChoosePartition(const char* path, const MbrEntry (&entries)[4
     }
     const MbrEntry& entry = entries[chosen];
     LONGLONG offset = static_cast<LONGLONG>(entry.firstSector) * kSectorSize;
-    if (offset >= fileSize) {
-        FormatError(&error_, 0, "Partition %d of %s starts beyond the end of the file.", chosen,
-                    path);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return ANALYZE_PARTITION_OUTSIDE;
-    }
+    if (offset >= fileSize)
+        return Fail(ANALYZE_PARTITION_OUTSIDE, 0,
+                    "Partition %d of %s starts beyond the end of the file.", chosen, path);
     record->ImageOffset = offset;
     record->DiskLength = static_cast<LONGLONG>(entry.sectorCount) * kSectorSize;
     record->PartitionType = entry.type;

@@ -5,9 +5,8 @@
 // to the user through the prompt before AnalyzeImage returns.
 #pragma once
 
-#include "app/mount/PartitionChooser.h"
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/OperationPrompt.h"
+#include "app/core/PartitionChooser.h"
 #include "common/QtdControl.h"
 
 #define IMAGE_HEAD_SIZE 33280         // 65 sectors: up to the first 512 bytes of sector 16
@@ -47,10 +46,10 @@ BOOL FormObjectPath(const char* path, CHAR (&fileName)[QTD_FILENAME_SIZE]);
 BOOL ReadOffsetInfoBlock(const BYTE (&block)[OFFSET_INFO_BLOCK_SIZE], ULONGLONG* startOffset,
                          ULONGLONG* endOffset);
 
-class ImageAnalysis {
+class ImageAnalysis : private OperationPrompt {
 public:
     ImageAnalysis(ErrorMessage& error, IUserPrompt& prompt, IPartitionChooser& chooser)
-        : error_(error), prompt_(prompt), chooser_(chooser)
+        : OperationPrompt(error, prompt), chooser_(chooser)
     {
     }
 
@@ -65,9 +64,6 @@ public:
 private:
     int ChoosePartition(const char* path, const MbrEntry (&entries)[4], LONGLONG fileSize,
                         BOOL readOnly, MountRecord* record);
-    int Fail(int result, DWORD code, const char* format, const char* path);
 
-    ErrorMessage& error_;
-    IUserPrompt& prompt_;
     IPartitionChooser& chooser_;
 };

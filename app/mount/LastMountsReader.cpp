@@ -1,7 +1,7 @@
 // LastMountsReader: bounded walk over the zero-terminated strings of the value.
 #include "app/mount/LastMountsReader.h"
 
-#include "app/ui/RegistryKey.h"
+#include "app/core/RegistryKey.h"
 
 const char kLastMountsKey[] = "Software\\%s\\%s\\Settings";
 const char kLastMountsMaker[] = "Halvorsk";

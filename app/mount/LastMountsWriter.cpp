@@ -2,8 +2,8 @@
 // data is complete after every Append.
 #include "app/mount/LastMountsWriter.h"
 
+#include "app/core/RegistryKey.h"
 #include "app/mount/LastMountsReader.h"
-#include "app/ui/RegistryKey.h"
 
 #include <cstring>
 

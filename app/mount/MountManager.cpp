@@ -2,29 +2,11 @@
 // codes and the volume's lock, dismount and unlock.
 #include "app/mount/MountManager.h"
 
-#include <cstdio>
-#include <cstring>
+#include "app/mount/DriveNames.h"
+
+#include <vector>
 
 namespace {
-
-const char* DevicePrefix(WORD driveKind)
-{
-    switch (driveKind) {
-    case CdDvd: return QTD_DEVICE_DIRECTORY "\\CdDvd";
-    case Floppy: return QTD_DEVICE_DIRECTORY "\\Floppy";
-    default: return QTD_DEVICE_DIRECTORY "\\Fixed";
-    }
-}
-
-// The current target of a drive name; false with the last error when it has none.
-bool DriveTarget(const char* drive, std::string* target)
-{
-    char buffer[1024];
-    if (QueryDosDeviceA(drive, buffer, sizeof(buffer)) == 0)
-        return false;
-    *target = buffer;
-    return true;
-}
 
 // A drive name is free only when it has no definition at all. A defined letter whose
 // target cannot be opened just now (locked by an unmount, an empty or vanished device)
@@ -33,11 +15,6 @@ bool DriveNameIsFree(const char* drive)
 {
     std::string target;
     return !DriveTarget(drive, &target) && GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-bool IsDriverDevice(const std::string& target)
-{
-    return target.rfind(QTD_DEVICE_DIRECTORY "\\", 0) == 0;
 }
 
 // Removes exactly the definition of the drive name that points at target, never one
@@ -50,25 +27,11 @@ bool RemoveDefinition(const char* drive, const std::string& target)
 
 } // namespace
 
-bool MountManager::IsDriveName(const char* drive)
-{
-    return drive && ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z')) &&
-           drive[1] == ':' && drive[2] == '\0';
-}
-
-int MountManager::ShowFailure(int result, DWORD code, const char* format, const char* argument)
-{
-    FormatError(&error_, code, format, argument);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
-}
-
 HANDLE MountManager::OpenDrive(const char* drive)
 {
-    char path[16];
-    snprintf(path, sizeof(path), "\\\\.\\%s", drive);
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    return CreateFileA(DrivePath(drive).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
 std::string MountManager::FindFreeDevice(WORD driveKind)
@@ -78,39 +41,28 @@ std::string MountManager::FindFreeDevice(WORD driveKind)
 
 std::string MountManager::FindFreeDevice(WORD driveKind, unsigned skipped)
 {
-    const char* prefix = DevicePrefix(driveKind);
-    size_t prefixLength = strlen(prefix);
-    DWORD drives = GetLogicalDrives();
-    if (drives == 0)
+    std::vector<DriverDrive> drives;
+    if (!ListDriverDrives(&drives))
         return std::string();
     bool used[QTD_DEVICES_PER_KIND + 1] = {};
     for (int number = 0; number < QTD_DEVICES_PER_KIND; ++number)
         used[number] = (skipped >> number) & 1;
-    for (int i = 0; i < 26; ++i) {
-        if (!((drives >> i) & 1))
-            continue;
-        char drive[3] = {static_cast<char>('A' + i), ':', '\0'};
-        std::string target;
-        if (!DriveTarget(drive, &target) || target.compare(0, prefixLength, prefix) != 0)
-            continue;
-        int number = atoi(target.c_str() + prefixLength);
+    for (const DriverDrive& drive : drives) {
+        int number = DeviceNumber(driveKind, drive.device);
         if (number >= 0 && number <= QTD_DEVICES_PER_KIND)
             used[number] = true;
     }
-    int number = 0;
+    unsigned number = 0;
     while (number < QTD_DEVICES_PER_KIND && used[number])
         ++number;
-    return std::string(prefix) + std::to_string(number);
+    return DeviceName(driveKind, number);
 }
 
 int MountManager::MountImage(const char* drive, const char* imagePath, MountRecord* record,
                              BOOL readOnly)
 {
-    if (!IsDriveName(drive))
-        return ShowFailure(MOUNT_BAD_DRIVE_NAME, 0,
-                           "%s is not a drive name.\nA drive name is a letter from A to Z "
-                           "followed by a colon.",
-                           drive ? drive : "");
+    if (!CheckDriveName(drive, *this))
+        return MOUNT_BAD_DRIVE_NAME;
     if (analysis_.AnalyzeImage(imagePath, record, readOnly) != ANALYZE_OK)
         return MOUNT_ANALYSIS_FAILED;
 
@@ -120,23 +72,23 @@ int MountManager::MountImage(const char* drive, const char* imagePath, MountReco
     for (;;) {
         std::string device = FindFreeDevice(record->DriveKind, taken);
         if (device.empty())
-            return ShowFailure(MOUNT_NO_DEVICE_NAME, GetLastError(),
-                               "Failed to find a free device for %s: the drive letters in use "
-                               "cannot be read.",
-                               drive);
+            return Fail(MOUNT_NO_DEVICE_NAME, GetLastError(),
+                        "Failed to find a free device for %s: the drive letters in use "
+                        "cannot be read.",
+                        drive);
         int result = MountOnDevice(drive, device, record);
         if (result != MOUNT_DEVICE_TAKEN)
             return result;
-        taken |= 1u << atoi(device.c_str() + strlen(DevicePrefix(record->DriveKind)));
+        taken |= 1u << DeviceNumber(record->DriveKind, device);
     }
 }
 
 int MountManager::MountOnDevice(const char* drive, const std::string& device, MountRecord* record)
 {
     if (!DriveNameIsFree(drive))
-        return ShowFailure(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
+        return Fail(MOUNT_DRIVE_IN_USE, 0, "%s is already being used.", drive);
     if (!DefineDosDeviceA(DDD_RAW_TARGET_PATH, drive, device.c_str()))
-        return ShowFailure(MOUNT_DEFINE_FAILED, GetLastError(), "Failed to create %s.", drive);
+        return Fail(MOUNT_DEFINE_FAILED, GetLastError(), "Failed to create %s.", drive);
 
     HANDLE handle = OpenDrive(drive);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -147,8 +99,7 @@ int MountManager::MountOnDevice(const char* drive, const std::string& device, Mo
             FormatError(&error_, 0,
                         "The maximum number of mounted drives for this drive type has been "
                         "reached.\nPlease unmount an existing drive of this type to continue.");
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return MOUNT_OPEN_FAILED;
+        return ShowFailure(MOUNT_OPEN_FAILED);
     }
 
     DWORD returned = 0;
@@ -160,8 +111,7 @@ int MountManager::MountOnDevice(const char* drive, const std::string& device, Mo
         RemoveDefinition(drive, device);
         if (error == ERROR_INVALID_FUNCTION)  // the device holds another image already
             return MOUNT_DEVICE_TAKEN;
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return MOUNT_ATTACH_FAILED;
+        return ShowFailure(MOUNT_ATTACH_FAILED);
     }
     CloseHandle(handle);
     return MOUNT_OK;
@@ -173,7 +123,7 @@ int MountManager::UnmountDrive(const char* drive)
     // process defines on the name meanwhile.
     std::string target;
     if (!DriveTarget(drive, &target))
-        return ShowFailure(UNMOUNT_OPEN_FAILED, GetLastError(), "Failed to open %s.", drive);
+        return Fail(UNMOUNT_OPEN_FAILED, GetLastError(), "Failed to open %s.", drive);
     HANDLE handle = OpenDrive(drive);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -182,7 +132,7 @@ int MountManager::UnmountDrive(const char* drive)
         if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
             IsDriverDevice(target) && RemoveDefinition(drive, target))
             return UNMOUNT_OK;
-        return ShowFailure(UNMOUNT_OPEN_FAILED, error, "Failed to open %s.", drive);
+        return Fail(UNMOUNT_OPEN_FAILED, error, "Failed to open %s.", drive);
     }
 
     struct Step {
@@ -207,14 +157,12 @@ int MountManager::UnmountDrive(const char* drive)
             continue;
         FormatError(&error_, error, step.message, drive);
         CloseHandle(handle);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return step.failure;
+        return ShowFailure(step.failure);
     }
     if (!RemoveDefinition(drive, target)) {
         FormatError(&error_, GetLastError(), "Failed to remove %s.", drive);
         CloseHandle(handle);
-        prompt_.MessageBox(error_.text.c_str(), MB_OK);
-        return UNMOUNT_REMOVE_FAILED;
+        return ShowFailure(UNMOUNT_REMOVE_FAILED);
     }
     CloseHandle(handle);
     return UNMOUNT_OK;
@@ -222,13 +170,8 @@ int MountManager::UnmountDrive(const char* drive)
 
 void MountManager::UnmountLeftoverDrives()
 {
-    DWORD drives = GetLogicalDrives();
-    for (int i = 0; i < 26; ++i) {
-        if (!((drives >> i) & 1))
-            continue;
-        char drive[3] = {static_cast<char>('A' + i), ':', '\0'};
-        std::string target;
-        if (DriveTarget(drive, &target) && IsDriverDevice(target))
-            UnmountDrive(drive);
-    }
+    std::vector<DriverDrive> drives;
+    ListDriverDrives(&drives);  // none when the drive letters cannot be read
+    for (const DriverDrive& drive : drives)
+        UnmountDrive(drive.drive.c_str());
 }

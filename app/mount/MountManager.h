@@ -5,6 +5,7 @@
 // busy device. Every failure is shown through the prompt before the operation returns.
 #pragma once
 
+#include "app/core/OperationPrompt.h"
 #include "app/mount/ImageAnalysis.h"
 
 #include <string>
@@ -29,12 +30,10 @@
 #define UNMOUNT_UNLOCK_FAILED (-5)
 #define UNMOUNT_REMOVE_FAILED (-6)
 
-#define QTD_DEVICE_NAME_PREFIX QTD_DEVICE_DIRECTORY
-
-class MountManager {
+class MountManager : private OperationPrompt {
 public:
     MountManager(ErrorMessage& error, IUserPrompt& prompt, IPartitionChooser& chooser)
-        : error_(error), prompt_(prompt), analysis_(error, prompt, chooser)
+        : OperationPrompt(error, prompt), analysis_(error, prompt, chooser)
     {
     }
 
@@ -49,9 +48,6 @@ public:
     // are shown one by one and do not stop the walk.
     void UnmountLeftoverDrives();
 
-    // True for a drive letter A to Z followed by a colon.
-    static bool IsDriveName(const char* drive);
-
 private:
     // FindFreeDevice that also counts the device numbers whose bits are set in skipped
     // as in use.
@@ -61,9 +57,6 @@ private:
     // an image already.
     int MountOnDevice(const char* drive, const std::string& device, MountRecord* record);
     HANDLE OpenDrive(const char* drive);
-    int ShowFailure(int result, DWORD code, const char* format, const char* argument);
 
-    ErrorMessage& error_;
-    IUserPrompt& prompt_;
     ImageAnalysis analysis_;
 };

@@ -4,8 +4,8 @@
 
 #include "app/mount/DriverService.h"
 
+#include "app/core/RegistryKey.h"
 #include "app/ui/DialogSettings.h"
-#include "app/ui/RegistryKey.h"
 
 #include <runtimeargs.h>
 

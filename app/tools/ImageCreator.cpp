@@ -108,13 +108,6 @@ std::string VolumeRootOfPath(const std::string& path)
     return path.substr(0, shareEnd + 1);
 }
 
-int ImageCreator::Fail(int result, DWORD code, const char* format, const char* argument)
-{
-    FormatError(&error_, code, format, argument);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
-}
-
 int ImageCreator::CheckExistingFile(const char* path)
 {
     HANDLE existing = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -215,8 +208,7 @@ int ImageCreator::WriteImage(const char* path, const std::string& temporary, HAN
     FormatError(&error_, GetLastError(), format, path);
     CloseHandle(file);
     DeleteFileA(temporary.c_str());
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
+    return ShowFailure(result);
 }
 
 int ImageCreator::MoveIntoPlace(const char* path, const std::string& temporary,
@@ -226,8 +218,7 @@ int ImageCreator::MoveIntoPlace(const char* path, const std::string& temporary,
         return CREATE_OK;
     FormatError(&error_, GetLastError(), "Failed to create %s.", path);
     DeleteFileA(temporary.c_str());
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return CREATE_MOVE_FAILED;
+    return ShowFailure(CREATE_MOVE_FAILED);
 }
 
 int ImageCreator::CreateImage(const char* path, const char* sizeText, const char* unitText,

@@ -8,8 +8,7 @@
 // before CreateImage returns.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/OperationPrompt.h"
 
 #include <string>
 
@@ -53,9 +52,9 @@ void BuildBootSector(LONGLONG size, BYTE (&sector)[BOOT_SECTOR_SIZE]);
 // the first three characters ("C:\").
 std::string VolumeRootOfPath(const std::string& path);
 
-class ImageCreator {
+class ImageCreator : private OperationPrompt {
 public:
-    ImageCreator(ErrorMessage& error, IUserPrompt& prompt) : error_(error), prompt_(prompt) {}
+    ImageCreator(ErrorMessage& error, IUserPrompt& prompt) : OperationPrompt(error, prompt) {}
 
     // Creates the image; allocateAll is the caller's flag, set when the user accepts
     // a fully allocated file on a volume without sparse files. A file made halfway is
@@ -75,8 +74,4 @@ private:
     int WriteImage(const char* path, const std::string& temporary, HANDLE file, LONGLONG size,
                    BOOL allocateAll, const BYTE (&bootSector)[BOOT_SECTOR_SIZE]);
     int MoveIntoPlace(const char* path, const std::string& temporary, const std::string& fullPath);
-    int Fail(int result, DWORD code, const char* format, const char* argument);
-
-    ErrorMessage& error_;
-    IUserPrompt& prompt_;
 };

@@ -5,10 +5,10 @@
 // progress line both drive it.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
+#include "app/core/ProgressSink.h"
+#include "app/core/UserPrompt.h"
 #include "app/tools/ProgressMeter.h"
-#include "app/tools/ProgressSink.h"
-#include "app/ui/UserPrompt.h"
 
 #include <atomic>
 #include <string>

@@ -60,8 +60,7 @@ int ShrinkOperation::Fail(int result, DWORD code, const char* format, const char
         CloseHandle(file);
     if (block)
         LocalFree(block);
-    prompt_.MessageBox(error_.text.c_str(), MB_OK);
-    return result;
+    return ShowFailure(result);
 }
 
 // Reads the file block by block until its end or a cancel request, zeroing the runs.

@@ -4,10 +4,9 @@
 // before and after. Messages go through the prompt before Run returns.
 #pragma once
 
-#include "app/tools/ErrorMessage.h"
+#include "app/core/OperationPrompt.h"
+#include "app/core/ProgressSink.h"
 #include "app/tools/ProgressMeter.h"
-#include "app/tools/ProgressSink.h"
-#include "app/ui/UserPrompt.h"
 
 #include <atomic>
 
@@ -24,11 +23,11 @@
 #define SHRINK_ZERO_FAILED (-7)
 #define SHRINK_SIZE_CHANGED (-8)  // the file grew or shrank while it was examined
 
-class ShrinkOperation {
+class ShrinkOperation : private OperationPrompt {
 public:
     ShrinkOperation(ErrorMessage& error, IUserPrompt& prompt, ProgressMeter& meter,
                     IProgressSink& sink, const std::atomic<LONG>& cancel)
-        : error_(error), prompt_(prompt), meter_(meter), sink_(sink), cancel_(cancel)
+        : OperationPrompt(error, prompt), meter_(meter), sink_(sink), cancel_(cancel)
     {
     }
 
@@ -38,11 +37,11 @@ private:
     class ZeroRangeOnFile;
 
     int ScanFile(const char* path, HANDLE file, ULONGLONG fileSize, BYTE* block);
+    // Every failure of the shrink releases what is open (file, block; either may be
+    // absent) between composing its message and showing it.
     int Fail(int result, DWORD code, const char* format, const char* path, HANDLE file,
              BYTE* block);
 
-    ErrorMessage& error_;
-    IUserPrompt& prompt_;
     ProgressMeter& meter_;
     IProgressSink& sink_;
     const std::atomic<LONG>& cancel_;

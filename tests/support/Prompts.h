@@ -3,9 +3,9 @@
 // told, and a progress window that records the events posted to it.
 #pragma once
 
-#include "app/mount/PartitionChooser.h"
-#include "app/tools/ProgressSink.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/PartitionChooser.h"
+#include "app/core/ProgressSink.h"
+#include "app/core/UserPrompt.h"
 
 #include <deque>
 #include <functional>

@@ -4,8 +4,8 @@
 // entries.
 #pragma once
 
-#include "app/mount/PartitionChooser.h"
-#include "app/ui/UserPrompt.h"
+#include "app/core/PartitionChooser.h"
+#include "app/core/UserPrompt.h"
 
 class ConsolePrompt : public IUserPrompt {
 public:

@@ -2,7 +2,7 @@
 // the progress dialog's interface thread.
 #pragma once
 
-#include "app/tools/ProgressSink.h"
+#include "app/core/ProgressSink.h"
 
 #include <condition_variable>
 #include <deque>

@@ -2,15 +2,16 @@
 // standard output, in sector-sized, aligned requests (whole disk by default). A request
 // the drive answers with fewer bytes than asked fails the command with the counts, unless
 // it reached the drive's end.
-#include "app/tools/ErrorMessage.h"
+#include "app/core/OperationPrompt.h"
+#include "app/mount/DriveNames.h"
 #include "tools/quillonctl/Commands.h"
+#include "tools/quillonctl/ConsolePrompt.h"
 #include "tools/quillonctl/DriveCommands.h"
 
 #include <ntdddisk.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -29,27 +30,6 @@ bool ParseNumber(const char* text, ULONGLONG* value)
         return false;
     *value = parsed;
     return true;
-}
-
-int Fail(DWORD code, const char* format, const char* drive)
-{
-    ErrorMessage error;
-    FormatError(&error, code, format, drive);
-    fprintf(stderr, "%s\n", error.text.c_str());
-    return kExitFailed;
-}
-
-// A message that no system error belongs to (printf-style).
-int FailWithoutCode(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int FailWithoutCode(const char* format, ...)
-{
-    char line[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(line, sizeof(line), format, arguments);
-    va_end(arguments);
-    fprintf(stderr, "%s\n", line);
-    return kExitFailed;
 }
 
 bool WriteAll(const uint8_t* data, size_t length)
@@ -91,8 +71,9 @@ bool QueryDriveSize(HANDLE device, DriveSize* size)
 // of at most chunk bytes into buffer. A request that returns less than it asked for is
 // an error unless it reached the drive's end; nothing is asked after a short request,
 // so every request starts on a sector boundary.
-int CopyRange(HANDLE device, const std::string& drive, const DriveSize& size, ULONGLONG offset,
-              ULONGLONG end, uint8_t* buffer, ULONGLONG chunk)
+int CopyRange(OperationPrompt& report, HANDLE device, const std::string& drive,
+              const DriveSize& size, ULONGLONG offset, ULONGLONG end, uint8_t* buffer,
+              ULONGLONG chunk)
 {
     for (ULONGLONG position = offset - offset % size.sector; position < end;) {
         ULONGLONG want =
@@ -102,14 +83,15 @@ int CopyRange(HANDLE device, const std::string& drive, const DriveSize& size, UL
         DWORD got = 0;
         if (!SetFilePointerEx(device, at, nullptr, FILE_BEGIN) ||
             !ReadFile(device, buffer, static_cast<DWORD>(want), &got, nullptr))
-            return Fail(GetLastError(), "Failed to read %s.", drive.c_str());
+            return report.Fail(kExitFailed, GetLastError(), "Failed to read %s.", drive.c_str());
         ULONGLONG skip = position < offset ? offset - position : 0;
         ULONGLONG useful = got > skip ? std::min<ULONGLONG>(got, end - position) - skip : 0;
         if (!WriteAll(buffer + skip, static_cast<size_t>(useful)))
             return kExitFailed;
         if (got < want) {
             if (position + got < size.length)
-                return FailWithoutCode(
+                return report.Fail(
+                    kExitFailed, 0,
                     "Failed to read %s at offset %llu: the drive returned %lu of %llu bytes.",
                     drive.c_str(), static_cast<unsigned long long>(position),
                     static_cast<unsigned long>(got), static_cast<unsigned long long>(want));
@@ -134,22 +116,25 @@ int RunRead(int argc, char** argv)
         (argc == 3 && !ParseNumber(argv[2], &length)))
         return Usage(kUsage);
 
-    std::string path = "\\\\.\\" + drive;
-    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    ErrorMessage message;
+    ConsolePrompt prompt;
+    OperationPrompt report(message, prompt);
+    HANDLE device = CreateFileA(DrivePath(drive.c_str()).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_NO_BUFFERING, nullptr);
     if (device == INVALID_HANDLE_VALUE)
-        return Fail(GetLastError(), "Failed to open %s.", drive.c_str());
+        return report.Fail(kExitFailed, GetLastError(), "Failed to open %s.", drive.c_str());
     DriveSize size{};
     if (!QueryDriveSize(device, &size)) {
         DWORD error = GetLastError();
         CloseHandle(device);
-        return Fail(error, "Failed to query the disk of %s.", drive.c_str());
+        return report.Fail(kExitFailed, error, "Failed to query the disk of %s.", drive.c_str());
     }
     if (offset > size.length) {
         CloseHandle(device);
-        return FailWithoutCode("Failed to read %s at offset %llu: the drive ends at %llu.",
-                               drive.c_str(), static_cast<unsigned long long>(offset),
-                               static_cast<unsigned long long>(size.length));
+        return report.Fail(kExitFailed, 0, "Failed to read %s at offset %llu: the drive ends at %llu.",
+                           drive.c_str(), static_cast<unsigned long long>(offset),
+                           static_cast<unsigned long long>(size.length));
     }
     ULONGLONG end = offset + std::min(length, size.length - offset);
 
@@ -158,9 +143,10 @@ int RunRead(int argc, char** argv)
     void* buffer = nullptr;
     if (posix_memalign(&buffer, 4096, chunk) != 0) {
         CloseHandle(device);
-        return Fail(ERROR_NOT_ENOUGH_MEMORY, "Failed to read %s.", drive.c_str());
+        return report.Fail(kExitFailed, ERROR_NOT_ENOUGH_MEMORY, "Failed to read %s.", drive.c_str());
     }
-    int status = CopyRange(device, drive, size, offset, end, static_cast<uint8_t*>(buffer), chunk);
+    int status =
+        CopyRange(report, device, drive, size, offset, end, static_cast<uint8_t*>(buffer), chunk);
     free(buffer);
     CloseHandle(device);
     return status;

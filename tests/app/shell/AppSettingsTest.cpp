@@ -2,8 +2,8 @@
 // values, the autostart entry's matching rules, and what saving writes.
 #include "app/shell/AppSettings.h"
 
+#include "app/core/RegistryKey.h"
 #include "app/ui/DialogSettings.h"
-#include "app/ui/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

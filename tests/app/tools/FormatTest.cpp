@@ -1,6 +1,6 @@
 // Sizes, rates and percentages as text (rounding halves up, switching units at the
 // binary bound, the locale's separator), and error messages with the system's text.
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
 #include "app/tools/SizeFormat.h"
 #include "tests/support/TestSupport.h"
 

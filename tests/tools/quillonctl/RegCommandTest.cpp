@@ -4,9 +4,9 @@
 // limits are refused while longer ones stored earlier stay readable, exports refuse
 // names that would break the .reg text, and a hive on a full disk can still be read.
 #include "advapi32/Hive.h"
+#include "app/core/RegistryKey.h"
 #include "app/mount/LastMountsReader.h"
 #include "app/shell/AppSettings.h"
-#include "app/ui/RegistryKey.h"
 #include "tests/support/FillableVolume.h"
 #include "tests/support/TestSupport.h"
 

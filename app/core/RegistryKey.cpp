@@ -1,6 +1,6 @@
 // RegistryKey: each operation makes one registry call (two for the reads that size
 // their buffer first) and records its result.
-#include "app/ui/RegistryKey.h"
+#include "app/core/RegistryKey.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // FormatError: the message line, then the system text looked up with FormatMessageA.
-#include "app/tools/ErrorMessage.h"
+#include "app/core/ErrorMessage.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,9 +46,13 @@ void FormatError(ErrorMessage* record, DWORD code, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string line = FormatLine(format, args);
+    FormatErrorV(record, code, format, args);
     va_end(args);
+}
 
+void FormatErrorV(ErrorMessage* record, DWORD code, const char* format, va_list args)
+{
+    std::string line = FormatLine(format, args);
     record->code = code;
     if (code == 0) {
         record->text = line;

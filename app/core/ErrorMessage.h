@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <string>
 
 struct ErrorMessage {
@@ -15,3 +16,6 @@ struct ErrorMessage {
 // the system's text (or "No additional error message.") and "(error: 0x%08X)".
 void FormatError(ErrorMessage* record, DWORD code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// FormatError with the format's arguments in a va_list.
+void FormatErrorV(ErrorMessage* record, DWORD code, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));

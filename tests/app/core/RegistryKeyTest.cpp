@@ -1,6 +1,6 @@
 // RegistryKey against the real registry: defaults of the reads, the second query of
 // ReadString, ReadValue's buffer, DeleteEntry's combined code and a key that failed to open.
-#include "app/ui/RegistryKey.h"
+#include "app/core/RegistryKey.h"
 
 #include <gtest/gtest.h>
 
