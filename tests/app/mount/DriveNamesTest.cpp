@@ -29,11 +29,11 @@ TEST(DriveNames, TheRefusalIsShownOnceAndOnlyForABadName)
     testing_support::RecordingPrompt prompt;
     OperationPrompt report(error, prompt);
     EXPECT_TRUE(CheckDriveName("k:", report));
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.Shown().empty());
     EXPECT_FALSE(CheckDriveName(nullptr, report));
-    ASSERT_EQ(1u, prompt.shown.size());
+    ASSERT_EQ(1u, prompt.Texts().size());
     EXPECT_EQ(" is not a drive name.\nA drive name is a letter from A to Z followed by a colon.",
-              prompt.shown[0]);
+              prompt.Texts()[0]);
     EXPECT_EQ(0u, error.code);
 }
 
