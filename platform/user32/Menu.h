@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 struct MenuObject;
 
 struct MenuItem {
@@ -39,3 +41,10 @@ HMENU LoadMenuFromTemplate(const void* data, DWORD size);
 MenuItem* FindMenuItem(HMENU menu, UINT item, UINT flags, MenuObject** owner);
 // The mnemonic of an item's text (the character after a single '&'), lower case; 0 if none.
 char MenuMnemonic(const std::string& text);
+
+} // namespace platform
+
+// Named unqualified by tests outside user32's own until they name the namespace.
+using platform::LoadMenuFromTemplate;
+using platform::LookupMenu;
+using platform::MenuObject;

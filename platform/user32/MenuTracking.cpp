@@ -3,14 +3,16 @@
 // reads the thread's messages itself, so mouse and keys reach the menu whichever window
 // has the focus. Before each pop-up opens its owner gets WM_INITMENUPOPUP, and when no
 // message waits, WM_ENTERIDLE.
-#include "MenuTracking.h"
+#include "platform/user32/MenuTracking.h"
 
-#include "MenuBar.h"
-#include "WindowClass.h"
+#include "platform/user32/MenuBar.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+namespace platform {
 namespace {
 
 constexpr int kBorder = 3;
@@ -169,7 +171,7 @@ void PaintPopup(HWND hwnd, HDC hdc)
             DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
             continue;
         }
-        bool hot = (int)i == level->hot;
+        bool hot = static_cast<int>(i) == level->hot;
         if (hot)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         COLORREF color = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
@@ -205,7 +207,8 @@ void Select(Level& level, int index)
         const MenuItem& item = level.menu->items[index];
         UINT flags = (item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE |
                      (item.popup != nullptr ? MF_POPUP : 0) | (t_tracker->start.system ? MF_SYSMENU : 0);
-        Notify(WM_MENUSELECT, MAKEWPARAM(item.popup != nullptr ? index : item.id, flags), (LPARAM)level.menu->Handle());
+        Notify(WM_MENUSELECT, MAKEWPARAM(item.popup != nullptr ? index : item.id, flags),
+               reinterpret_cast<LPARAM>(level.menu->Handle()));
     }
 }
 
@@ -224,7 +227,7 @@ void CloseLevelsAfter(size_t keep)
 // Opens a pop-up at a screen point, after WM_INITMENUPOPUP has let the owner update it.
 void OpenLevel(MenuObject* menu, POINT at, int position, UINT align, RECT exclude)
 {
-    Notify(WM_INITMENUPOPUP, (WPARAM)menu->Handle(), MAKELPARAM(position, t_tracker->start.system));
+    Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu->Handle()), MAKELPARAM(position, t_tracker->start.system));
     if (t_tracker->done || LookupMenu(menu->Handle()) == nullptr)
         return;
     Level level;
@@ -258,7 +261,7 @@ int FirstSelectable(const MenuObject* menu)
 {
     for (size_t i = 0; i < menu->items.size(); ++i)
         if (!menu->items[i].IsSeparator())
-            return (int)i;
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -319,7 +322,7 @@ bool FindAt(POINT screen, size_t* levelIndex, int* item)
         POINT client{screen.x - window.left, screen.y - window.top};
         for (size_t i = 0; i < level.items.size(); ++i)
             if (PtInRect(&level.items[i], client) && !level.menu->items[i].IsSeparator())
-                *item = (int)i;
+                *item = static_cast<int>(i);
         return true;
     }
     return false;
@@ -329,7 +332,8 @@ bool FindAt(POINT screen, size_t* levelIndex, int* item)
 void SwitchBarItem(int index, bool selectFirst)
 {
     MenuObject* bar = t_tracker->start.bar;
-    if (bar == nullptr || index < 0 || index >= (int)bar->items.size() || index == t_tracker->start.barIndex)
+    if (bar == nullptr || index < 0 || index >= static_cast<int>(bar->items.size()) ||
+        index == t_tracker->start.barIndex)
         return;
     CloseLevelsAfter(0);
     t_tracker->start.barIndex = index;
@@ -385,7 +389,7 @@ void MouseMessage(UINT message, POINT screen)
 
 void Move(Level& level, int step)
 {
-    int count = (int)level.menu->items.size();
+    int count = static_cast<int>(level.menu->items.size());
     if (count == 0)
         return;
     int at = level.hot;
@@ -403,11 +407,11 @@ void Mnemonic(char ch)
     if (t_tracker->levels.empty())
         return;
     Level& level = t_tracker->levels.back();
-    char wanted = (char)tolower((unsigned char)ch);
+    char wanted = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
     std::vector<int> matches;
     for (size_t i = 0; i < level.menu->items.size(); ++i)
         if (!level.menu->items[i].IsSeparator() && MenuMnemonic(level.menu->items[i].text) == wanted)
-            matches.push_back((int)i);
+            matches.push_back(static_cast<int>(i));
     if (matches.empty()) {
         MessageBeep(0);
         return;
@@ -424,7 +428,7 @@ void Mnemonic(char ch)
 // Keys while only a bar item without a pop-up is lit.
 void BarKeyDown(WPARAM vk)
 {
-    int count = (int)t_tracker->start.bar->items.size();
+    int count = static_cast<int>(t_tracker->start.bar->items.size());
     switch (vk) {
     case VK_RIGHT: SwitchBarItem((t_tracker->start.barIndex + 1) % count, true); break;
     case VK_LEFT: SwitchBarItem((t_tracker->start.barIndex + count - 1) % count, true); break;
@@ -460,14 +464,14 @@ void KeyDown(WPARAM vk)
         if (opens)
             OpenSubmenu(deepest, true);
         else if (t_tracker->start.bar != nullptr)
-            SwitchBarItem((t_tracker->start.barIndex + 1) % (int)t_tracker->start.bar->items.size(), true);
+            SwitchBarItem((t_tracker->start.barIndex + 1) % static_cast<int>(t_tracker->start.bar->items.size()), true);
         break;
     }
     case VK_LEFT:
         if (deepest > 0) {
             CloseLevelsAfter(deepest);
         } else if (t_tracker->start.bar != nullptr) {
-            int count = (int)t_tracker->start.bar->items.size();
+            int count = static_cast<int>(t_tracker->start.bar->items.size());
             SwitchBarItem((t_tracker->start.barIndex + count - 1) % count, true);
         }
         break;
@@ -502,7 +506,7 @@ void Process(MSG& msg)
     case WM_CHAR:
     case WM_SYSCHAR:
         if (msg.wParam > ' ')
-            Mnemonic((char)msg.wParam);
+            Mnemonic(static_cast<char>(msg.wParam));
         return;
     case WM_KEYUP:
     case WM_SYSKEYUP: return;
@@ -512,7 +516,7 @@ void Process(MSG& msg)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool InMenuLoop() { return t_tracker != nullptr; }
 
@@ -523,7 +527,7 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     t_tracker = &tracker;
     HWND owner = start.owner;
     Notify(WM_ENTERMENULOOP, start.bar == nullptr, 0);
-    Notify(WM_INITMENU, (WPARAM)(start.bar != nullptr ? start.bar->Handle() : start.popup->Handle()), 0);
+    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(start.bar != nullptr ? start.bar->Handle() : start.popup->Handle()), 0);
     if (start.bar != nullptr)
         SetMenuBarHot(owner, start.barIndex);
     if (start.popup != nullptr && !tracker.done) {
@@ -541,13 +545,13 @@ UINT RunMenuLoop(const MenuLoopStart& start)
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             HWND top = tracker.levels.empty() ? nullptr : tracker.levels.back().window;
             if (!(start.flags & TPM_NONOTIFY))
-                SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, (LPARAM)top);
+                SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(top));
             if (tracker.done || !IsWindow(owner))
                 break;
         }
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
             quit = true;
-            quitCode = (int)msg.wParam;
+            quitCode = static_cast<int>(msg.wParam);
             break;
         }
         Process(msg);
@@ -569,25 +573,29 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     return tracker.choseSomething ? tracker.chosen : 0;
 }
 
+} // namespace platform
+
+using namespace platform;
+
 LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
+        HDC hdc = wParam != 0 ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
         PaintPopup(hwnd, hdc);
         if (wParam == 0)
             EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT: PaintPopup(hwnd, (HDC)wParam); return 0;
+    case WM_PRINTCLIENT: PaintPopup(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 
-BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm)
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS)
 {
     MenuObject* menu = LookupMenu(hMenu);
     if (menu == nullptr) {
@@ -602,7 +610,6 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
         return FALSE;
     }
-    (void)lptpm;
     MenuLoopStart start;
     start.owner = hwnd;
     start.popup = menu;
@@ -610,7 +617,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     start.flags = uFlags;
     UINT chosen = RunMenuLoop(start);
     if (uFlags & TPM_RETURNCMD)
-        return (BOOL)chosen;
+        return static_cast<BOOL>(chosen);
     if (chosen != 0 && IsWindow(hwnd))
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen != 0;
@@ -647,7 +654,7 @@ BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
         }
     }
     if (hWnd != nullptr && GetMenu(hWnd) == hMenu && uItem < menu->items.size()) {
-        *lprcItem = MenuBarItemRect(hWnd, (int)uItem);
+        *lprcItem = MenuBarItemRect(hWnd, static_cast<int>(uItem));
         return TRUE;
     }
     return FALSE;
