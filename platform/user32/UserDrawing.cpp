@@ -1,14 +1,15 @@
 // Rectangle arithmetic, system metrics and parameters of the classic look, the 3-D edge
 // and frame-control drawing, focus rectangles, icons and cursors, and the caret.
-#include "Window.h"
-
-#include "gdi32/GdiObject.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/gdi32/GdiObject.h"
+#include "platform/gdi32/SurfaceDC.h"
+#include "platform/user32/Resources.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
+
+using namespace platform;
 
 BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
 {
@@ -454,7 +455,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    int id = (int)(ULONG_PTR)lpCursorName;
+    auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(lpCursorName));
     if (id < 32512 || id > 32651) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -462,18 +463,16 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
     return SharedSystemIcon(id, false);
 }
 
-HICON LoadResourceIconForApi(HINSTANCE instance, LPCSTR name, int cx, int cy);
-
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
     if (hInstance == nullptr && IS_INTRESOURCE(lpIconName)) {
-        int id = (int)(ULONG_PTR)lpIconName;
+        auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(lpIconName));
         if (id >= 32512 && id <= 32517)
             return SharedSystemIcon(id, true);
     }
     // The program's icons at the standard size; a null instance also reaches them, since
     // the program is the only module with resources.
-    return LoadResourceIconForApi(hInstance, lpIconName, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    return LoadResourceIcon(hInstance, lpIconName, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
@@ -516,7 +515,7 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
     auto* icon = new IconObject();
     icon->color = static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(copy, 32)));
     icon->icon = piconinfo->fIcon;
-    icon->hotSpot = POINT{(LONG)piconinfo->xHotspot, (LONG)piconinfo->yHotspot};
+    icon->hotSpot = POINT{static_cast<LONG>(piconinfo->xHotspot), static_cast<LONG>(piconinfo->yHotspot)};
     return Register(icon);
 }
 
@@ -527,7 +526,8 @@ HICON WINAPI CopyIcon(HICON hIcon)
         SetLastError(ERROR_INVALID_ICON_HANDLE);
         return nullptr;
     }
-    ICONINFO info{source->icon, (DWORD)source->hotSpot.x, (DWORD)source->hotSpot.y, nullptr, source->color};
+    ICONINFO info{source->icon, static_cast<DWORD>(source->hotSpot.x), static_cast<DWORD>(source->hotSpot.y), nullptr,
+                  source->color};
     return CreateIconIndirect(&info);
 }
 
@@ -566,7 +566,7 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo)
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    *piconinfo = ICONINFO{icon->icon, (DWORD)icon->hotSpot.x, (DWORD)icon->hotSpot.y,
+    *piconinfo = ICONINFO{icon->icon, static_cast<DWORD>(icon->hotSpot.x), static_cast<DWORD>(icon->hotSpot.y),
                           CreateBitmap(source->Width(), source->Height(), 1, 1, nullptr),
                           static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(copy, 32)))};
     return TRUE;
