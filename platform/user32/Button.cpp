@@ -19,17 +19,26 @@ struct ButtonState : ControlState {
     UINT imageType = IMAGE_ICON;
 };
 
-ButtonState* State(HWND hwnd) { return StateOf<ButtonState>(hwnd); }
+ButtonState* State(HWND hwnd)
+{
+    return StateOf<ButtonState>(hwnd);
+}
 
-UINT Kind(HWND hwnd) { return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+UINT Kind(HWND hwnd)
+{
+    return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK;
+}
 
 bool IsCheckKind(UINT kind)
 {
-    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
-           kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
-bool IsRadio(UINT kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
+bool IsRadio(UINT kind)
+{
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
 
 void Click(HWND hwnd)
 {
@@ -92,8 +101,8 @@ void DrawLabel(HWND hwnd, HDC hdc, RECT r, UINT format, bool enabled)
             DeleteObject(info.hbmColor);
             DeleteObject(info.hbmMask);
         }
-        DrawIconEx(hdc, (r.left + r.right - size) / 2, (r.top + r.bottom - size) / 2, icon, size, size, 0, nullptr,
-                   DI_NORMAL);
+        DrawIconEx(hdc, (r.left + r.right - size) / 2, (r.top + r.bottom - size) / 2, icon, size,
+                   size, 0, nullptr, DI_NORMAL);
         return;
     }
     std::string text = WindowText(hwnd);
@@ -116,15 +125,18 @@ void Paint(HWND hwnd, HDC hdc)
     bool enabled = IsWindowEnabled(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
-    UINT colorMessage = (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW) ? WM_CTLCOLORBTN
-                                                                                                    : WM_CTLCOLORSTATIC;
+    UINT colorMessage = (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW)
+                            ? WM_CTLCOLORBTN
+                            : WM_CTLCOLORSTATIC;
     HBRUSH brush = ParentBrush(hwnd, colorMessage, hdc);
     if (kind == BS_OWNERDRAW) {
-        UINT state = (s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+        UINT state = (s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) |
+                     (enabled ? 0 : ODS_DISABLED);
         DrawByParent(hwnd, ODT_BUTTON, state, hdc, client);
         return;
     }
-    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || ((style & BS_PUSHLIKE) && IsCheckKind(kind))) {
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON ||
+        ((style & BS_PUSHLIKE) && IsCheckKind(kind))) {
         bool pressed = s->pushed || ((style & BS_PUSHLIKE) && s->check == BST_CHECKED);
         RECT r = client;
         if (kind == BS_DEFPUSHBUTTON) {
@@ -160,7 +172,8 @@ void Paint(HWND hwnd, HDC hdc)
             RECT label{client.left + 8, client.top, client.right - 8, client.top + tm.tmHeight};
             RECT measure = label;
             DrawTextA(hdc, text.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
-            RECT back{label.left - 2, label.top, std::min(measure.right + 2, label.right), label.bottom};
+            RECT back{label.left - 2, label.top, std::min(measure.right + 2, label.right),
+                      label.bottom};
             FillRect(hdc, &back, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
             DrawLabel(hwnd, hdc, label, DT_SINGLELINE | DT_LEFT | DT_TOP, enabled);
         }
@@ -169,7 +182,8 @@ void Paint(HWND hwnd, HDC hdc)
             FillRect(hdc, &client, brush);
         int box = 13;
         bool leftText = style & BS_LEFTTEXT;
-        RECT boxRect{leftText ? client.right - box : client.left, (client.top + client.bottom - box) / 2, 0, 0};
+        RECT boxRect{leftText ? client.right - box : client.left,
+                     (client.top + client.bottom - box) / 2, 0, 0};
         boxRect.right = boxRect.left + box;
         boxRect.bottom = boxRect.top + box;
         UINT state = IsRadio(kind) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
@@ -190,7 +204,8 @@ void Paint(HWND hwnd, HDC hdc)
             RECT measure = label;
             std::string text = WindowText(hwnd);
             DrawTextA(hdc, text.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
-            RECT focus{label.left - 1, (client.top + client.bottom - (measure.bottom - measure.top)) / 2 - 1,
+            RECT focus{label.left - 1,
+                       (client.top + client.bottom - (measure.bottom - measure.top)) / 2 - 1,
                        std::min(measure.right + 1, client.right), 0};
             focus.bottom = focus.top + (measure.bottom - measure.top) + 2;
             DrawFocusRect(hdc, &focus);

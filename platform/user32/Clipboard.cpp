@@ -9,10 +9,10 @@ namespace platform {
 namespace {
 
 std::mutex g_clipboardLock;
-std::string g_text;         // guarded by g_clipboardLock
-bool g_hasText = false;     // guarded by g_clipboardLock
-HWND g_openedBy = nullptr;  // guarded by g_clipboardLock
-bool g_open = false;        // guarded by g_clipboardLock
+std::string g_text;        // guarded by g_clipboardLock
+bool g_hasText = false;    // guarded by g_clipboardLock
+HWND g_openedBy = nullptr; // guarded by g_clipboardLock
+bool g_open = false;       // guarded by g_clipboardLock
 
 } // namespace
 

@@ -16,11 +16,20 @@ namespace {
 constexpr int kEditId = 1001;
 constexpr int kEdge = 2;
 
-LONG Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
+LONG Style(HWND hwnd)
+{
+    return GetWindowLongA(hwnd, GWL_STYLE);
+}
 
-bool IsDropDownList(HWND hwnd) { return (Style(hwnd) & 3) == CBS_DROPDOWNLIST; }
+bool IsDropDownList(HWND hwnd)
+{
+    return (Style(hwnd) & 3) == CBS_DROPDOWNLIST;
+}
 
-void Notify(ComboState* s, WORD code) { NotifyCommand(s->combo, code); }
+void Notify(ComboState* s, WORD code)
+{
+    NotifyCommand(s->combo, code);
+}
 
 void MeasureFont(ComboState* s)
 {
@@ -28,7 +37,10 @@ void MeasureFont(ComboState* s)
     s->fieldHeight = s->itemHeight + 2;
 }
 
-int BoxHeight(const ComboState* s) { return s->fieldHeight + 2 * kEdge + 2; }
+int BoxHeight(const ComboState* s)
+{
+    return s->fieldHeight + 2 * kEdge + 2;
+}
 
 RECT ButtonRect(HWND hwnd)
 {
@@ -56,7 +68,8 @@ void Layout(ComboState* s)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (s->edit != nullptr) {
         RECT field = FieldRect(s->combo);
-        MoveWindow(s->edit, field.left, field.top, field.right - field.left, field.bottom - field.top, TRUE);
+        MoveWindow(s->edit, field.left, field.top, field.right - field.left,
+                   field.bottom - field.top, TRUE);
     }
 }
 
@@ -78,7 +91,10 @@ void ShowSelectionText(ComboState* s)
     Redraw(s->combo);
 }
 
-int ItemCount(const ComboState* s) { return static_cast<int>(s->items.size()); }
+int ItemCount(const ComboState* s)
+{
+    return static_cast<int>(s->items.size());
+}
 
 void ListChanged(ComboState* s)
 {
@@ -125,7 +141,9 @@ int Insert(ComboState* s, int index, LPCSTR text)
 int SortedIndex(ComboState* s, LPCSTR text)
 {
     auto at = std::upper_bound(s->items.begin(), s->items.end(), text != nullptr ? text : "",
-                               [](LPCSTR value, const ComboItem& item) { return lstrcmpiA(value, item.text.c_str()) < 0; });
+                               [](LPCSTR value, const ComboItem& item) {
+                                   return lstrcmpiA(value, item.text.c_str()) < 0;
+                               });
     return static_cast<int>(at - s->items.begin());
 }
 
@@ -191,7 +209,8 @@ bool KeyDown(ComboState* s, WPARAM vk, bool alt)
     case VK_NEXT:
         if (count == 0)
             return true;
-        current = std::clamp(std::max(current, 0) + (vk == VK_NEXT ? 1 : -1) * std::max(1, ComboListVisibleItems(s) - 1),
+        current = std::clamp(std::max(current, 0) + (vk == VK_NEXT ? 1 : -1) *
+                                                        std::max(1, ComboListVisibleItems(s) - 1),
                              0, count - 1);
         break;
     case VK_HOME:
@@ -276,16 +295,17 @@ void CreateParts(ComboState* s, const CREATESTRUCTA* cs)
         if (cs->style & CBS_LOWERCASE)
             editStyle |= ES_LOWERCASE;
         s->edit = CreateWindowExA(0, "Edit", "", editStyle, 0, 0, 1, 1, s->combo,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), cs->hInstance, nullptr);
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)),
+                                  cs->hInstance, nullptr);
         if (s->edit != nullptr)
-            s->editProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
+            s->editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
     }
     // The list finds its combo box from its creation parameter (ComboList.cpp).
     HWND root = GetAncestor(s->combo, GA_ROOT);
     s->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "",
-                              WS_POPUP | WS_BORDER, 0, 0, 1, 1, root != s->combo ? root : nullptr, nullptr,
-                              cs->hInstance, s->combo);
+                              WS_POPUP | WS_BORDER, 0, 0, 1, 1, root != s->combo ? root : nullptr,
+                              nullptr, cs->hInstance, s->combo);
     Layout(s);
 }
 
@@ -300,7 +320,8 @@ void Paint(ComboState* s, HDC hdc)
     DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT);
     RECT button = ButtonRect(hwnd);
     DrawFrameControl(hdc, &button, DFC_SCROLL,
-                     DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+                     DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) |
+                         (enabled ? 0 : DFCS_INACTIVE));
     if (s->edit != nullptr)
         return;
     RECT field = FieldRect(hwnd);
@@ -309,7 +330,9 @@ void Paint(ComboState* s, HDC hdc)
         FillRect(hdc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
     if (s->selection >= 0) {
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(!enabled ? COLOR_GRAYTEXT : highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(hdc, GetSysColor(!enabled    ? COLOR_GRAYTEXT
+                                      : highlight ? COLOR_HIGHLIGHTTEXT
+                                                  : COLOR_WINDOWTEXT));
         RECT text = field;
         text.left += 2;
         DrawTextA(hdc, s->items[s->selection].text.c_str(), -1, &text,
@@ -343,7 +366,8 @@ void FocusGained(ComboState* s)
 
 void FocusLost(ComboState* s, HWND gaining)
 {
-    if (!s->focused || gaining == s->combo || gaining == s->edit || (gaining != nullptr && gaining == s->list))
+    if (!s->focused || gaining == s->combo || gaining == s->edit ||
+        (gaining != nullptr && gaining == s->list))
         return;
     if (s->dropped)
         CloseComboList(s, false);
@@ -419,7 +443,8 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
     bool valid = index >= 0 && index < count;
     auto text = reinterpret_cast<LPCSTR>(lParam);
     switch (msg) {
-    case CB_ADDSTRING: return Insert(s, (Style(s->combo) & CBS_SORT) ? SortedIndex(s, text) : count, text);
+    case CB_ADDSTRING:
+        return Insert(s, (Style(s->combo) & CBS_SORT) ? SortedIndex(s, text) : count, text);
     case CB_INSERTSTRING:
         if (index > count)
             return CB_ERR;
@@ -437,7 +462,8 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_GETLBTEXT:
         if (!valid || lParam == 0)
             return CB_ERR;
-        memcpy(reinterpret_cast<char*>(lParam), s->items[index].text.c_str(), s->items[index].text.size() + 1);
+        memcpy(reinterpret_cast<char*>(lParam), s->items[index].text.c_str(),
+               s->items[index].text.size() + 1);
         return static_cast<LRESULT>(s->items[index].text.size());
     case CB_GETLBTEXTLEN: return valid ? static_cast<LRESULT>(s->items[index].text.size()) : CB_ERR;
     case CB_FINDSTRING: return Find(s, index, text, false);
@@ -525,7 +551,10 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-ComboState* ComboStateOf(HWND combo) { return StateOf<ComboState>(combo); }
+ComboState* ComboStateOf(HWND combo)
+{
+    return StateOf<ComboState>(combo);
+}
 
 void SelectComboItem(ComboState* s, int index, bool notify)
 {
@@ -651,7 +680,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             TypeInList(s, wParam);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: ButtonDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONDBLCLK:
+        ButtonDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == s->edit && s->edit != nullptr)
             return EditNotification(s, HIWORD(wParam));

@@ -25,7 +25,10 @@ ComboState* ComboOfList(HWND list)
     return state != nullptr ? ComboStateOf(state->combo) : nullptr;
 }
 
-int ItemCount(const ComboState* s) { return static_cast<int>(s->items.size()); }
+int ItemCount(const ComboState* s)
+{
+    return static_cast<int>(s->items.size());
+}
 
 int BoxHeight(const ComboState* s)
 {
@@ -37,7 +40,8 @@ int BoxHeight(const ComboState* s)
 // Items that fit into the height given at creation, at least one.
 int Capacity(const ComboState* s)
 {
-    return std::max(1, (s->droppedHeight - BoxHeight(s) - 2 * kBorder) / std::max(1, s->itemHeight));
+    return std::max(1,
+                    (s->droppedHeight - BoxHeight(s) - 2 * kBorder) / std::max(1, s->itemHeight));
 }
 
 RECT ScrollBarRect(HWND list)
@@ -49,7 +53,8 @@ RECT ScrollBarRect(HWND list)
 
 void Scroll(ComboState* s, int delta)
 {
-    s->topIndex = std::clamp(s->topIndex + delta, 0, std::max(0, ItemCount(s) - ComboListVisibleItems(s)));
+    s->topIndex =
+        std::clamp(s->topIndex + delta, 0, std::max(0, ItemCount(s) - ComboListVisibleItems(s)));
     Redraw(s->list);
 }
 
@@ -99,7 +104,8 @@ void Paint(HWND list, HDC hdc)
         SetTextColor(hdc, highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
         RECT text = item;
         text.left += 2;
-        DrawTextA(hdc, s->items[i].text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextA(hdc, s->items[i].text.c_str(), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     if (ComboListHasScrollBar(s))
         PaintScrollBar(s, list, hdc);
@@ -147,9 +153,15 @@ HFONT ListFont(HWND list)
 
 } // namespace
 
-int ComboListVisibleItems(const ComboState* s) { return std::max(1, std::min(ItemCount(s), Capacity(s))); }
+int ComboListVisibleItems(const ComboState* s)
+{
+    return std::max(1, std::min(ItemCount(s), Capacity(s)));
+}
 
-bool ComboListHasScrollBar(const ComboState* s) { return ItemCount(s) > Capacity(s); }
+bool ComboListHasScrollBar(const ComboState* s)
+{
+    return ItemCount(s) > Capacity(s);
+}
 
 int ComboListItemAt(const ComboState* s, HWND list, POINT client)
 {
@@ -173,8 +185,9 @@ void ShowComboList(ComboState* s)
     int height = ComboListVisibleItems(s) * s->itemHeight + 2 * kBorder;
     int top = box.bottom;
     if (top + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0)
-        top = box.top - height;  // no room below: open upwards
-    SetWindowPos(s->list, HWND_TOPMOST, box.left, top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        top = box.top - height; // no room below: open upwards
+    SetWindowPos(s->list, HWND_TOPMOST, box.left, top, width, height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Redraw(s->list);
     if (GetCapture() != s->list)
         SetCapture(s->list);

@@ -7,8 +7,11 @@ namespace {
 
 // A memory device context with a font selected, for measuring.
 class MeasuringDC {
-public:
-    explicit MeasuringDC(HFONT font) : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, font)) {}
+  public:
+    explicit MeasuringDC(HFONT font)
+        : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, font))
+    {
+    }
     ~MeasuringDC()
     {
         SelectObject(dc_, old_);
@@ -19,14 +22,17 @@ public:
 
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };
 
 } // namespace
 
-void FreeState(HWND hwnd) { TakeWindowState(hwnd, StateSlot::Control).reset(); }
+void FreeState(HWND hwnd)
+{
+    TakeWindowState(hwnd, StateSlot::Control).reset();
+}
 
 HFONT FontOrDefault(HFONT font)
 {
@@ -68,7 +74,10 @@ SIZE AverageCharSize(HFONT font)
     return SIZE{(extent.cx / 26 + 1) / 2, tm.tmHeight};
 }
 
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+void Redraw(HWND hwnd)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
 
 std::string WindowText(HWND hwnd)
 {
@@ -87,8 +96,8 @@ HBRUSH ParentBrush(HWND control, UINT colorMessage, HDC hdc)
 
 HBRUSH BrushFrom(HWND parent, UINT colorMessage, HDC hdc, HWND control)
 {
-    return reinterpret_cast<HBRUSH>(SendMessageA(parent, colorMessage, reinterpret_cast<WPARAM>(hdc),
-                                                 reinterpret_cast<LPARAM>(control)));
+    return reinterpret_cast<HBRUSH>(SendMessageA(
+        parent, colorMessage, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
 }
 
 void DrawByParent(HWND control, UINT controlType, UINT itemState, HDC hdc, const RECT& area)
@@ -97,7 +106,8 @@ void DrawByParent(HWND control, UINT controlType, UINT itemState, HDC hdc, const
     if (parent == nullptr)
         return;
     int id = GetDlgCtrlID(control);
-    DRAWITEMSTRUCT dis{controlType, static_cast<UINT>(id), 0, ODA_DRAWENTIRE, itemState, control, hdc, area, 0};
+    DRAWITEMSTRUCT dis{
+        controlType, static_cast<UINT>(id), 0, ODA_DRAWENTIRE, itemState, control, hdc, area, 0};
     SendMessageA(parent, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&dis));
 }
 
@@ -124,7 +134,8 @@ LRESULT NotifyParent(HWND control, UINT code, NMHDR* header)
     header->hwndFrom = control;
     header->idFrom = static_cast<UINT_PTR>(id);
     header->code = code;
-    return SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(header));
+    return SendMessageA(parent, WM_NOTIFY, static_cast<WPARAM>(id),
+                        reinterpret_cast<LPARAM>(header));
 }
 
 } // namespace platform

@@ -19,7 +19,7 @@ namespace platform {
 
 // The part of a control's record that the kit handles: the WM_SETFONT font.
 struct ControlState : WindowState {
-    HFONT font = nullptr;  // null: the control draws with the default GUI font
+    HFONT font = nullptr; // null: the control draws with the default GUI font
 };
 
 // Gives hwnd a new record of the control's type (at WM_NCCREATE); null when hwnd is no
@@ -43,7 +43,10 @@ void FreeState(HWND hwnd);
 
 // The font a control draws with: the one WM_SETFONT gave it, else the default GUI font.
 HFONT FontOrDefault(HFONT font);
-inline HFONT ControlFont(const ControlState* state) { return FontOrDefault(state->font); }
+inline HFONT ControlFont(const ControlState* state)
+{
+    return FontOrDefault(state->font);
+}
 // WM_SETFONT: keeps the font and redraws when lParam asks for it.
 LRESULT SetControlFont(HWND hwnd, ControlState* state, WPARAM wParam, LPARAM lParam);
 // WM_GETFONT: the font WM_SETFONT gave, or null.

@@ -18,7 +18,7 @@ namespace {
 
 // Reads the template's little-endian fields in order.
 class TemplateReader {
-public:
+  public:
     explicit TemplateReader(const BYTE* data) : start_(data), at_(data) {}
     WORD Word()
     {
@@ -92,7 +92,7 @@ public:
         }
     }
 
-private:
+  private:
     const BYTE* start_;
     const BYTE* at_;
 };
@@ -127,7 +127,7 @@ DialogTemplate ParseTemplate(const void* data)
     bool extended = version == 1 && signature == 0xFFFF;
     WORD count;
     if (extended) {
-        r.Dword();  // help identifier
+        r.Dword(); // help identifier
         t.exStyle = r.Dword();
         t.style = r.Dword();
     } else {
@@ -156,7 +156,7 @@ DialogTemplate ParseTemplate(const void* data)
         r.AlignDword();
         ItemTemplate item{};
         if (extended) {
-            r.Dword();  // help identifier
+            r.Dword(); // help identifier
             item.exStyle = r.Dword();
             item.style = r.Dword();
         } else {
@@ -203,7 +203,8 @@ HFONT DialogFont(const DialogTemplate& t)
 
 RECT DluToPixels(SIZE base, int x, int y, int cx, int cy)
 {
-    return RECT{MulDiv(x, base.cx, 4), MulDiv(y, base.cy, 8), MulDiv(x + cx, base.cx, 4), MulDiv(y + cy, base.cy, 8)};
+    return RECT{MulDiv(x, base.cx, 4), MulDiv(y, base.cy, 8), MulDiv(x + cx, base.cx, 4),
+                MulDiv(y + cy, base.cy, 8)};
 }
 
 bool IsTabbable(HWND hwnd)
@@ -225,7 +226,10 @@ void CollectControls(HWND parent, std::vector<HWND>* out)
     }
 }
 
-int ControlId(HWND hwnd) { return GetDlgCtrlID(hwnd); }
+int ControlId(HWND hwnd)
+{
+    return GetDlgCtrlID(hwnd);
+}
 
 void SendCommand(HWND dialog, int id, HWND control)
 {
@@ -246,7 +250,8 @@ void UpdateDefaultLook(HWND dialog, HWND focus)
         return;
     std::vector<HWND> controls;
     CollectControls(dialog, &controls);
-    HWND chosen = (focus != nullptr && IsPushButton(focus)) ? focus : GetDlgItem(dialog, info->defaultId);
+    HWND chosen =
+        (focus != nullptr && IsPushButton(focus)) ? focus : GetDlgItem(dialog, info->defaultId);
     for (HWND c : controls) {
         LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
         if (c == chosen && (code & DLGC_UNDEFPUSHBUTTON))
@@ -297,15 +302,19 @@ DialogInfo::~DialogInfo()
         DeleteObject(font);
 }
 
-DialogInfo* DialogInfoOf(HWND hwnd) { return WindowStateAs<DialogInfo>(hwnd, StateSlot::Dialog); }
+DialogInfo* DialogInfoOf(HWND hwnd)
+{
+    return WindowStateAs<DialogInfo>(hwnd, StateSlot::Dialog);
+}
 
 SIZE BaseUnitsOfFont(HFONT font)
 {
-    return AverageCharSize(font != nullptr ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    return AverageCharSize(font != nullptr ? font
+                                           : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 }
 
-HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
-                              LPARAM param, bool modal)
+HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent,
+                              DLGPROC proc, LPARAM param, bool modal)
 {
     if (dialogTemplate == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -322,7 +331,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
     // A template's menu becomes the dialog's menu bar, above the client area.
     HMENU menu = nullptr;
     if (!(style & WS_CHILD) && (t.menuOrdinal != 0 || !t.menu.empty())) {
-        menu = LoadMenuA(instance, t.menuOrdinal != 0 ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
+        menu = LoadMenuA(instance,
+                         t.menuOrdinal != 0 ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
         if (menu == nullptr) {
             if (font != nullptr)
                 DeleteObject(font);
@@ -344,13 +354,14 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             GetWindowRect(GetAncestor(owner, GA_ROOT), &ownerRect);
             area = ownerRect;
         }
-        position = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+        position = POINT{area.left + (area.right - area.left - width) / 2,
+                         area.top + (area.bottom - area.top - height) / 2};
     }
-    const char* className = t.classOrdinal != 0 ? MAKEINTATOM(t.classOrdinal)
+    const char* className = t.classOrdinal != 0    ? MAKEINTATOM(t.classOrdinal)
                             : !t.className.empty() ? t.className.c_str()
                                                    : "#32770";
-    HWND dialog = CreateWindowExA(t.exStyle, className, t.title.c_str(), style, position.x, position.y, width, height,
-                                  parent, menu, instance, nullptr);
+    HWND dialog = CreateWindowExA(t.exStyle, className, t.title.c_str(), style, position.x,
+                                  position.y, width, height, parent, menu, instance, nullptr);
     if (dialog == nullptr) {
         if (menu != nullptr)
             DestroyMenu(menu);
@@ -361,13 +372,15 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
     AttachDialogInfo(dialog, font, base, modal);
     SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     for (const ItemTemplate& item : t.items) {
-        const char* itemClass = item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
+        const char* itemClass =
+            item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
         if (itemClass == nullptr)
             continue;
         RECT r = DluToPixels(base, item.x, item.y, item.cx, item.cy);
         std::string text = item.text;
         if (item.textOrdinal != 0)
-            text = "#" + std::to_string(item.textOrdinal);  // an icon or bitmap resource of SS_ICON/SS_BITMAP
+            text = "#" + std::to_string(
+                             item.textOrdinal); // an icon or bitmap resource of SS_ICON/SS_BITMAP
         DWORD itemStyle = item.style | WS_CHILD;
         DWORD itemExStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
         // Dialogs give edit controls the sunken 3-D border instead of the flat one.
@@ -375,9 +388,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             itemStyle &= ~WS_BORDER;
             itemExStyle |= WS_EX_CLIENTEDGE;
         }
-        HWND control = CreateWindowExA(itemExStyle, itemClass, text.c_str(), itemStyle, r.left, r.top,
-                                       r.right - r.left, r.bottom - r.top, dialog,
-                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, nullptr);
+        HWND control = CreateWindowExA(itemExStyle, itemClass, text.c_str(), itemStyle, r.left,
+                                       r.top, r.right - r.left, r.bottom - r.top, dialog,
+                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
+                                       instance, nullptr);
         if (control == nullptr) {
             if (t.style & DS_NOFAILCREATE)
                 continue;
@@ -391,7 +405,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
                 info->defaultId = static_cast<int>(item.id);
     }
     HWND firstTab = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && firstTab != nullptr && IsWindow(dialog))
+    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) &&
+        firstTab != nullptr && IsWindow(dialog))
         FocusControl(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
     if (!IsWindow(dialog))
         return nullptr;
@@ -451,14 +466,15 @@ LONG WINAPI GetDialogBaseUnits(void)
     return MAKELONG(units.cx, units.cy);
 }
 
-HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
-                                       DLGPROC lpDialogFunc, LPARAM dwInitParam)
+HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
-    return CreateDialogFromTemplate(hInstance, lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
+    return CreateDialogFromTemplate(hInstance, lpTemplate, hWndParent, lpDialogFunc, dwInitParam,
+                                    false);
 }
 
-HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
-                               LPARAM dwInitParam)
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     const void* data = FindResourceData(hInstance, lpTemplateName, RT_DIALOG, nullptr);
     if (data == nullptr)
@@ -466,24 +482,25 @@ HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     return CreateDialogFromTemplate(hInstance, data, hWndParent, lpDialogFunc, dwInitParam, false);
 }
 
-INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, HWND hWndParent,
-                                       DLGPROC lpDialogFunc, LPARAM dwInitParam)
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     HWND owner = hWndParent != nullptr ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
-    HWND dialog = CreateDialogFromTemplate(hInstance, hDialogTemplate, owner, lpDialogFunc, dwInitParam, true);
+    HWND dialog = CreateDialogFromTemplate(hInstance, hDialogTemplate, owner, lpDialogFunc,
+                                           dwInitParam, true);
     if (dialog == nullptr)
         return -1;
     return RunModalDialog(dialog, owner);
 }
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
-                               LPARAM dwInitParam)
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     const void* data = FindResourceData(hInstance, lpTemplateName, RT_DIALOG, nullptr);
     if (data == nullptr)
         return -1;
-    return DialogBoxIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(data), hWndParent, lpDialogFunc,
-                                   dwInitParam);
+    return DialogBoxIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(data), hWndParent,
+                                   lpDialogFunc, dwInitParam);
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
@@ -497,7 +514,7 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     info->result = nResult;
     if (info->modal) {
         ShowWindow(hDlg, SW_HIDE);
-        PostMessageA(hDlg, WM_NULL, 0, 0);  // wakes the modal loop
+        PostMessageA(hDlg, WM_NULL, 0, 0); // wakes the modal loop
     }
     return TRUE;
 }
@@ -509,12 +526,16 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
     INT_PTR handled = proc != nullptr ? proc(hDlg, Msg, wParam, lParam) : 0;
     if (handled) {
         switch (Msg) {
-        case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
-        case WM_INITDIALOG: case WM_QUERYDRAGICON:
-            return handled;
-        default:
-            return IsWindow(hDlg) ? GetWindowLongPtrA(hDlg, DWLP_MSGRESULT) : 0;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_INITDIALOG:
+        case WM_QUERYDRAGICON: return handled;
+        default: return IsWindow(hDlg) ? GetWindowLongPtrA(hDlg, DWLP_MSGRESULT) : 0;
         }
     }
     DialogInfo* info = DialogInfoOf(hDlg);
@@ -523,7 +544,8 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
         RECT r;
         GetClientRect(hDlg, &r);
         HBRUSH brush = BrushFrom(hDlg, WM_CTLCOLORDLG, reinterpret_cast<HDC>(wParam), hDlg);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(reinterpret_cast<HDC>(wParam), &r,
+                 brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
     case WM_PRINTCLIENT: return 0;
@@ -540,7 +562,8 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case WM_NEXTDLGCTL: {
-        HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hDlg, GetFocus(), static_cast<BOOL>(wParam));
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                             : GetNextDlgTabItem(hDlg, GetFocus(), static_cast<BOOL>(wParam));
         FocusControl(hDlg, target);
         return 0;
     }
@@ -559,12 +582,15 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: {
         HWND cancel = GetDlgItem(hDlg, IDCANCEL);
         if (cancel == nullptr || IsWindowEnabled(cancel))
-            PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+            PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(cancel));
         return 0;
     }
     case WM_NCDESTROY: TakeWindowState(hDlg, StateSlot::Dialog).reset(); return 0;
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: case WM_CTLCOLORMSGBOX:
-        return DefWindowProcA(hDlg, Msg, wParam, lParam);
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORMSGBOX: return DefWindowProcA(hDlg, Msg, wParam, lParam);
     default: return DefWindowProcA(hDlg, Msg, wParam, lParam);
     }
 }
@@ -637,7 +663,8 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
     if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd))
         return FALSE;
     if (lpMsg->message == WM_KEYDOWN) {
-        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam, reinterpret_cast<LPARAM>(lpMsg));
+        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam,
+                                    reinterpret_cast<LPARAM>(lpMsg));
         HWND focus = GetFocus();
         switch (lpMsg->wParam) {
         case VK_TAB:
@@ -645,11 +672,15 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
                 break;
             FocusControl(hDlg, GetNextDlgTabItem(hDlg, focus, GetKeyState(VK_SHIFT) < 0));
             return TRUE;
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
             if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS))
                 break;
             {
-                HWND next = GetNextDlgGroupItem(hDlg, focus, lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP);
+                HWND next = GetNextDlgGroupItem(hDlg, focus,
+                                                lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP);
                 if (next != nullptr && next != focus) {
                     FocusControl(hDlg, next);
                     if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
@@ -685,10 +716,12 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
         default: break;
         }
     }
-    if (lpMsg->message == WM_CHAR && (lpMsg->wParam == '\t' || lpMsg->wParam == '\r' || lpMsg->wParam == 0x1B)) {
-        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam, reinterpret_cast<LPARAM>(lpMsg));
+    if (lpMsg->message == WM_CHAR &&
+        (lpMsg->wParam == '\t' || lpMsg->wParam == '\r' || lpMsg->wParam == 0x1B)) {
+        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam,
+                                    reinterpret_cast<LPARAM>(lpMsg));
         if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTTAB)))
-            return TRUE;  // the dialog manager already acted on the key
+            return TRUE; // the dialog manager already acted on the key
     }
     TranslateMessage(lpMsg);
     DispatchMessageA(lpMsg);
@@ -702,12 +735,15 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *lpRect = RECT{MulDiv(lpRect->left, info->baseUnits.cx, 4), MulDiv(lpRect->top, info->baseUnits.cy, 8),
-                   MulDiv(lpRect->right, info->baseUnits.cx, 4), MulDiv(lpRect->bottom, info->baseUnits.cy, 8)};
+    *lpRect = RECT{MulDiv(lpRect->left, info->baseUnits.cx, 4),
+                   MulDiv(lpRect->top, info->baseUnits.cy, 8),
+                   MulDiv(lpRect->right, info->baseUnits.cx, 4),
+                   MulDiv(lpRect->bottom, info->baseUnits.cy, 8)};
     return TRUE;
 }
 
-LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                   LPARAM lParam)
 {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item != nullptr ? SendMessageA(item, Msg, wParam, lParam) : 0;

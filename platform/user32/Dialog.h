@@ -27,8 +27,8 @@ struct DialogInfo : WindowState {
 // The record of a dialog window, or null (call on the dialog's thread).
 DialogInfo* DialogInfoOf(HWND hwnd);
 // Makes a dialog window of the dialog class with DefDlgProcA and the given procedure.
-HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
-                              LPARAM param, bool modal);
+HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent,
+                              DLGPROC proc, LPARAM param, bool modal);
 // Runs a modal loop on a created dialog: disables the owner, shows the dialog unless it
 // already ended, dispatches until EndDialog, then destroys it and returns its result.
 INT_PTR RunModalDialog(HWND dialog, HWND owner);

@@ -18,17 +18,23 @@ namespace {
 struct EditState : ControlState {
     std::string text;
     size_t caret = 0;
-    size_t anchor = 0;  // the other end of the selection
-    int scroll = 0;     // pixels scrolled to the left (ES_AUTOHSCROLL)
+    size_t anchor = 0; // the other end of the selection
+    int scroll = 0;    // pixels scrolled to the left (ES_AUTOHSCROLL)
     size_t limit = 30000;
     bool modified = false;
     bool focused = false;
     bool selecting = false;
 };
 
-EditState* State(HWND hwnd) { return StateOf<EditState>(hwnd); }
+EditState* State(HWND hwnd)
+{
+    return StateOf<EditState>(hwnd);
+}
 
-LONG Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
+LONG Style(HWND hwnd)
+{
+    return GetWindowLongA(hwnd, GWL_STYLE);
+}
 
 size_t NextChar(const std::string& s, size_t at)
 {
@@ -50,7 +56,10 @@ size_t PreviousChar(const std::string& s, size_t at)
     return at;
 }
 
-int TextWidth(HWND hwnd, const std::string& text) { return TextExtent(ControlFont(State(hwnd)), text).cx; }
+int TextWidth(HWND hwnd, const std::string& text)
+{
+    return TextExtent(ControlFont(State(hwnd)), text).cx;
+}
 
 std::string Shown(HWND hwnd, const std::string& text)
 {
@@ -177,12 +186,12 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
     LONG style = Style(hwnd);
     bool readOnly = style & ES_READONLY;
     switch (ch) {
-    case 1:  // Ctrl+A
+    case 1: // Ctrl+A
         s->anchor = 0;
         MoveCaret(hwnd, s->text.size(), true);
         return;
-    case 3: Copy(hwnd); return;  // Ctrl+C
-    case 0x18:                    // Ctrl+X
+    case 3: Copy(hwnd); return; // Ctrl+C
+    case 0x18:                  // Ctrl+X
         if (readOnly) {
             MessageBeep(0);
             return;
@@ -191,10 +200,10 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
         if (ReplaceSelection(hwnd, ""))
             Changed(hwnd);
         return;
-    case 0x16:  // Ctrl+V
+    case 0x16: // Ctrl+V
         SendMessageA(hwnd, WM_PASTE, 0, 0);
         return;
-    case 8:  // Backspace
+    case 8: // Backspace
         if (readOnly) {
             MessageBeep(0);
             return;
@@ -223,9 +232,11 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
     else
         AppendUtf8(&insert, static_cast<unsigned>(ch));
     if (style & ES_UPPERCASE)
-        for (char& c : insert) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        for (char& c : insert)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (style & ES_LOWERCASE)
-        for (char& c : insert) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (char& c : insert)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (ReplaceSelection(hwnd, insert))
         Changed(hwnd);
     else
@@ -295,7 +306,8 @@ void Paint(HWND hwnd, HDC hdc)
     if (style & ES_MULTILINE) {
         RECT area = client;
         InflateRect(&area, -1, -1);
-        DrawTextA(hdc, s->text.c_str(), -1, &area, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+        DrawTextA(hdc, s->text.c_str(), -1, &area,
+                  DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
         return;
     }
     TEXTMETRICA tm{};
@@ -304,7 +316,8 @@ void Paint(HWND hwnd, HDC hdc)
     std::string shown = Shown(hwnd, s->text);
     int x = 1 - s->scroll;
     UINT align = (style & ES_CENTER) ? DT_CENTER : ((style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
-    RECT line{x, top, std::max<LONG>(client.right, x + TextWidth(hwnd, shown) + 2), top + tm.tmHeight};
+    RECT line{x, top, std::max<LONG>(client.right, x + TextWidth(hwnd, shown) + 2),
+              top + tm.tmHeight};
     if (align != DT_LEFT)
         line = RECT{1, top, client.right - 1, top + tm.tmHeight};
     DrawTextA(hdc, shown.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX | align);
@@ -464,7 +477,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: return SetControlFont(hwnd, s, wParam, lParam);
     case WM_GETFONT: return GetControlFont(s);
     case EM_GETSEL: return GetSelection(s, wParam, lParam);
-    case EM_SETSEL: SetSelection(hwnd, s, static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case EM_SETSEL:
+        SetSelection(hwnd, s, static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
     case EM_REPLACESEL:
         if (ReplaceSelection(hwnd, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : ""))
             Changed(hwnd);
@@ -479,7 +494,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Redraw(hwnd);
         return TRUE;
     }
-    case EM_GETLINECOUNT: return 1 + static_cast<LRESULT>(std::count(s->text.begin(), s->text.end(), '\n'));
+    case EM_GETLINECOUNT:
+        return 1 + static_cast<LRESULT>(std::count(s->text.begin(), s->text.end(), '\n'));
     case EM_SCROLLCARET:
         ScrollToCaret(hwnd);
         Redraw(hwnd);

@@ -11,10 +11,13 @@ namespace platform {
 namespace {
 
 struct Layering : WindowState {
-    Layering(COLORREF colorKey, BYTE opacity, DWORD what) : key(colorKey), alpha(opacity), flags(what) {}
+    Layering(COLORREF colorKey, BYTE opacity, DWORD what)
+        : key(colorKey), alpha(opacity), flags(what)
+    {
+    }
     COLORREF key;
     BYTE alpha;
-    DWORD flags;  // LWA_COLORKEY, LWA_ALPHA
+    DWORD flags; // LWA_COLORKEY, LWA_ALPHA
 };
 
 // The layered top-level window of a handle, or null with the last error set (caller
@@ -46,7 +49,8 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, D
         std::lock_guard lock(UserLock());
         if (CheckLayered(hwnd) == nullptr)
             return FALSE;
-        SetWindowState(hwnd, StateSlot::Layering, std::make_unique<Layering>(crKey, bAlpha, dwFlags));
+        SetWindowState(hwnd, StateSlot::Layering,
+                       std::make_unique<Layering>(crKey, bAlpha, dwFlags));
     }
     CurrentDisplay().OpacityChanged(hwnd, (dwFlags & LWA_ALPHA) ? bAlpha : 255);
     return TRUE;
@@ -64,9 +68,12 @@ BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlph
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pcrKey != nullptr) *pcrKey = layering->key;
-    if (pbAlpha != nullptr) *pbAlpha = layering->alpha;
-    if (pdwFlags != nullptr) *pdwFlags = layering->flags;
+    if (pcrKey != nullptr)
+        *pcrKey = layering->key;
+    if (pbAlpha != nullptr)
+        *pbAlpha = layering->alpha;
+    if (pdwFlags != nullptr)
+        *pdwFlags = layering->flags;
     return TRUE;
 }
 

@@ -15,7 +15,7 @@ constexpr WORD kPopup = 0x0010;
 constexpr WORD kEnd = 0x0080;
 
 std::recursive_mutex g_menuLock;
-std::set<MenuObject*> g_menus;  // guarded by g_menuLock
+std::set<MenuObject*> g_menus; // guarded by g_menuLock
 
 void AppendUtf8(std::string* out, unsigned code)
 {
@@ -137,8 +137,8 @@ HMENU Publish(std::unique_ptr<MenuObject> menu)
 // of this menu.
 bool MakeItem(MenuObject* menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text, MenuItem* item)
 {
-    item->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK |
-                           MF_MENUBARBREAK | MF_HELP | MF_DEFAULT);
+    item->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
+                           MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MF_DEFAULT);
     if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text != nullptr)
         item->text = text;
     if (flags & MF_POPUP) {
@@ -214,7 +214,8 @@ BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
     MenuObject* owner = nullptr;
     MenuItem* item = FindMenuItem(hMenu, uPosition, uFlags, &owner);
     if (item == nullptr) {
-        SetLastError(LookupMenu(hMenu) == nullptr ? ERROR_INVALID_MENU_HANDLE : ERROR_MENU_ITEM_NOT_FOUND);
+        SetLastError(LookupMenu(hMenu) == nullptr ? ERROR_INVALID_MENU_HANDLE
+                                                  : ERROR_MENU_ITEM_NOT_FOUND);
         return FALSE;
     }
     std::unique_ptr<MenuObject> popup = std::move(item->popup);
@@ -223,7 +224,7 @@ BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
         if (destroy) {
             UnregisterTree(popup.get());
         } else {
-            popup->parent = nullptr;  // RemoveMenu hands the pop-up back to the caller
+            popup->parent = nullptr; // RemoveMenu hands the pop-up back to the caller
             popup.release();
         }
     }
@@ -235,11 +236,20 @@ BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
 
 using namespace platform;
 
-HMENU WINAPI CreateMenu(void) { return Publish(NewMenu(true)); }
+HMENU WINAPI CreateMenu(void)
+{
+    return Publish(NewMenu(true));
+}
 
-HMENU WINAPI CreatePopupMenu(void) { return Publish(NewMenu(false)); }
+HMENU WINAPI CreatePopupMenu(void)
+{
+    return Publish(NewMenu(false));
+}
 
-BOOL WINAPI IsMenu(HMENU hMenu) { return LookupMenu(hMenu) != nullptr; }
+BOOL WINAPI IsMenu(HMENU hMenu)
+{
+    return LookupMenu(hMenu) != nullptr;
+}
 
 BOOL WINAPI DestroyMenu(HMENU hMenu)
 {
@@ -264,7 +274,8 @@ BOOL WINAPI DestroyMenu(HMENU hMenu)
     return TRUE;
 }
 
-BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem)
+BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                        LPCSTR lpNewItem)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = Check(hMenu);
@@ -291,15 +302,22 @@ BOOL WINAPI AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lp
     return InsertMenuA(hMenu, static_cast<UINT>(-1), uFlags | MF_BYPOSITION, uIDNewItem, lpNewItem);
 }
 
-BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Remove(hMenu, uPosition, uFlags, true); }
+BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    return Remove(hMenu, uPosition, uFlags, true);
+}
 
-BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Remove(hMenu, uPosition, uFlags, false); }
+BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    return Remove(hMenu, uPosition, uFlags, false);
+}
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = LookupMenu(hMenu);
-    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() || menu->items[nPos].popup == nullptr)
+    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() ||
+        menu->items[nPos].popup == nullptr)
         return nullptr;
     return menu->items[nPos].popup->Handle();
 }
@@ -315,7 +333,8 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = LookupMenu(hMenu);
-    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() || menu->items[nPos].popup != nullptr)
+    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() ||
+        menu->items[nPos].popup != nullptr)
         return static_cast<UINT>(-1);
     return menu->items[nPos].id;
 }
@@ -326,8 +345,8 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
     MenuItem* item = FindMenuItem(hMenu, uId, uFlags, nullptr);
     if (item == nullptr)
         return static_cast<UINT>(-1);
-    UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK |
-                                MF_MENUBARBREAK);
+    UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT |
+                                MF_MENUBREAK | MF_MENUBARBREAK);
     if (item->IsSeparator())
         state |= MF_SEPARATOR;
     if (item->popup != nullptr)
@@ -356,7 +375,8 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable)
     if (item == nullptr)
         return -1;
     UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
-    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+    item->flags =
+        (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
     return static_cast<BOOL>(previous);
 }
 
@@ -381,7 +401,8 @@ BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos)
     if (uItem != static_cast<UINT>(-1)) {
         for (size_t i = 0; i < menu->items.size() && chosen == nullptr; ++i) {
             MenuItem& item = menu->items[i];
-            if (fByPos ? i == uItem : (item.popup == nullptr && item.id == uItem && !item.IsSeparator()))
+            if (fByPos ? i == uItem
+                       : (item.popup == nullptr && item.id == uItem && !item.IsSeparator()))
                 chosen = &item;
         }
         if (chosen == nullptr) {

@@ -17,17 +17,20 @@ struct MenuObject;
 struct MenuItem {
     std::string text;
     UINT id = 0;
-    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_DEFAULT...
+    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_DEFAULT...
     std::unique_ptr<MenuObject> popup;
 
-    bool IsSeparator() const { return (flags & MF_SEPARATOR) || (popup == nullptr && id == 0 && text.empty()); }
+    bool IsSeparator() const
+    {
+        return (flags & MF_SEPARATOR) || (popup == nullptr && id == 0 && text.empty());
+    }
     bool IsEnabled() const { return !(flags & (MF_GRAYED | MF_DISABLED)); }
 };
 
 struct MenuObject {
     std::vector<MenuItem> items;
-    MenuObject* parent = nullptr;  // the menu whose item opens this one
-    bool bar = false;              // made by CreateMenu or loaded as a window's menu bar
+    MenuObject* parent = nullptr; // the menu whose item opens this one
+    bool bar = false;             // made by CreateMenu or loaded as a window's menu bar
 
     HMENU Handle() { return reinterpret_cast<HMENU>(this); }
 };

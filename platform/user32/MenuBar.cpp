@@ -24,7 +24,10 @@ struct MenuBarState : WindowState {
     HMENU systemMenu = nullptr;
 };
 
-MenuBarState* MenuBarStateOf(HWND hwnd) { return WindowStateAs<MenuBarState>(hwnd, StateSlot::MenuBar); }
+MenuBarState* MenuBarStateOf(HWND hwnd)
+{
+    return WindowStateAs<MenuBarState>(hwnd, StateSlot::MenuBar);
+}
 
 // The window's menu bar state, made on first use; null when hwnd is no window.
 MenuBarState* EnsureMenuBarState(HWND hwnd)
@@ -32,10 +35,14 @@ MenuBarState* EnsureMenuBarState(HWND hwnd)
     std::lock_guard lock(UserLock());
     if (MenuBarState* state = MenuBarStateOf(hwnd))
         return state;
-    return static_cast<MenuBarState*>(SetWindowState(hwnd, StateSlot::MenuBar, std::make_unique<MenuBarState>()));
+    return static_cast<MenuBarState*>(
+        SetWindowState(hwnd, StateSlot::MenuBar, std::make_unique<MenuBarState>()));
 }
 
-HFONT BarFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT BarFont()
+{
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 MenuObject* BarOf(HWND hwnd)
 {
@@ -73,7 +80,10 @@ int HotOf(HWND hwnd)
     return state != nullptr ? state->hot : -1;
 }
 
-void RedrawBar(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW); }
+void RedrawBar(HWND hwnd)
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
 
 HMENU MakeSystemMenu()
 {
@@ -152,7 +162,8 @@ int MenuBarHeight(const Window* window)
 {
     if (window == nullptr || (window->style & WS_CHILD) || window->id == 0)
         return 0;
-    return LookupMenu(reinterpret_cast<HMENU>(window->id)) != nullptr ? GetSystemMetrics(SM_CYMENU) : 0;
+    return LookupMenu(reinterpret_cast<HMENU>(window->id)) != nullptr ? GetSystemMetrics(SM_CYMENU)
+                                                                      : 0;
 }
 
 RECT MenuBarRect(HWND hwnd)
@@ -217,7 +228,9 @@ void PaintMenuBar(HWND hwnd, HDC hdc)
         bool lit = static_cast<int>(i) == hot;
         if (lit)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(hdc, GetSysColor(!item.IsEnabled() ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        SetTextColor(hdc, GetSysColor(!item.IsEnabled() ? COLOR_GRAYTEXT
+                                      : lit             ? COLOR_HIGHLIGHTTEXT
+                                                        : COLOR_MENUTEXT));
         DrawTextA(hdc, item.text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }
     SelectObject(hdc, old);
@@ -235,8 +248,9 @@ void MenuBarClick(HWND hwnd, WPARAM hit, POINT screen)
         POINT origin{0, 0};
         ClientToScreen(hwnd, &origin);
         RECT bar = MenuBarRect(hwnd);
-        RunSystemMenu(hwnd, POINT{window.left + FrameWidth(GetWindowLongA(hwnd, GWL_STYLE), 0),
-                                  origin.y - (bar.bottom - bar.top)},
+        RunSystemMenu(hwnd,
+                      POINT{window.left + FrameWidth(GetWindowLongA(hwnd, GWL_STYLE), 0),
+                            origin.y - (bar.bottom - bar.top)},
                       false);
         return;
     }
@@ -276,7 +290,10 @@ void MenuBarKey(HWND hwnd, WPARAM character)
     MessageBeep(0);
 }
 
-void ForgetSystemMenu(HWND hwnd) { TakeWindowState(hwnd, StateSlot::MenuBar).reset(); }
+void ForgetSystemMenu(HWND hwnd)
+{
+    TakeWindowState(hwnd, StateSlot::MenuBar).reset();
+}
 
 } // namespace platform
 
@@ -309,7 +326,8 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu)
         w->id = reinterpret_cast<LONG_PTR>(hMenu);
     }
     // The client area gives room to the bar, or takes it back.
-    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 

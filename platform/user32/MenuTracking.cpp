@@ -24,7 +24,7 @@ struct Level {
     MenuObject* menu = nullptr;
     HWND window = nullptr;
     int hot = -1;
-    std::vector<RECT> items;  // client coordinates
+    std::vector<RECT> items; // client coordinates
 };
 
 struct Tracker {
@@ -39,7 +39,7 @@ thread_local Tracker* t_tracker = nullptr;
 
 struct MenuFonts {
     HFONT normal;
-    HFONT bold;  // the default item
+    HFONT bold; // the default item
 };
 
 MenuFonts MakeMenuFonts()
@@ -55,7 +55,7 @@ MenuFonts MakeMenuFonts()
 
 HFONT MenuFont(bool bold)
 {
-    static const MenuFonts fonts = MakeMenuFonts();  // made once, kept for the process
+    static const MenuFonts fonts = MakeMenuFonts(); // made once, kept for the process
     return bold ? fonts.bold : fonts.normal;
 }
 
@@ -95,7 +95,8 @@ SIZE LayoutPopup(Level* level)
         heights.push_back(std::max<int>(l.cy + 6, 18));
     }
     DeleteDC(dc);
-    int inner = kCheckArea + labelWidth + (acceleratorWidth > 0 ? 16 + acceleratorWidth : 0) + kArrowArea;
+    int inner =
+        kCheckArea + labelWidth + (acceleratorWidth > 0 ? 16 + acceleratorWidth : 0) + kArrowArea;
     level->items.clear();
     for (int height : heights) {
         level->items.push_back(RECT{kBorder, y, kBorder + inner, y + height});
@@ -143,7 +144,8 @@ void DrawItemText(HDC hdc, const MenuItem& item, RECT r, COLORREF color)
     RECT text{r.left + kCheckArea, r.top, r.right - kArrowArea, r.bottom};
     DrawTextA(hdc, label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     if (!accelerator.empty())
-        DrawTextA(hdc, accelerator.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+        DrawTextA(hdc, accelerator.c_str(), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
     SelectObject(hdc, old);
 }
 
@@ -167,7 +169,8 @@ void PaintPopup(HWND hwnd, HDC hdc)
         const MenuItem& item = level->menu->items[i];
         RECT r = level->items[i];
         if (item.IsSeparator()) {
-            RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
+            RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1,
+                      (r.top + r.bottom) / 2 + 1};
             DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
             continue;
         }
@@ -206,7 +209,8 @@ void Select(Level& level, int index)
     if (index >= 0) {
         const MenuItem& item = level.menu->items[index];
         UINT flags = (item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE |
-                     (item.popup != nullptr ? MF_POPUP : 0) | (t_tracker->start.system ? MF_SYSMENU : 0);
+                     (item.popup != nullptr ? MF_POPUP : 0) |
+                     (t_tracker->start.system ? MF_SYSMENU : 0);
         Notify(WM_MENUSELECT, MAKEWPARAM(item.popup != nullptr ? index : item.id, flags),
                reinterpret_cast<LPARAM>(level.menu->Handle()));
     }
@@ -227,7 +231,8 @@ void CloseLevelsAfter(size_t keep)
 // Opens a pop-up at a screen point, after WM_INITMENUPOPUP has let the owner update it.
 void OpenLevel(MenuObject* menu, POINT at, int position, UINT align, RECT exclude)
 {
-    Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu->Handle()), MAKELPARAM(position, t_tracker->start.system));
+    Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu->Handle()),
+           MAKELPARAM(position, t_tracker->start.system));
     if (t_tracker->done || LookupMenu(menu->Handle()) == nullptr)
         return;
     Level level;
@@ -248,12 +253,14 @@ void OpenLevel(MenuObject* menu, POINT at, int position, UINT align, RECT exclud
     if (y + size.cy > screenHeight)
         y = std::max<int>(0, screenHeight - size.cy);
     x = std::max(0, x);
-    level.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, x, y,
-                                   size.cx, size.cy, t_tracker->start.owner, nullptr, nullptr, nullptr);
+    level.window =
+        CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP,
+                        x, y, size.cx, size.cy, t_tracker->start.owner, nullptr, nullptr, nullptr);
     if (level.window == nullptr)
         return;
     t_tracker->levels.push_back(level);
-    SetWindowPos(level.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(level.window, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     SetCapture(level.window);
 }
 
@@ -274,14 +281,17 @@ void OpenSubmenu(size_t levelIndex, bool selectFirst)
     MenuItem& item = level.menu->items[level.hot];
     if (item.popup == nullptr || !item.IsEnabled())
         return;
-    if (t_tracker->levels.size() > levelIndex + 1 && t_tracker->levels[levelIndex + 1].menu == item.popup.get())
+    if (t_tracker->levels.size() > levelIndex + 1 &&
+        t_tracker->levels[levelIndex + 1].menu == item.popup.get())
         return;
     CloseLevelsAfter(levelIndex + 1);
     RECT window;
     GetWindowRect(level.window, &window);
     RECT r = level.items[level.hot];
-    MenuObject* popup = t_tracker->levels[levelIndex].menu->items[t_tracker->levels[levelIndex].hot].popup.get();
-    OpenLevel(popup, POINT{window.right - kBorder, window.top + r.top - kBorder}, level.hot, 0, window);
+    MenuObject* popup =
+        t_tracker->levels[levelIndex].menu->items[t_tracker->levels[levelIndex].hot].popup.get();
+    OpenLevel(popup, POINT{window.right - kBorder, window.top + r.top - kBorder}, level.hot, 0,
+              window);
     if (selectFirst && t_tracker->levels.size() > levelIndex + 1)
         Select(t_tracker->levels.back(), FirstSelectable(popup));
 }
@@ -356,17 +366,18 @@ void MouseMessage(UINT message, POINT screen)
         int barItem = MenuBarItemAt(t_tracker->start.owner, screen);
         if (barItem >= 0) {
             if (message == WM_LBUTTONDOWN && barItem == t_tracker->start.barIndex)
-                t_tracker->done = true;  // a second click on the open bar item closes it
+                t_tracker->done = true; // a second click on the open bar item closes it
             else
                 SwitchBarItem(barItem, false);
             return;
         }
     }
-    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_NCLBUTTONDOWN ||
-                message == WM_NCRBUTTONDOWN || message == WM_LBUTTONDBLCLK;
+    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+                message == WM_NCLBUTTONDOWN || message == WM_NCRBUTTONDOWN ||
+                message == WM_LBUTTONDBLCLK;
     if (!onMenu) {
         if (down)
-            t_tracker->done = true;  // a press outside every menu dismisses it
+            t_tracker->done = true; // a press outside every menu dismisses it
         return;
     }
     Level& level = t_tracker->levels[levelIndex];
@@ -380,7 +391,8 @@ void MouseMessage(UINT message, POINT screen)
             CloseLevelsAfter(levelIndex + 1);
         return;
     }
-    bool up = message == WM_LBUTTONUP || (message == WM_RBUTTONUP && (t_tracker->start.flags & TPM_RIGHTBUTTON));
+    bool up = message == WM_LBUTTONUP ||
+              (message == WM_RBUTTONUP && (t_tracker->start.flags & TPM_RIGHTBUTTON));
     if (up && item >= 0 && level.menu->items[item].popup == nullptr) {
         Select(level, item);
         Activate(levelIndex, false);
@@ -410,7 +422,8 @@ void Mnemonic(char ch)
     char wanted = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
     std::vector<int> matches;
     for (size_t i = 0; i < level.menu->items.size(); ++i)
-        if (!level.menu->items[i].IsSeparator() && MenuMnemonic(level.menu->items[i].text) == wanted)
+        if (!level.menu->items[i].IsSeparator() &&
+            MenuMnemonic(level.menu->items[i].text) == wanted)
             matches.push_back(static_cast<int>(i));
     if (matches.empty()) {
         MessageBeep(0);
@@ -464,7 +477,9 @@ void KeyDown(WPARAM vk)
         if (opens)
             OpenSubmenu(deepest, true);
         else if (t_tracker->start.bar != nullptr)
-            SwitchBarItem((t_tracker->start.barIndex + 1) % static_cast<int>(t_tracker->start.bar->items.size()), true);
+            SwitchBarItem((t_tracker->start.barIndex + 1) %
+                              static_cast<int>(t_tracker->start.bar->items.size()),
+                          true);
         break;
     }
     case VK_LEFT:
@@ -510,15 +525,16 @@ void Process(MSG& msg)
         return;
     case WM_KEYUP:
     case WM_SYSKEYUP: return;
-    default:
-        DispatchMessageA(&msg);
-        return;
+    default: DispatchMessageA(&msg); return;
     }
 }
 
 } // namespace
 
-bool InMenuLoop() { return t_tracker != nullptr; }
+bool InMenuLoop()
+{
+    return t_tracker != nullptr;
+}
 
 UINT RunMenuLoop(const MenuLoopStart& start)
 {
@@ -527,14 +543,18 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     t_tracker = &tracker;
     HWND owner = start.owner;
     Notify(WM_ENTERMENULOOP, start.bar == nullptr, 0);
-    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(start.bar != nullptr ? start.bar->Handle() : start.popup->Handle()), 0);
+    Notify(WM_INITMENU,
+           reinterpret_cast<WPARAM>(start.bar != nullptr ? start.bar->Handle()
+                                                         : start.popup->Handle()),
+           0);
     if (start.bar != nullptr)
         SetMenuBarHot(owner, start.barIndex);
     if (start.popup != nullptr && !tracker.done) {
         RECT exclude{start.at.x, start.at.y, start.at.x, start.at.y};
         if (start.bar != nullptr)
             exclude = MenuBarItemRect(owner, start.barIndex);
-        OpenLevel(start.popup, start.at, start.bar != nullptr ? start.barIndex : 0, start.flags, exclude);
+        OpenLevel(start.popup, start.at, start.bar != nullptr ? start.barIndex : 0, start.flags,
+                  exclude);
         if (start.selectFirst && !tracker.levels.empty())
             Select(tracker.levels.back(), FirstSelectable(start.popup));
     }
@@ -555,8 +575,9 @@ UINT RunMenuLoop(const MenuLoopStart& start)
             break;
         }
         Process(msg);
-        if (!tracker.levels.empty() && GetCapture() != tracker.levels.back().window && !tracker.done)
-            break;  // something else took the mouse: the menu goes away
+        if (!tracker.levels.empty() && GetCapture() != tracker.levels.back().window &&
+            !tracker.done)
+            break; // something else took the mouse: the menu goes away
     }
     CloseLevelsAfter(0);
     if (GetCapture() != nullptr && start.bar == nullptr)

@@ -12,7 +12,10 @@ namespace platform {
 namespace {
 
 // A control's identifier as the menu parameter of CreateWindowExA.
-HMENU ControlId(int id) { return reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)); }
+HMENU ControlId(int id)
+{
+    return reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id));
+}
 
 struct ButtonSpec {
     int id;
@@ -23,11 +26,13 @@ std::vector<ButtonSpec> ButtonsFor(UINT type)
 {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
     case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
     case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
     case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
+    case MB_CANCELTRYCONTINUE:
+        return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
     default: return {{IDOK, "OK"}};
     }
 }
@@ -44,7 +49,7 @@ LPCSTR IconFor(UINT type)
 }
 
 struct BoxState {
-    bool canCancel;  // Escape and the close box answer IDCANCEL (or IDOK for MB_OK)
+    bool canCancel; // Escape and the close box answer IDCANCEL (or IDOK for MB_OK)
     int escapeId;
 };
 
@@ -92,7 +97,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
     RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-    DrawTextA(dc, text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextA(dc, text.c_str(), -1, &textRect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, oldFont);
     DeleteDC(dc);
 
@@ -103,7 +109,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     int buttonCount = static_cast<int>(buttons.size());
     int buttonsWidth = buttonCount * buttonWidth + (buttonCount - 1) * gap;
     int contentHeight = std::max<int>(textRect.bottom, iconSize);
-    int clientWidth = std::max(textLeft + static_cast<int>(textRect.right) + margin, buttonsWidth + 2 * margin);
+    int clientWidth =
+        std::max(textLeft + static_cast<int>(textRect.right) + margin, buttonsWidth + 2 * margin);
     int clientHeight = margin + contentHeight + dluY(7) + buttonHeight + dluY(7);
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -115,7 +122,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     if (owner != nullptr)
         GetWindowRect(owner, &area);
-    int x = area.left + (area.right - area.left - width) / 2, y = area.top + (area.bottom - area.top - height) / 2;
+    int x = area.left + (area.right - area.left - width) / 2,
+        y = area.top + (area.bottom - area.top - height) / 2;
 
     // The template-less dialog: a window of the dialog class, then its controls.
     struct Empty {
@@ -132,7 +140,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     } else {
         state.escapeId = IDCANCEL;
     }
-    HWND box = CreateDialogFromTemplate(nullptr, &empty, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&state), true);
+    HWND box = CreateDialogFromTemplate(nullptr, &empty, owner, MessageBoxProc,
+                                        reinterpret_cast<LPARAM>(&state), true);
     if (box == nullptr) {
         DeleteObject(font);
         return 0;
@@ -140,14 +149,15 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     SetWindowTextA(box, lpCaption != nullptr ? lpCaption : "Error");
     SetWindowPos(box, HWND_TOP, x, y, width, height, SWP_NOACTIVATE);
     if (iconName != nullptr) {
-        HWND icon = CreateWindowExA(0, "Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconSize,
-                                    iconSize, box, ControlId(20), nullptr, nullptr);
+        HWND icon =
+            CreateWindowExA(0, "Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin,
+                            iconSize, iconSize, box, ControlId(20), nullptr, nullptr);
         SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, iconName)), 0);
     }
     int textTop = margin + (contentHeight - textRect.bottom) / 2;
-    HWND label = CreateWindowExA(0, "Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT, textLeft,
-                                 textTop, textRect.right + 1, textRect.bottom, box, ControlId(0xFFFF), nullptr,
-                                 nullptr);
+    HWND label = CreateWindowExA(
+        0, "Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT, textLeft, textTop,
+        textRect.right + 1, textRect.bottom, box, ControlId(0xFFFF), nullptr, nullptr);
     SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     int defaultIndex = static_cast<int>((uType & MB_DEFMASK) >> 8);
     if (defaultIndex >= buttonCount)
@@ -158,8 +168,9 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     for (int i = 0; i < buttonCount; ++i) {
         DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                             (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        HWND button = CreateWindowExA(0, "Button", buttons[i].text, buttonStyle, left + i * (buttonWidth + gap), top,
-                                      buttonWidth, buttonHeight, box, ControlId(buttons[i].id), nullptr, nullptr);
+        HWND button = CreateWindowExA(
+            0, "Button", buttons[i].text, buttonStyle, left + i * (buttonWidth + gap), top,
+            buttonWidth, buttonHeight, box, ControlId(buttons[i].id), nullptr, nullptr);
         SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (i == defaultIndex)
             defaultButton = button;

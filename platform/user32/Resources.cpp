@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 std::mutex g_tablesLock;
-std::vector<std::pair<const ResourceEntry*, size_t>> g_tables;  // guarded by g_tablesLock
+std::vector<std::pair<const ResourceEntry*, size_t>> g_tables; // guarded by g_tablesLock
 
 bool SameName(LPCSTR a, LPCSTR b)
 {
@@ -107,17 +107,25 @@ cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
         for (int x = 0; x < width; ++x) {
             uint32_t b, g, r, a = 0xFF;
             if (bits == 32) {
-                b = row[x * 4]; g = row[x * 4 + 1]; r = row[x * 4 + 2]; a = row[x * 4 + 3];
+                b = row[x * 4];
+                g = row[x * 4 + 1];
+                r = row[x * 4 + 2];
+                a = row[x * 4 + 3];
                 anyAlpha |= a != 0;
             } else if (bits == 24) {
-                b = row[x * 3]; g = row[x * 3 + 1]; r = row[x * 3 + 2];
+                b = row[x * 3];
+                g = row[x * 3 + 1];
+                r = row[x * 3 + 2];
             } else {
-                unsigned index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
-                                                                : (row[x / 8] >> (7 - x % 8)) & 1;
+                unsigned index = bits == 8   ? row[x]
+                                 : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
+                                             : (row[x / 8] >> (7 - x % 8)) & 1;
                 if (index >= colors)
                     index = 0;
                 const BYTE* entry = data + paletteOffset + index * 4;
-                b = entry[0]; g = entry[1]; r = entry[2];
+                b = entry[0];
+                g = entry[1];
+                r = entry[2];
             }
             target[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
@@ -128,7 +136,8 @@ cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
             auto* target = reinterpret_cast<uint32_t*>(out + y * outStride);
             for (int x = 0; x < width; ++x) {
                 uint32_t p = target[x], a = p >> 24;
-                uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+                uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
+                         b = (p & 0xFF) * a / 255;
                 target[x] = (a << 24) | (r << 16) | (g << 8) | b;
             }
         }
@@ -152,7 +161,8 @@ HBITMAP BitmapFromSurface(cairo_surface_t* surface, int bits)
 }
 
 // Chooses the image of an icon group closest to the wanted size (largest if none).
-const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, int want, DWORD* imageSize)
+const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, int want,
+                            DWORD* imageSize)
 {
     if (size < 6)
         return nullptr;
@@ -194,9 +204,11 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int width = cairo_image_surface_get_width(surface),
+        height = cairo_image_surface_get_height(surface);
     if ((cx > 0 && cx != width) || (cy > 0 && cy != height)) {
-        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx > 0 ? cx : width, cy > 0 ? cy : height);
+        cairo_surface_t* scaled = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, cx > 0 ? cx : width, cy > 0 ? cy : height);
         cairo_t* cr = cairo_create(scaled);
         cairo_scale(cr, static_cast<double>(cx > 0 ? cx : width) / width,
                     static_cast<double>(cy > 0 ? cy : height) / height);
@@ -222,7 +234,8 @@ void RegisterResourceTable(const ResourceEntry* entries, size_t count)
 void UnregisterResourceTable(const ResourceEntry* entries)
 {
     std::lock_guard lock(g_tablesLock);
-    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(), [&](auto& t) { return t.first == entries; }),
+    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(),
+                                  [&](auto& t) { return t.first == entries; }),
                    g_tables.end());
 }
 
@@ -310,7 +323,8 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
         return 0;
     // Truncate on a character boundary.
     size_t copied = std::min(text.size(), static_cast<size_t>(cchBufferMax) - 1);
-    while (copied > 0 && copied < text.size() && (static_cast<unsigned char>(text[copied]) & 0xC0) == 0x80)
+    while (copied > 0 && copied < text.size() &&
+           (static_cast<unsigned char>(text[copied]) & 0xC0) == 0x80)
         --copied;
     memcpy(lpBuffer, text.data(), copied);
     lpBuffer[copied] = '\0';
@@ -336,7 +350,8 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(argb);
-    return BitmapFromSurface(surface, Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
+    return BitmapFromSurface(surface,
+                             Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
 }
 
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
@@ -354,7 +369,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     switch (type) {
     case IMAGE_BITMAP: return LoadBitmapA(hInst, name);
     case IMAGE_ICON:
-        if (hInst == nullptr && IS_INTRESOURCE(name) && reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
+        if (hInst == nullptr && IS_INTRESOURCE(name) &&
+            reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
             reinterpret_cast<ULONG_PTR>(name) <= 32517)
             return LoadIconA(nullptr, name);
         return LoadResourceIcon(hInst, name, cx, cy);

@@ -9,8 +9,8 @@
 namespace platform {
 
 struct ResourceEntry {
-    LPCSTR type;  // MAKEINTRESOURCE(RT_xxx) or a name
-    LPCSTR name;  // MAKEINTRESOURCE(id) or a name
+    LPCSTR type; // MAKEINTRESOURCE(RT_xxx) or a name
+    LPCSTR name; // MAKEINTRESOURCE(id) or a name
     const void* data;
     DWORD size;
 };

@@ -15,9 +15,15 @@ struct StaticState : ControlState {
     UINT imageType = IMAGE_ICON;
 };
 
-StaticState* State(HWND hwnd) { return StateOf<StaticState>(hwnd); }
+StaticState* State(HWND hwnd)
+{
+    return StateOf<StaticState>(hwnd);
+}
 
-UINT Kind(HWND hwnd) { return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK; }
+UINT Kind(HWND hwnd)
+{
+    return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK;
+}
 
 // An SS_ICON or SS_BITMAP control created from a template names its image resource as
 // "#id" or a name.
@@ -68,7 +74,8 @@ void PaintImage(HWND hwnd, HDC hdc, const RECT& client, LONG style)
         y = (client.top + client.bottom - size.cy) / 2;
     }
     if (s->imageType == IMAGE_ICON) {
-        DrawIconEx(hdc, x, y, static_cast<HICON>(s->image), size.cx, size.cy, 0, nullptr, DI_NORMAL);
+        DrawIconEx(hdc, x, y, static_cast<HICON>(s->image), size.cx, size.cy, 0, nullptr,
+                   DI_NORMAL);
     } else {
         HDC memory = CreateCompatibleDC(hdc);
         HGDIOBJ old = SelectObject(memory, s->image);
@@ -87,7 +94,8 @@ void Paint(HWND hwnd, HDC hdc)
     HWND parent = GetParent(hwnd);
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
-    HBRUSH brush = parent != nullptr ? BrushFrom(parent, WM_CTLCOLORSTATIC, hdc, hwnd) : GetSysColorBrush(COLOR_BTNFACE);
+    HBRUSH brush = parent != nullptr ? BrushFrom(parent, WM_CTLCOLORSTATIC, hdc, hwnd)
+                                     : GetSysColorBrush(COLOR_BTNFACE);
     switch (kind) {
     case SS_BLACKRECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOWFRAME)); break;
     case SS_GRAYRECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNSHADOW)); break;
@@ -121,7 +129,8 @@ void Paint(HWND hwnd, HDC hdc)
             format |= DT_CENTER;
         else if (kind == SS_RIGHT)
             format |= DT_RIGHT;
-        if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)))
+        if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP ||
+            (style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)))
             format |= DT_SINGLELINE;
         else
             format |= DT_WORDBREAK;
@@ -156,7 +165,8 @@ void LoadCreationImage(HWND hwnd, const CREATESTRUCTA* cs, UINT kind)
     if (!IS_INTRESOURCE(cs->lpszName))
         LoadImageFromText(hwnd, cs->lpszName, kind);
     else
-        LoadImageFromText(hwnd, ("#" + std::to_string(reinterpret_cast<ULONG_PTR>(cs->lpszName))).c_str(), kind);
+        LoadImageFromText(
+            hwnd, ("#" + std::to_string(reinterpret_cast<ULONG_PTR>(cs->lpszName))).c_str(), kind);
 }
 
 void NotifyClick(HWND hwnd, UINT msg)
@@ -220,10 +230,13 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: return SetControlFont(hwnd, s, wParam, lParam);
     case WM_GETFONT: return GetControlFont(s);
     case STM_SETICON: return SetImage(hwnd, s, reinterpret_cast<HANDLE>(wParam), IMAGE_ICON);
-    case STM_SETIMAGE: return SetImage(hwnd, s, reinterpret_cast<HANDLE>(lParam), static_cast<UINT>(wParam));
-    case STM_GETICON: return reinterpret_cast<LRESULT>(s->imageType == IMAGE_ICON ? s->image : nullptr);
+    case STM_SETIMAGE:
+        return SetImage(hwnd, s, reinterpret_cast<HANDLE>(lParam), static_cast<UINT>(wParam));
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(s->imageType == IMAGE_ICON ? s->image : nullptr);
     case STM_GETIMAGE:
-        return reinterpret_cast<LRESULT>(s->imageType == static_cast<UINT>(wParam) ? s->image : nullptr);
+        return reinterpret_cast<LRESULT>(s->imageType == static_cast<UINT>(wParam) ? s->image
+                                                                                   : nullptr);
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }

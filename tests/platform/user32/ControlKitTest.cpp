@@ -29,7 +29,7 @@ struct ParentLog {
     WPARAM wParam = 0;
     NMHDR header{};
     int extra = 0;      // the field after the header, for a notification structure
-    LRESULT answer = 0;  // what the parent answers WM_NOTIFY
+    LRESULT answer = 0; // what the parent answers WM_NOTIFY
     HWND commandFrom = nullptr;
 };
 ParentLog* g_parent = nullptr;
@@ -70,8 +70,8 @@ void RegisterClassOnce(const char* name, WNDPROC proc)
 HWND MakeParent()
 {
     RegisterClassOnce("QuillonKitParent", ParentProc);
-    HWND parent = CreateWindowExA(0, "QuillonKitParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400,
-                                  300, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExA(0, "QuillonKitParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  40, 40, 400, 300, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(parent, nullptr);
     headless::PumpMessages();
     return parent;
@@ -80,14 +80,15 @@ HWND MakeParent()
 HWND MakeChild(HWND parent, const char* className, const char* text, DWORD style, int width = 120,
                int height = 24)
 {
-    HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId)), nullptr, nullptr);
+    HWND child = CreateWindowExA(
+        0, className, text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kControlId)), nullptr, nullptr);
     EXPECT_NE(child, nullptr);
     return child;
 }
 
 class Notifications : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         g_parent = &log;
@@ -111,7 +112,8 @@ TEST_F(Notifications, NotifyCarriesTheHeaderAndAnswersWhatTheParentReturns)
         UINT code;
         LRESULT answer;
     };
-    const Case cases[] = {{0xFFFFFFF4u /* a negative code, as the common controls use */, 1}, {5, 0}, {1234, -7}};
+    const Case cases[] = {
+        {0xFFFFFFF4u /* a negative code, as the common controls use */, 1}, {5, 0}, {1234, -7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         log = ParentLog{};
@@ -145,7 +147,8 @@ TEST_F(Notifications, CommandCarriesIdentifierCodeAndHandle)
 
 TEST_F(Notifications, AWindowWithoutParentNotifiesNobody)
 {
-    HWND alone = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND alone = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(platform::NotifyParent(alone, 5), 0);
     platform::NotifyCommand(alone, STN_CLICKED);
@@ -174,7 +177,7 @@ TEST(DialogNotifications, DialogAnswersThroughItsMessageResult)
     ASSERT_NE(dialog, nullptr);
     HWND label = GetDlgItem(dialog, kControlId);
     EXPECT_EQ(platform::NotifyParent(label, 0x701), 77);
-    EXPECT_EQ(platform::NotifyParent(label, 0x702), 0);  // not handled: the default answer
+    EXPECT_EQ(platform::NotifyParent(label, 0x702), 0); // not handled: the default answer
     DestroyWindow(dialog);
     headless::PumpMessages();
 }
@@ -211,8 +214,8 @@ TEST(ControlState, FreedExactlyOnceWhenTheWindowGoes)
 {
     RegisterClassOnce("QuillonKitProbe", ProbeProc);
     struct Case {
-        bool freeAtNcDestroy;  // false: the record goes with the window's record
-        bool asChild;          // destroyed with its parent
+        bool freeAtNcDestroy; // false: the record goes with the window's record
+        bool asChild;         // destroyed with its parent
     };
     const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
     for (const Case& c : cases) {
@@ -221,12 +224,12 @@ TEST(ControlState, FreedExactlyOnceWhenTheWindowGoes)
         g_freeAtNcDestroy = c.freeAtNcDestroy;
         g_foundAtNcDestroy = false;
         HWND parent = c.asChild ? MakeParent() : nullptr;
-        HWND probe = CreateWindowExA(0, "QuillonKitProbe", "", c.asChild ? WS_CHILD : WS_POPUP, 0, 0, 20, 20, parent,
-                                     nullptr, nullptr, nullptr);
+        HWND probe = CreateWindowExA(0, "QuillonKitProbe", "", c.asChild ? WS_CHILD : WS_POPUP, 0,
+                                     0, 20, 20, parent, nullptr, nullptr, nullptr);
         ASSERT_NE(probe, nullptr);
         ASSERT_NE(StateOf<ProbeState>(probe), nullptr);
         EXPECT_EQ(StateOf<ProbeState>(probe)->value, 5);
-        EXPECT_EQ(StateOf<OtherState>(probe), nullptr);  // a record of another type is not this one
+        EXPECT_EQ(StateOf<OtherState>(probe), nullptr); // a record of another type is not this one
         EXPECT_TRUE(DestroyWindow(c.asChild ? parent : probe));
         EXPECT_TRUE(g_foundAtNcDestroy) << "the record is there until WM_NCDESTROY";
         EXPECT_EQ(g_freed, 1);
@@ -241,7 +244,7 @@ TEST(ControlState, StandardControlsKeepARecordOfTheirOwnType)
     HWND button = MakeChild(parent, "Button", "OK", BS_PUSHBUTTON);
     EXPECT_EQ(StateOf<ProbeState>(button), nullptr);
     EXPECT_NE(StateOf<platform::ControlState>(button), nullptr);
-    EXPECT_EQ(StateOf<platform::ControlState>(parent), nullptr);  // a window of no control class
+    EXPECT_EQ(StateOf<platform::ControlState>(parent), nullptr); // a window of no control class
     DestroyWindow(parent);
     headless::PumpMessages();
 }
@@ -299,7 +302,7 @@ struct PaintCase {
     const char* className;
     const char* text;
     DWORD style;
-    UINT setup;  // a message sent before painting (0: none)
+    UINT setup; // a message sent before painting (0: none)
     WPARAM setupWParam;
 };
 

@@ -26,8 +26,8 @@ HWND MakeFrame()
         return RegisterClassA(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    return CreateWindowExA(0, "QuillonStateFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 320, 240,
-                           nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "QuillonStateFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                           50, 320, 240, nullptr, nullptr, nullptr, nullptr);
 }
 
 struct ControlCase {
@@ -40,10 +40,8 @@ struct ControlCase {
 TEST(PrivateState, ExtraBytesOfTheStandardControlsStayTheProgramsToUse)
 {
     const ControlCase cases[] = {
-        {"Button", BS_AUTOCHECKBOX},
-        {"Static", SS_LEFT},
-        {"Edit", ES_AUTOHSCROLL},
-        {"ComboBox", CBS_DROPDOWN},
+        {"Button", BS_AUTOCHECKBOX},    {"Static", SS_LEFT},
+        {"Edit", ES_AUTOHSCROLL},       {"ComboBox", CBS_DROPDOWN},
         {"ComboBox", CBS_DROPDOWNLIST},
     };
     HWND frame = MakeFrame();
@@ -51,8 +49,9 @@ TEST(PrivateState, ExtraBytesOfTheStandardControlsStayTheProgramsToUse)
     HFONT font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " style " + std::to_string(c.style));
-        HWND control = CreateWindowExA(0, c.className, "text", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 150, 100,
-                                       frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(7)), nullptr, nullptr);
+        HWND control = CreateWindowExA(
+            0, c.className, "text", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 150, 100, frame,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(7)), nullptr, nullptr);
         ASSERT_NE(control, nullptr);
         ASSERT_EQ(GetWindowLongPtrA(control, 0), 0);
         SetWindowLongPtrA(control, 0, kProgramValue);
@@ -71,7 +70,8 @@ TEST(PrivateState, ExtraBytesOfTheStandardControlsStayTheProgramsToUse)
 TEST(PrivateState, CheckBoxKeepsWorkingWithTheProgramsValueInItsExtraBytes)
 {
     HWND frame = MakeFrame();
-    HWND box = CreateWindowExA(0, "Button", "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 120, 20, frame,
+    HWND box = CreateWindowExA(0, "Button", "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10,
+                               10, 120, 20, frame,
                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(9)), nullptr, nullptr);
     ASSERT_EQ(GetWindowLongPtrA(box, 0), 0);
     SetWindowLongPtrA(box, 0, kProgramValue);
@@ -85,17 +85,17 @@ TEST(PrivateState, CheckBoxKeepsWorkingWithTheProgramsValueInItsExtraBytes)
 
 // A dialog template (DLGTEMPLATE) that names a window class and a font.
 class ClassDialogTemplate {
-public:
+  public:
     ClassDialogTemplate(const char* className, WORD points, const char* face)
     {
         Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
         Dword(0);
-        Word(0);  // no controls
+        Word(0); // no controls
         Word(0);
         Word(0);
         Word(120);
         Word(60);
-        Word(0);  // no menu
+        Word(0); // no menu
         String(className);
         String("Dialog of a class");
         Word(points);
@@ -103,7 +103,7 @@ public:
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
 
-private:
+  private:
     void Word(WORD value)
     {
         bytes_.push_back(static_cast<uint8_t>(value));
@@ -131,13 +131,16 @@ LRESULT CALLBACK KeepsNcDestroyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return DefDlgProcA(hwnd, msg, wParam, lParam);
 }
 
-INT_PTR CALLBACK QuietDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+INT_PTR CALLBACK QuietDialogProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    return msg == WM_INITDIALOG;
+}
 
 TEST(PrivateState, DialogRecordAndTemplateFontGoWithTheWindowWhateverItsClassDoes)
 {
     struct Case {
         const char* className;
-        WNDPROC proc;  // null: the dialog class
+        WNDPROC proc; // null: the dialog class
     };
     const Case cases[] = {
         {"#32770", nullptr},
