@@ -1,9 +1,9 @@
-// The control kit: what every standard control does the same way. Its record is attached
-// at WM_NCCREATE and found again through the window's control slot (WindowState.h), and
-// freed at WM_NCDESTROY; WM_PAINT and WM_PRINTCLIENT paint through one path with the
-// control's font selected; notifications reach the parent as WM_COMMAND or WM_NOTIFY;
-// fonts are measured in one place. BUTTON, STATIC, EDIT and COMBOBOX (with its list) use
-// it, as do the common controls built on user32.
+// The control kit: what every standard control does the same way. A control's record is
+// attached at WM_NCCREATE, found again through the window's control slot (WindowState.h)
+// and freed at WM_NCDESTROY; WM_PAINT and WM_PRINTCLIENT paint through one path with the
+// control's font selected; notifications reach the parent as WM_COMMAND, or as WM_NOTIFY
+// with an NMHDR for controls that report that way; fonts are measured in one place.
+// BUTTON, STATIC, EDIT and COMBOBOX (with its list) are built on it.
 #pragma once
 
 #include "platform/user32/WindowState.h"
