@@ -213,8 +213,8 @@ void Paint(HWND hwnd, HDC hdc)
     }
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

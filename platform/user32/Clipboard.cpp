@@ -9,12 +9,12 @@ namespace platform {
 namespace {
 
 std::mutex g_clipboardLock;
-std::string g_text;        // guarded by g_clipboardLock
-bool g_hasText = false;    // guarded by g_clipboardLock
-HWND g_openedBy = nullptr; // guarded by g_clipboardLock
-bool g_open = false;       // guarded by g_clipboardLock
+std::string g_text;         // guarded by g_clipboardLock
+bool g_hasText = false;     // guarded by g_clipboardLock
+HWND g_openedBy = nullptr;  // guarded by g_clipboardLock
+bool g_open = false;        // guarded by g_clipboardLock
 
-} // namespace
+}  // namespace
 
 void SetClipboardText(const std::string& text)
 {
@@ -32,7 +32,7 @@ bool GetClipboardText(std::string* text)
     return true;
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

@@ -10,4 +10,4 @@ void SetClipboardText(const std::string& text);
 // The clipboard's text; false when it holds none.
 bool GetClipboardText(std::string* text);
 
-} // namespace platform
+}  // namespace platform

@@ -549,7 +549,7 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-} // namespace
+}  // namespace
 
 ComboState* ComboStateOf(HWND combo)
 {
@@ -621,7 +621,7 @@ LRESULT TextLength(const ComboState* s)
     return s->selection >= 0 ? static_cast<LRESULT>(s->items[s->selection].text.size()) : 0;
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

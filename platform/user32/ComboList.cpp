@@ -151,7 +151,7 @@ HFONT ListFont(HWND list)
     return s != nullptr ? ControlFont(s) : FontOrDefault(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 int ComboListVisibleItems(const ComboState* s)
 {
@@ -185,7 +185,7 @@ void ShowComboList(ComboState* s)
     int height = ComboListVisibleItems(s) * s->itemHeight + 2 * kBorder;
     int top = box.bottom;
     if (top + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0)
-        top = box.top - height; // no room below: open upwards
+        top = box.top - height;  // no room below: open upwards
     SetWindowPos(s->list, HWND_TOPMOST, box.left, top, width, height,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Redraw(s->list);
@@ -193,7 +193,7 @@ void ShowComboList(ComboState* s)
         SetCapture(s->list);
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

@@ -7,7 +7,7 @@ namespace {
 
 // A memory device context with a font selected, for measuring.
 class MeasuringDC {
-  public:
+public:
     explicit MeasuringDC(HFONT font)
         : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, font))
     {
@@ -22,12 +22,12 @@ class MeasuringDC {
 
     HDC Get() const { return dc_; }
 
-  private:
+private:
     HDC dc_;
     HGDIOBJ old_;
 };
 
-} // namespace
+}  // namespace
 
 void FreeState(HWND hwnd)
 {
@@ -138,4 +138,4 @@ LRESULT NotifyParent(HWND control, UINT code, NMHDR* header)
                         reinterpret_cast<LPARAM>(header));
 }
 
-} // namespace platform
+}  // namespace platform

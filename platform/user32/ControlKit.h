@@ -19,7 +19,7 @@ namespace platform {
 
 // The part of a control's record that the kit handles: the WM_SETFONT font.
 struct ControlState : WindowState {
-    HFONT font = nullptr; // null: the control draws with the default GUI font
+    HFONT font = nullptr;  // null: the control draws with the default GUI font
 };
 
 // Gives hwnd a new record of the control's type (at WM_NCCREATE); null when hwnd is no
@@ -108,4 +108,4 @@ LRESULT NotifyParent(HWND control, UINT code);
 // header, the caller the rest.
 LRESULT NotifyParent(HWND control, UINT code, NMHDR* header);
 
-} // namespace platform
+}  // namespace platform

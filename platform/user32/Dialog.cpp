@@ -18,7 +18,7 @@ namespace {
 
 // Reads the template's little-endian fields in order.
 class TemplateReader {
-  public:
+public:
     explicit TemplateReader(const BYTE* data) : start_(data), at_(data) {}
     WORD Word()
     {
@@ -92,7 +92,7 @@ class TemplateReader {
         }
     }
 
-  private:
+private:
     const BYTE* start_;
     const BYTE* at_;
 };
@@ -127,7 +127,7 @@ DialogTemplate ParseTemplate(const void* data)
     bool extended = version == 1 && signature == 0xFFFF;
     WORD count;
     if (extended) {
-        r.Dword(); // help identifier
+        r.Dword();  // help identifier
         t.exStyle = r.Dword();
         t.style = r.Dword();
     } else {
@@ -156,7 +156,7 @@ DialogTemplate ParseTemplate(const void* data)
         r.AlignDword();
         ItemTemplate item{};
         if (extended) {
-            r.Dword(); // help identifier
+            r.Dword();  // help identifier
             item.exStyle = r.Dword();
             item.style = r.Dword();
         } else {
@@ -294,7 +294,7 @@ void KeepFocusOverActivation(HWND dialog, DialogInfo* info, WPARAM wParam)
     }
 }
 
-} // namespace
+}  // namespace
 
 DialogInfo::~DialogInfo()
 {
@@ -380,7 +380,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
         std::string text = item.text;
         if (item.textOrdinal != 0)
             text = "#" + std::to_string(
-                             item.textOrdinal); // an icon or bitmap resource of SS_ICON/SS_BITMAP
+                             item.textOrdinal);  // an icon or bitmap resource of SS_ICON/SS_BITMAP
         DWORD itemStyle = item.style | WS_CHILD;
         DWORD itemExStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
         // Dialogs give edit controls the sunken 3-D border instead of the flat one.
@@ -456,7 +456,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner)
     return result;
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 
@@ -514,7 +514,7 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     info->result = nResult;
     if (info->modal) {
         ShowWindow(hDlg, SW_HIDE);
-        PostMessageA(hDlg, WM_NULL, 0, 0); // wakes the modal loop
+        PostMessageA(hDlg, WM_NULL, 0, 0);  // wakes the modal loop
     }
     return TRUE;
 }
@@ -721,7 +721,7 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
         LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam,
                                     reinterpret_cast<LPARAM>(lpMsg));
         if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTTAB)))
-            return TRUE; // the dialog manager already acted on the key
+            return TRUE;  // the dialog manager already acted on the key
     }
     TranslateMessage(lpMsg);
     DispatchMessageA(lpMsg);

@@ -36,4 +36,4 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner);
 // alphabet and the text height.
 SIZE BaseUnitsOfFont(HFONT font);
 
-} // namespace platform
+}  // namespace platform

@@ -18,8 +18,8 @@ namespace {
 struct EditState : ControlState {
     std::string text;
     size_t caret = 0;
-    size_t anchor = 0; // the other end of the selection
-    int scroll = 0;    // pixels scrolled to the left (ES_AUTOHSCROLL)
+    size_t anchor = 0;  // the other end of the selection
+    int scroll = 0;     // pixels scrolled to the left (ES_AUTOHSCROLL)
     size_t limit = 30000;
     bool modified = false;
     bool focused = false;
@@ -186,12 +186,12 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
     LONG style = Style(hwnd);
     bool readOnly = style & ES_READONLY;
     switch (ch) {
-    case 1: // Ctrl+A
+    case 1:  // Ctrl+A
         s->anchor = 0;
         MoveCaret(hwnd, s->text.size(), true);
         return;
-    case 3: Copy(hwnd); return; // Ctrl+C
-    case 0x18:                  // Ctrl+X
+    case 3: Copy(hwnd); return;  // Ctrl+C
+    case 0x18:                   // Ctrl+X
         if (readOnly) {
             MessageBeep(0);
             return;
@@ -200,10 +200,10 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
         if (ReplaceSelection(hwnd, ""))
             Changed(hwnd);
         return;
-    case 0x16: // Ctrl+V
+    case 0x16:  // Ctrl+V
         SendMessageA(hwnd, WM_PASTE, 0, 0);
         return;
-    case 8: // Backspace
+    case 8:  // Backspace
         if (readOnly) {
             MessageBeep(0);
             return;
@@ -412,8 +412,8 @@ void Paste(HWND hwnd)
         Changed(hwnd);
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

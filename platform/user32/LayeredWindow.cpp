@@ -17,7 +17,7 @@ struct Layering : WindowState {
     }
     COLORREF key;
     BYTE alpha;
-    DWORD flags; // LWA_COLORKEY, LWA_ALPHA
+    DWORD flags;  // LWA_COLORKEY, LWA_ALPHA
 };
 
 // The layered top-level window of a handle, or null with the last error set (caller
@@ -34,8 +34,8 @@ Window* CheckLayered(HWND hwnd)
     return w;
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

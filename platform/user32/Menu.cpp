@@ -15,7 +15,7 @@ constexpr WORD kPopup = 0x0010;
 constexpr WORD kEnd = 0x0080;
 
 std::recursive_mutex g_menuLock;
-std::set<MenuObject*> g_menus; // guarded by g_menuLock
+std::set<MenuObject*> g_menus;  // guarded by g_menuLock
 
 void AppendUtf8(std::string* out, unsigned code)
 {
@@ -155,7 +155,7 @@ bool MakeItem(MenuObject* menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text, Men
     return true;
 }
 
-} // namespace
+}  // namespace
 
 MenuObject* LookupMenu(HMENU menu)
 {
@@ -224,15 +224,15 @@ BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
         if (destroy) {
             UnregisterTree(popup.get());
         } else {
-            popup->parent = nullptr; // RemoveMenu hands the pop-up back to the caller
+            popup->parent = nullptr;  // RemoveMenu hands the pop-up back to the caller
             popup.release();
         }
     }
     return TRUE;
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

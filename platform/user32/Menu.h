@@ -17,7 +17,7 @@ struct MenuObject;
 struct MenuItem {
     std::string text;
     UINT id = 0;
-    UINT flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_DEFAULT...
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_DEFAULT...
     std::unique_ptr<MenuObject> popup;
 
     bool IsSeparator() const
@@ -29,8 +29,8 @@ struct MenuItem {
 
 struct MenuObject {
     std::vector<MenuItem> items;
-    MenuObject* parent = nullptr; // the menu whose item opens this one
-    bool bar = false;             // made by CreateMenu or loaded as a window's menu bar
+    MenuObject* parent = nullptr;  // the menu whose item opens this one
+    bool bar = false;              // made by CreateMenu or loaded as a window's menu bar
 
     HMENU Handle() { return reinterpret_cast<HMENU>(this); }
 };
@@ -45,7 +45,7 @@ MenuItem* FindMenuItem(HMENU menu, UINT item, UINT flags, MenuObject** owner);
 // The mnemonic of an item's text (the character after a single '&'), lower case; 0 if none.
 char MenuMnemonic(const std::string& text);
 
-} // namespace platform
+}  // namespace platform
 
 // Named unqualified by tests outside user32's own until they name the namespace.
 using platform::LoadMenuFromTemplate;

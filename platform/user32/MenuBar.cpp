@@ -156,7 +156,7 @@ void RunBar(HWND hwnd, int index, bool fromKeyboard)
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
 
-} // namespace
+}  // namespace
 
 int MenuBarHeight(const Window* window)
 {
@@ -295,7 +295,7 @@ void ForgetSystemMenu(HWND hwnd)
     TakeWindowState(hwnd, StateSlot::MenuBar).reset();
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

@@ -28,7 +28,7 @@ void MenuBarKey(HWND hwnd, WPARAM character);
 // its system menu).
 void ForgetSystemMenu(HWND hwnd);
 
-} // namespace platform
+}  // namespace platform
 
 // Named unqualified by the window core (DefWindowProc.cpp, NonClient.cpp, WindowApi.cpp)
 // until it moves into namespace platform too.

@@ -24,7 +24,7 @@ struct Level {
     MenuObject* menu = nullptr;
     HWND window = nullptr;
     int hot = -1;
-    std::vector<RECT> items; // client coordinates
+    std::vector<RECT> items;  // client coordinates
 };
 
 struct Tracker {
@@ -39,7 +39,7 @@ thread_local Tracker* t_tracker = nullptr;
 
 struct MenuFonts {
     HFONT normal;
-    HFONT bold; // the default item
+    HFONT bold;  // the default item
 };
 
 MenuFonts MakeMenuFonts()
@@ -55,7 +55,7 @@ MenuFonts MakeMenuFonts()
 
 HFONT MenuFont(bool bold)
 {
-    static const MenuFonts fonts = MakeMenuFonts(); // made once, kept for the process
+    static const MenuFonts fonts = MakeMenuFonts();  // made once, kept for the process
     return bold ? fonts.bold : fonts.normal;
 }
 
@@ -366,7 +366,7 @@ void MouseMessage(UINT message, POINT screen)
         int barItem = MenuBarItemAt(t_tracker->start.owner, screen);
         if (barItem >= 0) {
             if (message == WM_LBUTTONDOWN && barItem == t_tracker->start.barIndex)
-                t_tracker->done = true; // a second click on the open bar item closes it
+                t_tracker->done = true;  // a second click on the open bar item closes it
             else
                 SwitchBarItem(barItem, false);
             return;
@@ -377,7 +377,7 @@ void MouseMessage(UINT message, POINT screen)
                 message == WM_LBUTTONDBLCLK;
     if (!onMenu) {
         if (down)
-            t_tracker->done = true; // a press outside every menu dismisses it
+            t_tracker->done = true;  // a press outside every menu dismisses it
         return;
     }
     Level& level = t_tracker->levels[levelIndex];
@@ -529,7 +529,7 @@ void Process(MSG& msg)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool InMenuLoop()
 {
@@ -577,7 +577,7 @@ UINT RunMenuLoop(const MenuLoopStart& start)
         Process(msg);
         if (!tracker.levels.empty() && GetCapture() != tracker.levels.back().window &&
             !tracker.done)
-            break; // something else took the mouse: the menu goes away
+            break;  // something else took the mouse: the menu goes away
     }
     CloseLevelsAfter(0);
     if (GetCapture() != nullptr && start.bar == nullptr)
@@ -594,7 +594,7 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     return tracker.choseSomething ? tracker.chosen : 0;
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

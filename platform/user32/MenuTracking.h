@@ -9,13 +9,13 @@ namespace platform {
 
 struct MenuLoopStart {
     HWND owner = nullptr;
-    MenuObject* popup = nullptr; // the first pop-up to open (null: only the bar item is lit)
-    POINT at{};                  // its top-left on the screen, before alignment
-    UINT flags = 0;              // TPM_*
-    MenuObject* bar = nullptr;   // the menu bar the loop started from, if any
-    int barIndex = -1;           // the bar item whose pop-up is open
-    bool system = false;         // the system menu: choices arrive as WM_SYSCOMMAND
-    bool selectFirst = false;    // opened from the keyboard: the first item is lit
+    MenuObject* popup = nullptr;  // the first pop-up to open (null: only the bar item is lit)
+    POINT at{};                   // its top-left on the screen, before alignment
+    UINT flags = 0;               // TPM_*
+    MenuObject* bar = nullptr;    // the menu bar the loop started from, if any
+    int barIndex = -1;            // the bar item whose pop-up is open
+    bool system = false;          // the system menu: choices arrive as WM_SYSCOMMAND
+    bool selectFirst = false;     // opened from the keyboard: the first item is lit
 };
 
 // Runs the menu loop; answers the chosen command, or 0.
@@ -23,4 +23,4 @@ UINT RunMenuLoop(const MenuLoopStart& start);
 // True while the calling thread runs a menu loop.
 bool InMenuLoop();
 
-} // namespace platform
+}  // namespace platform

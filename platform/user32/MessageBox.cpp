@@ -49,7 +49,7 @@ LPCSTR IconFor(UINT type)
 }
 
 struct BoxState {
-    bool canCancel; // Escape and the close box answer IDCANCEL (or IDOK for MB_OK)
+    bool canCancel;  // Escape and the close box answer IDCANCEL (or IDOK for MB_OK)
     int escapeId;
 };
 
@@ -73,8 +73,8 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     }
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

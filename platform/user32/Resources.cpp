@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 std::mutex g_tablesLock;
-std::vector<std::pair<const ResourceEntry*, size_t>> g_tables; // guarded by g_tablesLock
+std::vector<std::pair<const ResourceEntry*, size_t>> g_tables;  // guarded by g_tablesLock
 
 bool SameName(LPCSTR a, LPCSTR b)
 {
@@ -184,7 +184,7 @@ const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, i
     return FindResourceData(instance, MAKEINTRESOURCE(id), RT_ICON, imageSize);
 }
 
-} // namespace
+}  // namespace
 
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
 {
@@ -266,7 +266,7 @@ const void* FindResourceData(HINSTANCE, LPCSTR name, LPCSTR type, DWORD* size)
     return nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 using namespace platform;
 

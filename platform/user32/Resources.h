@@ -9,8 +9,8 @@
 namespace platform {
 
 struct ResourceEntry {
-    LPCSTR type; // MAKEINTRESOURCE(RT_xxx) or a name
-    LPCSTR name; // MAKEINTRESOURCE(id) or a name
+    LPCSTR type;  // MAKEINTRESOURCE(RT_xxx) or a name
+    LPCSTR name;  // MAKEINTRESOURCE(id) or a name
     const void* data;
     DWORD size;
 };
@@ -26,7 +26,7 @@ const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD
 // null with the last error set when there is none.
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
 
-} // namespace platform
+}  // namespace platform
 
 // Named unqualified by the resource compiler's generated tables and the preview tool
 // until they name the namespace.

@@ -184,8 +184,8 @@ LRESULT SetImage(HWND hwnd, StaticState* s, HANDLE image, UINT imageType)
     return reinterpret_cast<LRESULT>(old);
 }
 
-} // namespace
-} // namespace platform
+}  // namespace
+}  // namespace platform
 
 using namespace platform;
 

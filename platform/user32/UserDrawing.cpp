@@ -212,7 +212,7 @@ void Ring(HDC hdc, RECT& r, int topLeft, int bottomRight, UINT flags)
     if (flags & BF_BOTTOM)
         --r.bottom;
 }
-} // namespace
+}  // namespace
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags)
 {
@@ -273,7 +273,7 @@ void DrawGlyph(HDC hdc, const RECT& r, UINT kind, bool inactive)
     default: break;
     }
 }
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -294,14 +294,14 @@ void DrawScrollArrow(HDC hdc, RECT r, UINT kind, bool inactive)
         case DFCS_SCROLLRIGHT:
             Line(hdc, cx + size / 2 - i, cy - i, cx + size / 2 - i, cy + i + 1, color);
             break;
-        default: // DFCS_SCROLLDOWN, DFCS_SCROLLCOMBOBOX
+        default:  // DFCS_SCROLLDOWN, DFCS_SCROLLCOMBOBOX
             Line(hdc, cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i, color);
             break;
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
 {
@@ -404,13 +404,13 @@ BOOL WINAPI DrawAnimatedRects(HWND, int, const RECT* lprcFrom, const RECT* lprcT
 
 namespace {
 struct IconObject {
-    HBITMAP color = nullptr; // ARGB32
+    HBITMAP color = nullptr;  // ARGB32
     POINT hotSpot{0, 0};
     bool icon = true;
-    bool shared = false; // system and LR_SHARED icons are never destroyed
+    bool shared = false;  // system and LR_SHARED icons are never destroyed
 };
 std::mutex g_iconLock;
-std::set<IconObject*> g_icons; // guarded by g_iconLock
+std::set<IconObject*> g_icons;  // guarded by g_iconLock
 
 IconObject* Icon(HICON h)
 {
@@ -432,7 +432,7 @@ HBITMAP SystemPicture(int kind)
     cairo_surface_t* surface = CreateImageSurface(32, 32, true);
     cairo_t* cr = cairo_create(surface);
     switch (kind) {
-    case 32513: // hand / error: red disc with a white cross
+    case 32513:  // hand / error: red disc with a white cross
         cairo_arc(cr, 16, 16, 14, 0, 6.2832);
         cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
         cairo_fill(cr);
@@ -444,8 +444,8 @@ HBITMAP SystemPicture(int kind)
         cairo_line_to(cr, 10, 22);
         cairo_stroke(cr);
         break;
-    case 32514: // question: blue disc, white "?"
-    case 32516: // information: blue disc, white "i"
+    case 32514:  // question: blue disc, white "?"
+    case 32516:  // information: blue disc, white "i"
         cairo_arc(cr, 16, 16, 14, 0, 6.2832);
         cairo_set_source_rgb(cr, 0.1, 0.3, 0.85);
         cairo_fill(cr);
@@ -455,7 +455,7 @@ HBITMAP SystemPicture(int kind)
         cairo_move_to(cr, kind == 32514 ? 10 : 13, 24);
         cairo_show_text(cr, kind == 32514 ? "?" : "i");
         break;
-    case 32515: // exclamation: yellow triangle, black "!"
+    case 32515:  // exclamation: yellow triangle, black "!"
         cairo_move_to(cr, 16, 2);
         cairo_line_to(cr, 30, 29);
         cairo_line_to(cr, 2, 29);
@@ -472,7 +472,7 @@ HBITMAP SystemPicture(int kind)
         cairo_arc(cr, 16, 25, 1.8, 0, 6.2832);
         cairo_fill(cr);
         break;
-    default: // application: a window
+    default:  // application: a window
         cairo_rectangle(cr, 3, 5, 26, 22);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill_preserve(cr);
@@ -492,7 +492,7 @@ HICON SharedSystemIcon(int id, bool icon)
 {
     static std::mutex lock;
     static auto* cache =
-        new std::map<int, HICON>(); // guarded by lock; lives as long as the process
+        new std::map<int, HICON>();  // guarded by lock; lives as long as the process
     std::lock_guard guard(lock);
     HICON& slot = (*cache)[id * 2 + (icon ? 1 : 0)];
     if (slot == nullptr) {
@@ -504,7 +504,7 @@ HICON SharedSystemIcon(int id, bool icon)
     }
     return slot;
 }
-} // namespace
+}  // namespace
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
@@ -678,7 +678,7 @@ struct CaretState {
     int hideCount = 1;
 };
 thread_local CaretState t_caret;
-} // namespace
+}  // namespace
 
 BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP, int nWidth, int nHeight)
 {

@@ -16,7 +16,7 @@ std::unique_ptr<WindowState>* SlotOf(HWND hwnd, StateSlot slot)
     return window != nullptr ? &window->states[static_cast<size_t>(slot)] : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 WindowState* FindWindowState(HWND hwnd, StateSlot slot)
 {
@@ -48,4 +48,4 @@ std::unique_ptr<WindowState> TakeWindowState(HWND hwnd, StateSlot slot)
     return held != nullptr ? std::move(*held) : nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -27,10 +27,10 @@ struct WindowState {
 };
 
 enum class StateSlot : size_t {
-    Control,  // the record of the window's control class (ControlKit.h)
-    Dialog,   // the dialog manager's record (Dialog.h)
-    Layering, // the attributes of a layered window (LayeredWindow.cpp)
-    MenuBar,  // the lit bar item and the system menu copy (MenuBar.cpp)
+    Control,   // the record of the window's control class (ControlKit.h)
+    Dialog,    // the dialog manager's record (Dialog.h)
+    Layering,  // the attributes of a layered window (LayeredWindow.cpp)
+    MenuBar,   // the lit bar item and the system menu copy (MenuBar.cpp)
     Count,
 };
 constexpr size_t kStateSlots = static_cast<size_t>(StateSlot::Count);
@@ -49,4 +49,4 @@ template <typename T> T* WindowStateAs(HWND hwnd, StateSlot slot)
     return dynamic_cast<T*>(FindWindowState(hwnd, slot));
 }
 
-} // namespace platform
+}  // namespace platform

@@ -28,8 +28,8 @@ struct ParentLog {
     std::vector<UINT> messages;
     WPARAM wParam = 0;
     NMHDR header{};
-    int extra = 0;      // the field after the header, for a notification structure
-    LRESULT answer = 0; // what the parent answers WM_NOTIFY
+    int extra = 0;       // the field after the header, for a notification structure
+    LRESULT answer = 0;  // what the parent answers WM_NOTIFY
     HWND commandFrom = nullptr;
 };
 ParentLog* g_parent = nullptr;
@@ -88,7 +88,7 @@ HWND MakeChild(HWND parent, const char* className, const char* text, DWORD style
 }
 
 class Notifications : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         g_parent = &log;
@@ -177,7 +177,7 @@ TEST(DialogNotifications, DialogAnswersThroughItsMessageResult)
     ASSERT_NE(dialog, nullptr);
     HWND label = GetDlgItem(dialog, kControlId);
     EXPECT_EQ(platform::NotifyParent(label, 0x701), 77);
-    EXPECT_EQ(platform::NotifyParent(label, 0x702), 0); // not handled: the default answer
+    EXPECT_EQ(platform::NotifyParent(label, 0x702), 0);  // not handled: the default answer
     DestroyWindow(dialog);
     headless::PumpMessages();
 }
@@ -214,8 +214,8 @@ TEST(ControlState, FreedExactlyOnceWhenTheWindowGoes)
 {
     RegisterClassOnce("QuillonKitProbe", ProbeProc);
     struct Case {
-        bool freeAtNcDestroy; // false: the record goes with the window's record
-        bool asChild;         // destroyed with its parent
+        bool freeAtNcDestroy;  // false: the record goes with the window's record
+        bool asChild;          // destroyed with its parent
     };
     const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
     for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST(ControlState, FreedExactlyOnceWhenTheWindowGoes)
         ASSERT_NE(probe, nullptr);
         ASSERT_NE(StateOf<ProbeState>(probe), nullptr);
         EXPECT_EQ(StateOf<ProbeState>(probe)->value, 5);
-        EXPECT_EQ(StateOf<OtherState>(probe), nullptr); // a record of another type is not this one
+        EXPECT_EQ(StateOf<OtherState>(probe), nullptr);  // a record of another type is not this one
         EXPECT_TRUE(DestroyWindow(c.asChild ? parent : probe));
         EXPECT_TRUE(g_foundAtNcDestroy) << "the record is there until WM_NCDESTROY";
         EXPECT_EQ(g_freed, 1);
@@ -244,7 +244,7 @@ TEST(ControlState, StandardControlsKeepARecordOfTheirOwnType)
     HWND button = MakeChild(parent, "Button", "OK", BS_PUSHBUTTON);
     EXPECT_EQ(StateOf<ProbeState>(button), nullptr);
     EXPECT_NE(StateOf<platform::ControlState>(button), nullptr);
-    EXPECT_EQ(StateOf<platform::ControlState>(parent), nullptr); // a window of no control class
+    EXPECT_EQ(StateOf<platform::ControlState>(parent), nullptr);  // a window of no control class
     DestroyWindow(parent);
     headless::PumpMessages();
 }
@@ -302,7 +302,7 @@ struct PaintCase {
     const char* className;
     const char* text;
     DWORD style;
-    UINT setup; // a message sent before painting (0: none)
+    UINT setup;  // a message sent before painting (0: none)
     WPARAM setupWParam;
 };
 
@@ -351,4 +351,4 @@ TEST(ControlPainting, PrintClientPaintsWhatPaintDraws)
     headless::PumpMessages();
 }
 
-} // namespace
+}  // namespace

@@ -85,17 +85,17 @@ TEST(PrivateState, CheckBoxKeepsWorkingWithTheProgramsValueInItsExtraBytes)
 
 // A dialog template (DLGTEMPLATE) that names a window class and a font.
 class ClassDialogTemplate {
-  public:
+public:
     ClassDialogTemplate(const char* className, WORD points, const char* face)
     {
         Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
         Dword(0);
-        Word(0); // no controls
+        Word(0);  // no controls
         Word(0);
         Word(0);
         Word(120);
         Word(60);
-        Word(0); // no menu
+        Word(0);  // no menu
         String(className);
         String("Dialog of a class");
         Word(points);
@@ -103,7 +103,7 @@ class ClassDialogTemplate {
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
 
-  private:
+private:
     void Word(WORD value)
     {
         bytes_.push_back(static_cast<uint8_t>(value));
@@ -140,7 +140,7 @@ TEST(PrivateState, DialogRecordAndTemplateFontGoWithTheWindowWhateverItsClassDoe
 {
     struct Case {
         const char* className;
-        WNDPROC proc; // null: the dialog class
+        WNDPROC proc;  // null: the dialog class
     };
     const Case cases[] = {
         {"#32770", nullptr},
@@ -172,4 +172,4 @@ TEST(PrivateState, DialogRecordAndTemplateFontGoWithTheWindowWhateverItsClassDoe
     headless::PumpMessages();
 }
 
-} // namespace
+}  // namespace
