@@ -1004,6 +1004,14 @@ typedef struct tagDRAWITEMSTRUCT {
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
 
+// The header of every WM_NOTIFY message: the control that sends it, its identifier and
+// the notification code.
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagWINDOWPLACEMENT {
     UINT length;
     UINT flags;

@@ -1,50 +1,43 @@
 // The BUTTON class: push and default push buttons, check boxes (plain and automatic),
 // radio buttons, group boxes and owner-drawn buttons, with the BM_* messages and
 // BN_CLICKED notifications.
-#include "ControlPaint.h"
-#include "Window.h"
-#include "WindowClass.h"
+#include "platform/user32/ControlKit.h"
+#include "platform/user32/WindowClass.h"
 
+#include <algorithm>
 #include <string>
 
+namespace platform {
 namespace {
 
-struct ButtonState {
+struct ButtonState : ControlState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool focused = false;
     bool tracking = false;
-    HFONT font = nullptr;
     HANDLE image = nullptr;
     UINT imageType = IMAGE_ICON;
 };
 
-ButtonState* State(HWND hwnd) { return reinterpret_cast<ButtonState*>(GetWindowLongPtrA(hwnd, 0)); }
+ButtonState* State(HWND hwnd)
+{
+    return StateOf<ButtonState>(hwnd);
+}
 
-UINT Kind(HWND hwnd) { return (UINT)GetWindowLongA(hwnd, GWL_STYLE) & BS_TYPEMASK; }
+UINT Kind(HWND hwnd)
+{
+    return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK;
+}
 
 bool IsCheckKind(UINT kind)
 {
-    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
-           kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
-bool IsRadio(UINT kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
-
-std::string Text(HWND hwnd)
+bool IsRadio(UINT kind)
 {
-    int length = GetWindowTextLengthA(hwnd);
-    std::string text(length + 1, '\0');
-    GetWindowTextA(hwnd, text.data(), length + 1);
-    text.resize(length);
-    return text;
-}
-
-void Notify(HWND hwnd, WORD code)
-{
-    HWND parent = GetParent(hwnd);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), (LPARAM)hwnd);
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
 void Click(HWND hwnd)
@@ -56,7 +49,6 @@ void Click(HWND hwnd)
     else if (kind == BS_AUTO3STATE)
         s->check = (s->check + 1) % 3;
     else if (kind == BS_AUTORADIOBUTTON) {
-        HWND parent = GetParent(hwnd);
         // Unchecks the other automatic radio buttons of the group.
         HWND first = hwnd;
         while (!(GetWindowLongA(first, GWL_STYLE) & WS_GROUP)) {
@@ -71,11 +63,10 @@ void Click(HWND hwnd)
             if (c != hwnd && (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
                 SendMessageA(c, BM_SETCHECK, BST_UNCHECKED, 0);
         }
-        (void)parent;
         s->check = BST_CHECKED;
     }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    Notify(hwnd, BN_CLICKED);
+    Redraw(hwnd);
+    NotifyCommand(hwnd, BN_CLICKED);
 }
 
 UINT TextFormat(LONG style, bool pushLike)
@@ -102,18 +93,19 @@ void DrawLabel(HWND hwnd, HDC hdc, RECT r, UINT format, bool enabled)
     ButtonState* s = State(hwnd);
     if (s->image != nullptr && s->imageType == IMAGE_ICON) {
         int size = 32;
-        if (ICONINFO info; GetIconInfo((HICON)s->image, &info)) {
+        HICON icon = static_cast<HICON>(s->image);
+        if (ICONINFO info; GetIconInfo(icon, &info)) {
             BITMAP bm{};
             GetObjectA(info.hbmColor, sizeof bm, &bm);
             size = bm.bmWidth;
             DeleteObject(info.hbmColor);
             DeleteObject(info.hbmMask);
         }
-        DrawIconEx(hdc, (r.left + r.right - size) / 2, (r.top + r.bottom - size) / 2, (HICON)s->image, size, size, 0,
-                   nullptr, DI_NORMAL);
+        DrawIconEx(hdc, (r.left + r.right - size) / 2, (r.top + r.bottom - size) / 2, icon, size,
+                   size, 0, nullptr, DI_NORMAL);
         return;
     }
-    std::string text = Text(hwnd);
+    std::string text = WindowText(hwnd);
     SetBkMode(hdc, TRANSPARENT);
     if (!enabled) {
         SetTextColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -133,21 +125,18 @@ void Paint(HWND hwnd, HDC hdc)
     bool enabled = IsWindowEnabled(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
-    HWND parent = GetParent(hwnd);
-    HGDIOBJ oldFont = SelectObject(hdc, s->font != nullptr ? (HGDIOBJ)s->font : GetStockObject(DEFAULT_GUI_FONT));
-    UINT colorMessage = (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW) ? WM_CTLCOLORBTN
-                                                                                                    : WM_CTLCOLORSTATIC;
-    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, colorMessage, (WPARAM)hdc, (LPARAM)hwnd) : nullptr;
+    UINT colorMessage = (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW)
+                            ? WM_CTLCOLORBTN
+                            : WM_CTLCOLORSTATIC;
+    HBRUSH brush = ParentBrush(hwnd, colorMessage, hdc);
     if (kind == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT dis{ODT_BUTTON, (UINT)GetDlgCtrlID(hwnd), 0, ODA_DRAWENTIRE,
-                           (UINT)((s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED)),
-                           hwnd, hdc, client, 0};
-        if (parent != nullptr)
-            SendMessageA(parent, WM_DRAWITEM, (WPARAM)GetDlgCtrlID(hwnd), (LPARAM)&dis);
-        SelectObject(hdc, oldFont);
+        UINT state = (s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) |
+                     (enabled ? 0 : ODS_DISABLED);
+        DrawByParent(hwnd, ODT_BUTTON, state, hdc, client);
         return;
     }
-    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || ((style & BS_PUSHLIKE) && IsCheckKind(kind))) {
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON ||
+        ((style & BS_PUSHLIKE) && IsCheckKind(kind))) {
         bool pressed = s->pushed || ((style & BS_PUSHLIKE) && s->check == BST_CHECKED);
         RECT r = client;
         if (kind == BS_DEFPUSHBUTTON) {
@@ -173,7 +162,7 @@ void Paint(HWND hwnd, HDC hdc)
         }
     } else if (kind == BS_GROUPBOX) {
         // A group box leaves its inside alone: the controls it groups lie there.
-        std::string text = Text(hwnd);
+        std::string text = WindowText(hwnd);
         TEXTMETRICA tm{};
         GetTextMetricsA(hdc, &tm);
         RECT frame = client;
@@ -183,7 +172,8 @@ void Paint(HWND hwnd, HDC hdc)
             RECT label{client.left + 8, client.top, client.right - 8, client.top + tm.tmHeight};
             RECT measure = label;
             DrawTextA(hdc, text.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
-            RECT back{label.left - 2, label.top, std::min(measure.right + 2, label.right), label.bottom};
+            RECT back{label.left - 2, label.top, std::min(measure.right + 2, label.right),
+                      label.bottom};
             FillRect(hdc, &back, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
             DrawLabel(hwnd, hdc, label, DT_SINGLELINE | DT_LEFT | DT_TOP, enabled);
         }
@@ -192,7 +182,8 @@ void Paint(HWND hwnd, HDC hdc)
             FillRect(hdc, &client, brush);
         int box = 13;
         bool leftText = style & BS_LEFTTEXT;
-        RECT boxRect{leftText ? client.right - box : client.left, (client.top + client.bottom - box) / 2, 0, 0};
+        RECT boxRect{leftText ? client.right - box : client.left,
+                     (client.top + client.bottom - box) / 2, 0, 0};
         boxRect.right = boxRect.left + box;
         boxRect.bottom = boxRect.top + box;
         UINT state = IsRadio(kind) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
@@ -211,38 +202,33 @@ void Paint(HWND hwnd, HDC hdc)
         DrawLabel(hwnd, hdc, label, TextFormat(style, false), enabled);
         if (s->focused) {
             RECT measure = label;
-            std::string text = Text(hwnd);
+            std::string text = WindowText(hwnd);
             DrawTextA(hdc, text.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
-            RECT focus{label.left - 1, (client.top + client.bottom - (measure.bottom - measure.top)) / 2 - 1,
+            RECT focus{label.left - 1,
+                       (client.top + client.bottom - (measure.bottom - measure.top)) / 2 - 1,
                        std::min(measure.right + 1, client.right), 0};
             focus.bottom = focus.top + (measure.bottom - measure.top) + 2;
             DrawFocusRect(hdc, &focus);
         }
     }
-    SelectObject(hdc, oldFont);
-}
-
-void Redraw(HWND hwnd)
-{
-    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 }  // namespace
+}  // namespace platform
+
+using namespace platform;
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     ButtonState* s = State(hwnd);
     switch (msg) {
     case WM_NCCREATE:
-        SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new ButtonState());
+        AttachState<ButtonState>(hwnd);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
+    case WM_NCDESTROY: FreeState(hwnd); return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
+        return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
         if (Kind(hwnd) == BS_GROUPBOX)
@@ -292,7 +278,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CAPTURECHANGED:
-        if (s->tracking && (HWND)lParam != hwnd) {
+        if (s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
             s->tracking = false;
             s->pushed = false;
             Redraw(hwnd);
@@ -315,7 +301,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->focused = true;
         Redraw(hwnd);
         if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY)
-            Notify(hwnd, BN_SETFOCUS);
+            NotifyCommand(hwnd, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s->focused = false;
@@ -323,7 +309,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             s->pushed = false;
         Redraw(hwnd);
         if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY)
-            Notify(hwnd, BN_KILLFOCUS);
+            NotifyCommand(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_SETTEXT: {
@@ -331,16 +317,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Redraw(hwnd);
         return result;
     }
-    case WM_SETFONT:
-        s->font = (HFONT)wParam;
-        if (lParam)
-            Redraw(hwnd);
-        return 0;
-    case WM_GETFONT: return (LRESULT)s->font;
+    case WM_SETFONT: return SetControlFont(hwnd, s, wParam, lParam);
+    case WM_GETFONT: return GetControlFont(s);
     case BM_GETCHECK: return s->check;
     case BM_SETCHECK:
-        if (IsCheckKind(Kind(hwnd)) && s->check != (UINT)wParam) {
-            s->check = (UINT)wParam;
+        if (IsCheckKind(Kind(hwnd)) && s->check != static_cast<UINT>(wParam)) {
+            s->check = static_cast<UINT>(wParam);
             Redraw(hwnd);
         }
         return 0;
@@ -353,7 +335,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case BM_SETSTYLE: {
         LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-        SetWindowLongA(hwnd, GWL_STYLE, (style & ~0xFFFF) | (LONG)(wParam & 0xFFFF));
+        SetWindowLongA(hwnd, GWL_STYLE, (style & ~0xFFFF) | static_cast<LONG>(wParam & 0xFFFF));
         if (lParam)
             Redraw(hwnd);
         return 0;
@@ -364,12 +346,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case BM_SETIMAGE: {
         HANDLE old = s->image;
-        s->image = (HANDLE)lParam;
-        s->imageType = (UINT)wParam;
+        s->image = reinterpret_cast<HANDLE>(lParam);
+        s->imageType = static_cast<UINT>(wParam);
         Redraw(hwnd);
-        return (LRESULT)old;
+        return reinterpret_cast<LRESULT>(old);
     }
-    case BM_GETIMAGE: return (LRESULT)s->image;
+    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }

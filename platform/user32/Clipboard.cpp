@@ -1,16 +1,19 @@
 // Clipboard text and the open/empty/close calls around it.
-#include "Clipboard.h"
+#include "platform/user32/Clipboard.h"
 
 #include <windows.h>
 
 #include <mutex>
 
+namespace platform {
 namespace {
+
 std::mutex g_clipboardLock;
-std::string g_text;        // guarded by g_clipboardLock
-bool g_hasText = false;    // guarded by g_clipboardLock
-HWND g_openedBy = nullptr; // guarded by g_clipboardLock
-bool g_open = false;       // guarded by g_clipboardLock
+std::string g_text;         // guarded by g_clipboardLock
+bool g_hasText = false;     // guarded by g_clipboardLock
+HWND g_openedBy = nullptr;  // guarded by g_clipboardLock
+bool g_open = false;        // guarded by g_clipboardLock
+
 }  // namespace
 
 void SetClipboardText(const std::string& text)
@@ -28,6 +31,10 @@ bool GetClipboardText(std::string* text)
     *text = g_text;
     return true;
 }
+
+}  // namespace platform
+
+using namespace platform;
 
 BOOL WINAPI OpenClipboard(HWND hWndNewOwner)
 {

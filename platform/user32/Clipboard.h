@@ -3,5 +3,11 @@
 
 #include <string>
 
+namespace platform {
+
+// Puts text on the clipboard (the edit control's copy and cut).
 void SetClipboardText(const std::string& text);
+// The clipboard's text; false when it holds none.
 bool GetClipboardText(std::string* text);
+
+}  // namespace platform

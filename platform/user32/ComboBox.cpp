@@ -2,44 +2,45 @@
 // (CBS_DROPDOWNLIST), sorted insertion (CBS_SORT), item data, the CB_* messages and the
 // CBN_* notifications. The edit part is a real EDIT child window, subclassed so that the
 // list keys reach the combo box; the open list is a pop-up window (ComboList.cpp).
-#include "ControlPaint.h"
-#include "ComboBox.h"
+#include "platform/user32/ComboBox.h"
 
-#include "WindowClass.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
+namespace platform {
 namespace {
 
 constexpr int kEditId = 1001;
 constexpr int kEdge = 2;
-constexpr LPCSTR kOriginalEditProc = "ComboEditProc";
 
-LONG Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
-
-bool IsDropDownList(HWND hwnd) { return (Style(hwnd) & 3) == CBS_DROPDOWNLIST; }
-
-void Notify(ComboState* s, int code)
+LONG Style(HWND hwnd)
 {
-    HWND parent = GetParent(s->combo);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s->combo), (WORD)code), (LPARAM)s->combo);
+    return GetWindowLongA(hwnd, GWL_STYLE);
+}
+
+bool IsDropDownList(HWND hwnd)
+{
+    return (Style(hwnd) & 3) == CBS_DROPDOWNLIST;
+}
+
+void Notify(ComboState* s, WORD code)
+{
+    NotifyCommand(s->combo, code);
 }
 
 void MeasureFont(ComboState* s)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, ComboFont(s));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    s->itemHeight = std::max<int>(1, tm.tmHeight);
+    s->itemHeight = std::max<int>(1, FontMetrics(ControlFont(s)).tmHeight);
     s->fieldHeight = s->itemHeight + 2;
 }
 
-int BoxHeight(const ComboState* s) { return s->fieldHeight + 2 * kEdge + 2; }
+int BoxHeight(const ComboState* s)
+{
+    return s->fieldHeight + 2 * kEdge + 2;
+}
 
 RECT ButtonRect(HWND hwnd)
 {
@@ -67,7 +68,8 @@ void Layout(ComboState* s)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (s->edit != nullptr) {
         RECT field = FieldRect(s->combo);
-        MoveWindow(s->edit, field.left, field.top, field.right - field.left, field.bottom - field.top, TRUE);
+        MoveWindow(s->edit, field.left, field.top, field.right - field.left,
+                   field.bottom - field.top, TRUE);
     }
 }
 
@@ -86,25 +88,30 @@ void ShowSelectionText(ComboState* s)
 {
     if (s->edit != nullptr)
         SetEditText(s, s->selection >= 0 ? s->items[s->selection].text : std::string());
-    InvalidateRect(s->combo, nullptr, TRUE);
+    Redraw(s->combo);
+}
+
+int ItemCount(const ComboState* s)
+{
+    return static_cast<int>(s->items.size());
 }
 
 void ListChanged(ComboState* s)
 {
-    if (s->selection >= (int)s->items.size())
+    if (s->selection >= ItemCount(s))
         s->selection = CB_ERR;
     int visible = ComboListVisibleItems(s);
-    s->topIndex = std::max(0, std::min(s->topIndex, (int)s->items.size() - visible));
+    s->topIndex = std::max(0, std::min(s->topIndex, ItemCount(s) - visible));
     if (s->list != nullptr && s->dropped)
-        InvalidateRect(s->list, nullptr, TRUE);
-    InvalidateRect(s->combo, nullptr, TRUE);
+        Redraw(s->list);
+    Redraw(s->combo);
 }
 
 int Find(ComboState* s, int after, LPCSTR text, bool exact)
 {
     if (text == nullptr)
         return CB_ERR;
-    int count = (int)s->items.size();
+    int count = ItemCount(s);
     size_t length = strlen(text);
     int start = (after < 0 || after >= count) ? 0 : after + 1;
     for (int n = 0; n < count; ++n) {
@@ -121,8 +128,8 @@ int Insert(ComboState* s, int index, LPCSTR text)
 {
     ComboItem item;
     item.text = text != nullptr ? text : "";
-    if (index < 0 || index > (int)s->items.size())
-        index = (int)s->items.size();
+    if (index < 0 || index > ItemCount(s))
+        index = ItemCount(s);
     s->items.insert(s->items.begin() + index, std::move(item));
     if (s->selection >= index)
         ++s->selection;
@@ -134,13 +141,15 @@ int Insert(ComboState* s, int index, LPCSTR text)
 int SortedIndex(ComboState* s, LPCSTR text)
 {
     auto at = std::upper_bound(s->items.begin(), s->items.end(), text != nullptr ? text : "",
-                               [](LPCSTR value, const ComboItem& item) { return lstrcmpiA(value, item.text.c_str()) < 0; });
-    return (int)(at - s->items.begin());
+                               [](LPCSTR value, const ComboItem& item) {
+                                   return lstrcmpiA(value, item.text.c_str()) < 0;
+                               });
+    return static_cast<int>(at - s->items.begin());
 }
 
 int Delete(ComboState* s, int index)
 {
-    if (index < 0 || index >= (int)s->items.size())
+    if (index < 0 || index >= ItemCount(s))
         return CB_ERR;
     s->items.erase(s->items.begin() + index);
     if (s->selection == index)
@@ -150,7 +159,7 @@ int Delete(ComboState* s, int index)
     ListChanged(s);
     if (s->dropped)
         ShowComboList(s);
-    return (int)s->items.size();
+    return ItemCount(s);
 }
 
 void ResetContent(ComboState* s)
@@ -175,7 +184,7 @@ void Toggle(ComboState* s)
 // The keys of the box and of its edit part; true when the key was used.
 bool KeyDown(ComboState* s, WPARAM vk, bool alt)
 {
-    int count = (int)s->items.size();
+    int count = ItemCount(s);
     int current = s->selection;
     switch (vk) {
     case VK_F4:
@@ -200,7 +209,8 @@ bool KeyDown(ComboState* s, WPARAM vk, bool alt)
     case VK_NEXT:
         if (count == 0)
             return true;
-        current = std::clamp(std::max(current, 0) + (vk == VK_NEXT ? 1 : -1) * std::max(1, ComboListVisibleItems(s) - 1),
+        current = std::clamp(std::max(current, 0) + (vk == VK_NEXT ? 1 : -1) *
+                                                        std::max(1, ComboListVisibleItems(s) - 1),
                              0, count - 1);
         break;
     case VK_HOME:
@@ -229,7 +239,7 @@ void TypeInList(ComboState* s, WPARAM ch)
 {
     if (ch < 0x20)
         return;
-    char prefix[2] = {(char)ch, '\0'};
+    char prefix[2] = {static_cast<char>(ch), '\0'};
     int found = Find(s, s->selection, prefix, false);
     if (found != CB_ERR && found != s->selection)
         SelectComboItem(s, found, true);
@@ -241,10 +251,11 @@ bool WantsListKey(ComboState* s, const MSG* message)
            (message->wParam == VK_RETURN || message->wParam == VK_ESCAPE);
 }
 
+// The edit part's procedure while it belongs to a combo box: the list keys go to the box.
 LRESULT CALLBACK ComboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kOriginalEditProc));
     ComboState* s = ComboStateOf(GetParent(hwnd));
+    WNDPROC original = s != nullptr && s->editProc != nullptr ? s->editProc : EditProc;
     if (s != nullptr) {
         switch (msg) {
         case WM_KEYDOWN:
@@ -283,19 +294,18 @@ void CreateParts(ComboState* s, const CREATESTRUCTA* cs)
             editStyle |= ES_UPPERCASE;
         if (cs->style & CBS_LOWERCASE)
             editStyle |= ES_LOWERCASE;
-        s->edit = CreateWindowExA(0, "Edit", "", editStyle, 0, 0, 1, 1, s->combo, (HMENU)(UINT_PTR)kEditId,
+        s->edit = CreateWindowExA(0, "Edit", "", editStyle, 0, 0, 1, 1, s->combo,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)),
                                   cs->hInstance, nullptr);
-        if (s->edit != nullptr) {
-            SetPropA(s->edit, kOriginalEditProc, (HANDLE)GetWindowLongPtrA(s->edit, GWLP_WNDPROC));
-            SetWindowLongPtrA(s->edit, GWLP_WNDPROC, (LONG_PTR)ComboEditProc);
-        }
+        if (s->edit != nullptr)
+            s->editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
     }
+    // The list finds its combo box from its creation parameter (ComboList.cpp).
     HWND root = GetAncestor(s->combo, GA_ROOT);
     s->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "",
-                              WS_POPUP | WS_BORDER, 0, 0, 1, 1, root != s->combo ? root : nullptr, nullptr,
-                              cs->hInstance, nullptr);
-    if (s->list != nullptr)
-        SetWindowLongPtrA(s->list, 0, (LONG_PTR)s->combo);
+                              WS_POPUP | WS_BORDER, 0, 0, 1, 1, root != s->combo ? root : nullptr,
+                              nullptr, cs->hInstance, s->combo);
     Layout(s);
 }
 
@@ -310,7 +320,8 @@ void Paint(ComboState* s, HDC hdc)
     DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT);
     RECT button = ButtonRect(hwnd);
     DrawFrameControl(hdc, &button, DFC_SCROLL,
-                     DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+                     DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) |
+                         (enabled ? 0 : DFCS_INACTIVE));
     if (s->edit != nullptr)
         return;
     RECT field = FieldRect(hwnd);
@@ -318,14 +329,14 @@ void Paint(ComboState* s, HDC hdc)
     if (highlight)
         FillRect(hdc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
     if (s->selection >= 0) {
-        HGDIOBJ old = SelectObject(hdc, ComboFont(s));
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(!enabled ? COLOR_GRAYTEXT : highlight ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(hdc, GetSysColor(!enabled    ? COLOR_GRAYTEXT
+                                      : highlight ? COLOR_HIGHLIGHTTEXT
+                                                  : COLOR_WINDOWTEXT));
         RECT text = field;
         text.left += 2;
         DrawTextA(hdc, s->items[s->selection].text.c_str(), -1, &text,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        SelectObject(hdc, old);
     }
     if (highlight)
         DrawFocusRect(hdc, &field);
@@ -349,20 +360,21 @@ void FocusGained(ComboState* s)
     s->focused = true;
     if (s->edit != nullptr)
         SendMessageA(s->edit, EM_SETSEL, 0, -1);
-    InvalidateRect(s->combo, nullptr, TRUE);
+    Redraw(s->combo);
     Notify(s, CBN_SETFOCUS);
 }
 
 void FocusLost(ComboState* s, HWND gaining)
 {
-    if (!s->focused || gaining == s->combo || gaining == s->edit || (gaining != nullptr && gaining == s->list))
+    if (!s->focused || gaining == s->combo || gaining == s->edit ||
+        (gaining != nullptr && gaining == s->list))
         return;
     if (s->dropped)
         CloseComboList(s, false);
     s->focused = false;
     if (s->edit != nullptr)
-        SendMessageA(s->edit, EM_SETSEL, (WPARAM)-1, 0);
-    InvalidateRect(s->combo, nullptr, TRUE);
+        SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    Redraw(s->combo);
     Notify(s, CBN_KILLFOCUS);
 }
 
@@ -387,14 +399,14 @@ LRESULT EditNotification(ComboState* s, WORD code)
 LRESULT GetText(ComboState* s, WPARAM size, LPSTR buffer)
 {
     if (s->edit != nullptr)
-        return SendMessageA(s->edit, WM_GETTEXT, size, (LPARAM)buffer);
+        return SendMessageA(s->edit, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer));
     if (buffer == nullptr || size == 0)
         return 0;
     std::string text = s->selection >= 0 ? s->items[s->selection].text : std::string();
-    size_t copied = std::min(text.size(), (size_t)size - 1);
+    size_t copied = std::min(text.size(), static_cast<size_t>(size) - 1);
     memcpy(buffer, text.data(), copied);
     buffer[copied] = '\0';
-    return (LRESULT)copied;
+    return static_cast<LRESULT>(copied);
 }
 
 LRESULT SetText(ComboState* s, LPCSTR text)
@@ -407,7 +419,7 @@ LRESULT SetText(ComboState* s, LPCSTR text)
     if (found == CB_ERR)
         return CB_ERR;
     s->selection = found;
-    InvalidateRect(s->combo, nullptr, TRUE);
+    Redraw(s->combo);
     return TRUE;
 }
 
@@ -426,16 +438,17 @@ LRESULT DroppedRect(ComboState* s, RECT* out)
 // The messages of the CB_ range.
 LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    int count = (int)s->items.size();
-    int index = (int)wParam;
+    int count = ItemCount(s);
+    int index = static_cast<int>(wParam);
     bool valid = index >= 0 && index < count;
+    auto text = reinterpret_cast<LPCSTR>(lParam);
     switch (msg) {
     case CB_ADDSTRING:
-        return Insert(s, (Style(s->combo) & CBS_SORT) ? SortedIndex(s, (LPCSTR)lParam) : count, (LPCSTR)lParam);
+        return Insert(s, (Style(s->combo) & CBS_SORT) ? SortedIndex(s, text) : count, text);
     case CB_INSERTSTRING:
         if (index > count)
             return CB_ERR;
-        return Insert(s, index, (LPCSTR)lParam);
+        return Insert(s, index, text);
     case CB_DELETESTRING: return Delete(s, index);
     case CB_RESETCONTENT: ResetContent(s); return CB_OKAY;
     case CB_GETCOUNT: return count;
@@ -444,29 +457,30 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
         s->selection = valid ? index : CB_ERR;
         ShowSelectionText(s);
         if (s->dropped)
-            InvalidateRect(s->list, nullptr, TRUE);
+            Redraw(s->list);
         return valid ? index : CB_ERR;
     case CB_GETLBTEXT:
         if (!valid || lParam == 0)
             return CB_ERR;
-        memcpy((char*)lParam, s->items[index].text.c_str(), s->items[index].text.size() + 1);
-        return (LRESULT)s->items[index].text.size();
-    case CB_GETLBTEXTLEN: return valid ? (LRESULT)s->items[index].text.size() : CB_ERR;
-    case CB_FINDSTRING: return Find(s, index, (LPCSTR)lParam, false);
-    case CB_FINDSTRINGEXACT: return Find(s, index, (LPCSTR)lParam, true);
+        memcpy(reinterpret_cast<char*>(lParam), s->items[index].text.c_str(),
+               s->items[index].text.size() + 1);
+        return static_cast<LRESULT>(s->items[index].text.size());
+    case CB_GETLBTEXTLEN: return valid ? static_cast<LRESULT>(s->items[index].text.size()) : CB_ERR;
+    case CB_FINDSTRING: return Find(s, index, text, false);
+    case CB_FINDSTRINGEXACT: return Find(s, index, text, true);
     case CB_SELECTSTRING: {
-        int found = Find(s, index, (LPCSTR)lParam, false);
+        int found = Find(s, index, text, false);
         if (found != CB_ERR) {
             s->selection = found;
             ShowSelectionText(s);
         }
         return found;
     }
-    case CB_GETITEMDATA: return valid ? (LRESULT)s->items[index].data : CB_ERR;
+    case CB_GETITEMDATA: return valid ? static_cast<LRESULT>(s->items[index].data) : CB_ERR;
     case CB_SETITEMDATA:
         if (!valid)
             return CB_ERR;
-        s->items[index].data = (ULONG_PTR)lParam;
+        s->items[index].data = static_cast<ULONG_PTR>(lParam);
         return TRUE;
     case CB_GETITEMHEIGHT:
         if (index == -1)
@@ -476,22 +490,22 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
         if (lParam <= 0 || lParam > 255)
             return CB_ERR;
         if (index == -1)
-            s->fieldHeight = (int)lParam;
+            s->fieldHeight = static_cast<int>(lParam);
         else
-            s->itemHeight = (int)lParam;
+            s->itemHeight = static_cast<int>(lParam);
         Layout(s);
         return CB_OKAY;
     case CB_GETDROPPEDSTATE: return s->dropped;
-    case CB_GETDROPPEDCONTROLRECT: return DroppedRect(s, (RECT*)lParam);
+    case CB_GETDROPPEDCONTROLRECT: return DroppedRect(s, reinterpret_cast<RECT*>(lParam));
     case CB_GETDROPPEDWIDTH: {
         RECT r;
         GetWindowRect(s->combo, &r);
         return std::max<int>(s->minimumWidth, r.right - r.left);
     }
     case CB_SETDROPPEDWIDTH:
-        if ((int)wParam < 0)
+        if (index < 0)
             return CB_ERR;
-        s->minimumWidth = (int)wParam;
+        s->minimumWidth = index;
         if (s->dropped)
             ShowComboList(s);
         return ComboMessage(s, CB_GETDROPPEDWIDTH, 0, 0);
@@ -504,7 +518,7 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
             s->announced = s->selection;
             s->dropped = true;
             ShowComboList(s);
-            InvalidateRect(s->combo, nullptr, TRUE);
+            Redraw(s->combo);
         } else if (!wParam && s->dropped) {
             CloseComboList(s, false);
         }
@@ -514,7 +528,8 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_SETEDITSEL:
         if (s->edit == nullptr)
             return CB_ERR;
-        SendMessageA(s->edit, EM_SETSEL, (WPARAM)(int)(short)LOWORD(lParam), (LPARAM)(int)(short)HIWORD(lParam));
+        SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+                     static_cast<LPARAM>(static_cast<short>(HIWORD(lParam))));
         return TRUE;
     case CB_LIMITTEXT:
         if (s->edit == nullptr)
@@ -538,22 +553,12 @@ LRESULT ComboMessage(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam)
 
 ComboState* ComboStateOf(HWND combo)
 {
-    if (combo == nullptr)
-        return nullptr;
-    char name[16];
-    if (GetClassNameA(combo, name, sizeof name) == 0 || strcasecmp(name, "ComboBox") != 0)
-        return nullptr;
-    return reinterpret_cast<ComboState*>(GetWindowLongPtrA(combo, 0));
-}
-
-HFONT ComboFont(const ComboState* s)
-{
-    return s->font != nullptr ? s->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    return StateOf<ComboState>(combo);
 }
 
 void SelectComboItem(ComboState* s, int index, bool notify)
 {
-    if (index < 0 || index >= (int)s->items.size())
+    if (index < 0 || index >= ItemCount(s))
         return;
     s->selection = index;
     int visible = ComboListVisibleItems(s);
@@ -563,7 +568,7 @@ void SelectComboItem(ComboState* s, int index, bool notify)
         s->topIndex = index - visible + 1;
     ShowSelectionText(s);
     if (s->dropped)
-        InvalidateRect(s->list, nullptr, TRUE);
+        Redraw(s->list);
     if (notify) {
         s->announced = index;
         Notify(s, CBN_SELCHANGE);
@@ -587,7 +592,7 @@ void CloseComboList(ComboState* s, bool ok)
     bool announce = ok && s->selection >= 0 && s->selection != s->announced;
     if (announce)
         ShowSelectionText(s);
-    InvalidateRect(s->combo, nullptr, TRUE);
+    Redraw(s->combo);
     HWND combo = s->combo;
     Notify(s, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!IsWindow(combo))
@@ -597,20 +602,41 @@ void CloseComboList(ComboState* s, bool ok)
         Notify(s, CBN_SELCHANGE);
 }
 
+// WM_SETFONT: the edit part takes the font too, and the box its height.
+void SetFont(ComboState* s, WPARAM wParam, LPARAM lParam)
+{
+    s->font = reinterpret_cast<HFONT>(wParam);
+    if (s->edit != nullptr)
+        SendMessageA(s->edit, WM_SETFONT, wParam, lParam);
+    MeasureFont(s);
+    Layout(s);
+    if (lParam)
+        Redraw(s->combo);
+}
+
+LRESULT TextLength(const ComboState* s)
+{
+    if (s->edit != nullptr)
+        return SendMessageA(s->edit, WM_GETTEXTLENGTH, 0, 0);
+    return s->selection >= 0 ? static_cast<LRESULT>(s->items[s->selection].text.size()) : 0;
+}
+
+}  // namespace platform
+
+using namespace platform;
+
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ComboState* s = reinterpret_cast<ComboState*>(GetWindowLongPtrA(hwnd, 0));
+    ComboState* s = ComboStateOf(hwnd);
     if (s == nullptr && msg != WM_NCCREATE)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     if (msg >= CB_GETEDITSEL && msg <= CB_SETDROPPEDWIDTH)
         return ComboMessage(s, msg, wParam, lParam);
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* state = new ComboState();
-        state->combo = hwnd;
-        SetWindowLongPtrA(hwnd, 0, (LONG_PTR)state);
+    case WM_NCCREATE:
+        if (ComboState* state = AttachState<ComboState>(hwnd))
+            state->combo = hwnd;
         return TRUE;
-    }
     case WM_CREATE: CreateParts(s, reinterpret_cast<CREATESTRUCTA*>(lParam)); return 0;
     case WM_DESTROY:
         if (s->list != nullptr && IsWindow(s->list))
@@ -618,13 +644,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->list = nullptr;
         s->dropped = false;
         return 0;
-    case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
+    case WM_NCDESTROY: FreeState(hwnd); return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(s, hdc); });
+        return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(s, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         if (s->fieldHeight != 0)
@@ -645,7 +668,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KILLFOCUS:
         if (s->edit == nullptr)
-            FocusLost(s, (HWND)wParam);
+            FocusLost(s, reinterpret_cast<HWND>(wParam));
         return 0;
     case WM_KEYDOWN: KeyDown(s, wParam, false); return 0;
     case WM_SYSKEYDOWN:
@@ -657,38 +680,28 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             TypeInList(s, wParam);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: ButtonDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONDBLCLK:
+        ButtonDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_COMMAND:
-        if ((HWND)lParam == s->edit && s->edit != nullptr)
+        if (reinterpret_cast<HWND>(lParam) == s->edit && s->edit != nullptr)
             return EditNotification(s, HIWORD(wParam));
         return 0;
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-        HWND parent = GetParent(hwnd);
-        return parent != nullptr ? SendMessageA(parent, msg, wParam, (LPARAM)hwnd) : 0;
-    }
-    case WM_SETFONT:
-        s->font = (HFONT)wParam;
-        if (s->edit != nullptr)
-            SendMessageA(s->edit, WM_SETFONT, wParam, lParam);
-        MeasureFont(s);
-        Layout(s);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return (LRESULT)s->font;
-    case WM_SETTEXT: return SetText(s, (LPCSTR)lParam);
-    case WM_GETTEXT: return GetText(s, wParam, (LPSTR)lParam);
-    case WM_GETTEXTLENGTH:
-        if (s->edit != nullptr)
-            return SendMessageA(s->edit, WM_GETTEXTLENGTH, 0, 0);
-        return s->selection >= 0 ? (LRESULT)s->items[s->selection].text.size() : 0;
+    case WM_CTLCOLORSTATIC:
+        // The edit part is coloured as the combo box itself.
+        return reinterpret_cast<LRESULT>(ParentBrush(hwnd, msg, reinterpret_cast<HDC>(wParam)));
+    case WM_SETFONT: SetFont(s, wParam, lParam); return 0;
+    case WM_GETFONT: return GetControlFont(s);
+    case WM_SETTEXT: return SetText(s, reinterpret_cast<LPCSTR>(lParam));
+    case WM_GETTEXT: return GetText(s, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH: return TextLength(s);
     case WM_ENABLE:
         if (s->edit != nullptr)
-            EnableWindow(s->edit, (BOOL)wParam);
+            EnableWindow(s->edit, static_cast<BOOL>(wParam));
         if (!wParam)
             CloseComboList(s, false);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        Redraw(hwnd);
         return 0;
     case WM_CANCELMODE: CloseComboList(s, false); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);

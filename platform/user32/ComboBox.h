@@ -2,20 +2,26 @@
 // read by the combo box window and by its pop-up list window (ComboList.cpp).
 #pragma once
 
+#include "platform/user32/ControlKit.h"
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+namespace platform {
 
 struct ComboItem {
     std::string text;
     ULONG_PTR data = 0;
 };
 
-struct ComboState {
+// The combo box's record in its control slot; the font is the one WM_SETFONT gave.
+struct ComboState : ControlState {
     HWND combo = nullptr;
     HWND edit = nullptr;  // the edit part (CBS_DROPDOWN, CBS_SIMPLE); null for CBS_DROPDOWNLIST
-    HWND list = nullptr;  // the pop-up list window, hidden while closed
+    WNDPROC editProc = nullptr;  // the edit part's procedure before the combo box subclassed it
+    HWND list = nullptr;         // the pop-up list window, hidden while closed
     std::vector<ComboItem> items;
     int selection = CB_ERR;
     int selectionAtDrop = CB_ERR;  // restored when the open list is cancelled
@@ -29,7 +35,6 @@ struct ComboState {
     bool focused = false;
     bool extendedUi = false;
     bool settingEditText = false;  // the combo box itself is changing the edit text
-    HFONT font = nullptr;
 };
 
 // The record of a combo box window, or null.
@@ -45,4 +50,5 @@ void ShowComboList(ComboState* s);
 void CloseComboList(ComboState* s, bool ok);
 // Moves the selection as keyboard or mouse picks an item, with CBN_SELCHANGE.
 void SelectComboItem(ComboState* s, int index, bool notify);
-HFONT ComboFont(const ComboState* s);
+
+}  // namespace platform

@@ -2,17 +2,33 @@
 // activation, holds the mouse capture while open, highlights the item under the mouse,
 // chooses on a click and closes on a click anywhere else. It is never narrower than the
 // box and as wide as CB_SETDROPPEDWIDTH asks; a scroll bar shows when the items do not fit.
-#include "ComboBox.h"
+#include "platform/user32/ComboBox.h"
 
-#include "WindowClass.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
 
+namespace platform {
 namespace {
 
 constexpr int kBorder = 1;
 
-ComboState* ComboOfList(HWND list) { return ComboStateOf((HWND)GetWindowLongPtrA(list, 0)); }
+// The list's record: the combo box it belongs to, given as its creation parameter.
+struct ComboListState : WindowState {
+    explicit ComboListState(HWND owner) : combo(owner) {}
+    HWND combo;
+};
+
+ComboState* ComboOfList(HWND list)
+{
+    ComboListState* state = StateOf<ComboListState>(list);
+    return state != nullptr ? ComboStateOf(state->combo) : nullptr;
+}
+
+int ItemCount(const ComboState* s)
+{
+    return static_cast<int>(s->items.size());
+}
 
 int BoxHeight(const ComboState* s)
 {
@@ -24,7 +40,8 @@ int BoxHeight(const ComboState* s)
 // Items that fit into the height given at creation, at least one.
 int Capacity(const ComboState* s)
 {
-    return std::max(1, (s->droppedHeight - BoxHeight(s) - 2 * kBorder) / std::max(1, s->itemHeight));
+    return std::max(1,
+                    (s->droppedHeight - BoxHeight(s) - 2 * kBorder) / std::max(1, s->itemHeight));
 }
 
 RECT ScrollBarRect(HWND list)
@@ -36,9 +53,9 @@ RECT ScrollBarRect(HWND list)
 
 void Scroll(ComboState* s, int delta)
 {
-    int count = (int)s->items.size();
-    s->topIndex = std::clamp(s->topIndex + delta, 0, std::max(0, count - ComboListVisibleItems(s)));
-    InvalidateRect(s->list, nullptr, TRUE);
+    s->topIndex =
+        std::clamp(s->topIndex + delta, 0, std::max(0, ItemCount(s) - ComboListVisibleItems(s)));
+    Redraw(s->list);
 }
 
 void PaintScrollBar(ComboState* s, HWND list, HDC hdc)
@@ -50,7 +67,7 @@ void PaintScrollBar(ComboState* s, HWND list, HDC hdc)
     RECT down{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
     DrawFrameControl(hdc, &up, DFC_SCROLL, DFCS_SCROLLUP);
     DrawFrameControl(hdc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
-    int count = (int)s->items.size();
+    int count = ItemCount(s);
     int track = down.top - up.bottom;
     if (count > 0 && track > 4) {
         int visible = ComboListVisibleItems(s);
@@ -70,17 +87,15 @@ void Paint(HWND list, HDC hdc)
     // The combo box's parent may colour the list, as for a list box of its own.
     HWND parent = s != nullptr ? GetParent(s->combo) : nullptr;
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, WM_CTLCOLORLISTBOX, (WPARAM)hdc, (LPARAM)list)
-                                     : nullptr;
+    HBRUSH brush = parent != nullptr ? BrushFrom(parent, WM_CTLCOLORLISTBOX, hdc, list) : nullptr;
     FillRect(hdc, &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_WINDOW));
     if (s == nullptr)
         return;
     COLORREF text = GetTextColor(hdc);
     int right = ComboListHasScrollBar(s) ? ScrollBarRect(list).left : client.right;
-    HGDIOBJ old = SelectObject(hdc, ComboFont(s));
     SetBkMode(hdc, TRANSPARENT);
     int visible = ComboListVisibleItems(s);
-    for (int n = 0; n < visible && s->topIndex + n < (int)s->items.size(); ++n) {
+    for (int n = 0; n < visible && s->topIndex + n < ItemCount(s); ++n) {
         int i = s->topIndex + n;
         RECT item{0, n * s->itemHeight, right, (n + 1) * s->itemHeight};
         bool highlighted = i == s->selection;
@@ -89,9 +104,9 @@ void Paint(HWND list, HDC hdc)
         SetTextColor(hdc, highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
         RECT text = item;
         text.left += 2;
-        DrawTextA(hdc, s->items[i].text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextA(hdc, s->items[i].text.c_str(), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
-    SelectObject(hdc, old);
     if (ComboListHasScrollBar(s))
         PaintScrollBar(s, list, hdc);
 }
@@ -116,7 +131,7 @@ void ButtonDown(ComboState* s, HWND list, POINT point)
     int index = ComboListItemAt(s, list, point);
     if (index != CB_ERR && index != s->selection) {
         s->selection = index;
-        InvalidateRect(list, nullptr, TRUE);
+        Redraw(list);
     }
 }
 
@@ -125,19 +140,28 @@ void MouseMove(ComboState* s, HWND list, POINT point)
     int index = ComboListItemAt(s, list, point);
     if (index != CB_ERR && index != s->selection) {
         s->selection = index;
-        InvalidateRect(list, nullptr, TRUE);
+        Redraw(list);
     }
+}
+
+// The font of the combo box the list belongs to, which its items are drawn with.
+HFONT ListFont(HWND list)
+{
+    ComboState* s = ComboOfList(list);
+    return s != nullptr ? ControlFont(s) : FontOrDefault(nullptr);
 }
 
 }  // namespace
 
 int ComboListVisibleItems(const ComboState* s)
 {
-    int count = (int)s->items.size();
-    return std::max(1, std::min(count, Capacity(s)));
+    return std::max(1, std::min(ItemCount(s), Capacity(s)));
 }
 
-bool ComboListHasScrollBar(const ComboState* s) { return (int)s->items.size() > Capacity(s); }
+bool ComboListHasScrollBar(const ComboState* s)
+{
+    return ItemCount(s) > Capacity(s);
+}
 
 int ComboListItemAt(const ComboState* s, HWND list, POINT client)
 {
@@ -148,7 +172,7 @@ int ComboListItemAt(const ComboState* s, HWND list, POINT client)
     if (!PtInRect(&r, client))
         return CB_ERR;
     int index = s->topIndex + client.y / std::max(1, s->itemHeight);
-    return index < (int)s->items.size() ? index : CB_ERR;
+    return index < ItemCount(s) ? index : CB_ERR;
 }
 
 void ShowComboList(ComboState* s)
@@ -162,27 +186,32 @@ void ShowComboList(ComboState* s)
     int top = box.bottom;
     if (top + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0)
         top = box.top - height;  // no room below: open upwards
-    SetWindowPos(s->list, HWND_TOPMOST, box.left, top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    InvalidateRect(s->list, nullptr, TRUE);
+    SetWindowPos(s->list, HWND_TOPMOST, box.left, top, width, height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Redraw(s->list);
     if (GetCapture() != s->list)
         SetCapture(s->list);
 }
+
+}  // namespace platform
+
+using namespace platform;
 
 LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     ComboState* s = ComboOfList(hwnd);
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (msg) {
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
-        Paint(hwnd, hdc);
-        if (wParam == 0)
-            EndPaint(hwnd, &ps);
-        return 0;
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        AttachState<ComboListState>(hwnd, static_cast<HWND>(cs->lpCreateParams));
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    case WM_PRINTCLIENT: Paint(hwnd, (HDC)wParam); return 0;
+    case WM_NCDESTROY: FreeState(hwnd); return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        return PaintControl(hwnd, msg, wParam, ListFont(hwnd), [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -200,10 +229,10 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_MOUSEWHEEL:
         if (s != nullptr && s->dropped)
-            Scroll(s, (short)HIWORD(wParam) > 0 ? -3 : 3);
+            Scroll(s, static_cast<short>(HIWORD(wParam)) > 0 ? -3 : 3);
         return 0;
     case WM_CAPTURECHANGED:
-        if (s != nullptr && s->dropped && (HWND)lParam != hwnd)
+        if (s != nullptr && s->dropped && reinterpret_cast<HWND>(lParam) != hwnd)
             CloseComboList(s, false);
         return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -1,25 +1,20 @@
 // Dialogs from in-memory templates (DLGTEMPLATEEX and DLGTEMPLATE), dialog units, the
 // default dialog procedure, the dialog manager's keyboard handling (IsDialogMessage),
 // modal loops and the dialog item helpers.
-#include "Dialog.h"
+#include "platform/user32/Dialog.h"
 
-#include "Resources.h"
-#include "Window.h"
-#include "WindowClass.h"
+#include "platform/user32/ControlKit.h"
+#include "platform/user32/Resources.h"
+#include "platform/user32/WindowClass.h"
 
 #include <cstring>
-#include <strings.h>
-#include <map>
+#include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
+namespace platform {
 namespace {
-
-std::map<HWND, DialogInfo>& Dialogs()
-{
-    static auto* dialogs = new std::map<HWND, DialogInfo>();  // guarded by UserLock()
-    return *dialogs;
-}
 
 // Reads the template's little-endian fields in order.
 class TemplateReader {
@@ -39,7 +34,7 @@ public:
         at_ += 4;
         return value;
     }
-    short Short() { return (short)Word(); }
+    short Short() { return static_cast<short>(Word()); }
     BYTE Byte() { return *at_++; }
     // A string or an ordinal: 0 (none), 0xFFFF and an ordinal, or a UTF-16 string.
     std::string StringOrOrdinal(WORD* ordinal)
@@ -79,20 +74,21 @@ public:
 
     static void AppendUtf8(std::string* out, unsigned code)
     {
+        auto put = [out](unsigned byte) { out->push_back(static_cast<char>(byte)); };
         if (code < 0x80) {
-            out->push_back((char)code);
+            put(code);
         } else if (code < 0x800) {
-            out->push_back((char)(0xC0 | (code >> 6)));
-            out->push_back((char)(0x80 | (code & 0x3F)));
+            put(0xC0 | (code >> 6));
+            put(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out->push_back((char)(0xE0 | (code >> 12)));
-            out->push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-            out->push_back((char)(0x80 | (code & 0x3F)));
+            put(0xE0 | (code >> 12));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         } else {
-            out->push_back((char)(0xF0 | (code >> 18)));
-            out->push_back((char)(0x80 | ((code >> 12) & 0x3F)));
-            out->push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-            out->push_back((char)(0x80 | (code & 0x3F)));
+            put(0xF0 | (code >> 18));
+            put(0x80 | ((code >> 12) & 0x3F));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         }
     }
 
@@ -207,7 +203,8 @@ HFONT DialogFont(const DialogTemplate& t)
 
 RECT DluToPixels(SIZE base, int x, int y, int cx, int cy)
 {
-    return RECT{MulDiv(x, base.cx, 4), MulDiv(y, base.cy, 8), MulDiv(x + cx, base.cx, 4), MulDiv(y + cy, base.cy, 8)};
+    return RECT{MulDiv(x, base.cx, 4), MulDiv(y, base.cy, 8), MulDiv(x + cx, base.cx, 4),
+                MulDiv(y + cy, base.cy, 8)};
 }
 
 bool IsTabbable(HWND hwnd)
@@ -229,11 +226,14 @@ void CollectControls(HWND parent, std::vector<HWND>* out)
     }
 }
 
-int ControlId(HWND hwnd) { return GetDlgCtrlID(hwnd); }
+int ControlId(HWND hwnd)
+{
+    return GetDlgCtrlID(hwnd);
+}
 
 void SendCommand(HWND dialog, int id, HWND control)
 {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)control);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
 bool IsPushButton(HWND hwnd)
@@ -250,7 +250,8 @@ void UpdateDefaultLook(HWND dialog, HWND focus)
         return;
     std::vector<HWND> controls;
     CollectControls(dialog, &controls);
-    HWND chosen = (focus != nullptr && IsPushButton(focus)) ? focus : GetDlgItem(dialog, info->defaultId);
+    HWND chosen =
+        (focus != nullptr && IsPushButton(focus)) ? focus : GetDlgItem(dialog, info->defaultId);
     for (HWND c : controls) {
         LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
         if (c == chosen && (code & DLGC_UNDEFPUSHBUTTON))
@@ -270,37 +271,50 @@ void FocusControl(HWND dialog, HWND control)
     UpdateDefaultLook(dialog, control);
 }
 
+// The dialog's record, made once its window exists.
+void AttachDialogInfo(HWND dialog, HFONT font, SIZE base, bool modal)
+{
+    auto info = std::make_unique<DialogInfo>();
+    info->font = font;
+    info->ownsFont = font != nullptr;
+    info->baseUnits = base;
+    info->modal = modal;
+    SetWindowState(dialog, StateSlot::Dialog, std::move(info));
+}
+
+// WM_ACTIVATE: the focus leaves with the dialog's deactivation and comes back with it.
+void KeepFocusOverActivation(HWND dialog, DialogInfo* info, WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(dialog, focus))
+            info->lastFocus = focus;
+    } else if (info->lastFocus != nullptr && IsWindow(info->lastFocus)) {
+        SetFocus(info->lastFocus);
+    }
+}
+
 }  // namespace
+
+DialogInfo::~DialogInfo()
+{
+    if (ownsFont)
+        DeleteObject(font);
+}
 
 DialogInfo* DialogInfoOf(HWND hwnd)
 {
-    std::lock_guard lock(UserLock());
-    auto found = Dialogs().find(hwnd);
-    return found == Dialogs().end() ? nullptr : &found->second;
+    return WindowStateAs<DialogInfo>(hwnd, StateSlot::Dialog);
 }
 
 SIZE BaseUnitsOfFont(HFONT font)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, kAlphabet, 52, &extent);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return SIZE{(extent.cx / 26 + 1) / 2, tm.tmHeight};
+    return AverageCharSize(font != nullptr ? font
+                                           : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 }
 
-LONG WINAPI GetDialogBaseUnits(void)
-{
-    static SIZE units = BaseUnitsOfFont(nullptr);
-    return MAKELONG(units.cx, units.cy);
-}
-
-HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
-                              LPARAM param, bool modal)
+HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent,
+                              DLGPROC proc, LPARAM param, bool modal)
 {
     if (dialogTemplate == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -317,7 +331,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
     // A template's menu becomes the dialog's menu bar, above the client area.
     HMENU menu = nullptr;
     if (!(style & WS_CHILD) && (t.menuOrdinal != 0 || !t.menu.empty())) {
-        menu = LoadMenuA(instance, t.menuOrdinal != 0 ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
+        menu = LoadMenuA(instance,
+                         t.menuOrdinal != 0 ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
         if (menu == nullptr) {
             if (font != nullptr)
                 DeleteObject(font);
@@ -339,13 +354,14 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             GetWindowRect(GetAncestor(owner, GA_ROOT), &ownerRect);
             area = ownerRect;
         }
-        position = POINT{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+        position = POINT{area.left + (area.right - area.left - width) / 2,
+                         area.top + (area.bottom - area.top - height) / 2};
     }
-    const char* className = t.classOrdinal != 0 ? (const char*)MAKEINTATOM(t.classOrdinal)
+    const char* className = t.classOrdinal != 0    ? MAKEINTATOM(t.classOrdinal)
                             : !t.className.empty() ? t.className.c_str()
                                                    : "#32770";
-    HWND dialog = CreateWindowExA(t.exStyle, className, t.title.c_str(), style, position.x, position.y, width, height,
-                                  parent, menu, instance, nullptr);
+    HWND dialog = CreateWindowExA(t.exStyle, className, t.title.c_str(), style, position.x,
+                                  position.y, width, height, parent, menu, instance, nullptr);
     if (dialog == nullptr) {
         if (menu != nullptr)
             DestroyMenu(menu);
@@ -353,23 +369,18 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             DeleteObject(font);
         return nullptr;
     }
-    {
-        std::lock_guard lock(UserLock());
-        DialogInfo& info = Dialogs()[dialog];
-        info.font = font;
-        info.ownsFont = font != nullptr;
-        info.baseUnits = base;
-        info.modal = modal;
-    }
-    SetWindowLongPtrA(dialog, DWLP_DLGPROC, (LONG_PTR)proc);
+    AttachDialogInfo(dialog, font, base, modal);
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     for (const ItemTemplate& item : t.items) {
-        const char* itemClass = item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
+        const char* itemClass =
+            item.classOrdinal != 0 ? OrdinalClass(item.classOrdinal) : item.className.c_str();
         if (itemClass == nullptr)
             continue;
         RECT r = DluToPixels(base, item.x, item.y, item.cx, item.cy);
         std::string text = item.text;
         if (item.textOrdinal != 0)
-            text = "#" + std::to_string(item.textOrdinal);  // an icon or bitmap resource of SS_ICON/SS_BITMAP
+            text = "#" + std::to_string(
+                             item.textOrdinal);  // an icon or bitmap resource of SS_ICON/SS_BITMAP
         DWORD itemStyle = item.style | WS_CHILD;
         DWORD itemExStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
         // Dialogs give edit controls the sunken 3-D border instead of the flat one.
@@ -377,9 +388,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             itemStyle &= ~WS_BORDER;
             itemExStyle |= WS_EX_CLIENTEDGE;
         }
-        HWND control = CreateWindowExA(itemExStyle, itemClass, text.c_str(), itemStyle, r.left, r.top,
-                                       r.right - r.left, r.bottom - r.top, dialog, (HMENU)(UINT_PTR)item.id, instance,
-                                       nullptr);
+        HWND control = CreateWindowExA(itemExStyle, itemClass, text.c_str(), itemStyle, r.left,
+                                       r.top, r.right - r.left, r.bottom - r.top, dialog,
+                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
+                                       instance, nullptr);
         if (control == nullptr) {
             if (t.style & DS_NOFAILCREATE)
                 continue;
@@ -387,13 +399,14 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
             return nullptr;
         }
         if (font != nullptr)
-            SendMessageA(control, WM_SETFONT, (WPARAM)font, FALSE);
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if ((itemStyle & 0x0F) == BS_DEFPUSHBUTTON && strcasecmp(itemClass, "Button") == 0)
             if (DialogInfo* info = DialogInfoOf(dialog))
-                info->defaultId = (int)item.id;
+                info->defaultId = static_cast<int>(item.id);
     }
     HWND firstTab = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (SendMessageA(dialog, WM_INITDIALOG, (WPARAM)firstTab, param) && firstTab != nullptr && IsWindow(dialog))
+    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) &&
+        firstTab != nullptr && IsWindow(dialog))
         FocusControl(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
     if (!IsWindow(dialog))
         return nullptr;
@@ -422,7 +435,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner)
         MSG msg;
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
             quit = true;
-            quitCode = (int)msg.wParam;
+            quitCode = static_cast<int>(msg.wParam);
             break;
         }
         if (!IsDialogMessageA(dialog, &msg)) {
@@ -443,14 +456,25 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner)
     return result;
 }
 
-HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
-                                       DLGPROC lpDialogFunc, LPARAM dwInitParam)
+}  // namespace platform
+
+using namespace platform;
+
+LONG WINAPI GetDialogBaseUnits(void)
 {
-    return CreateDialogFromTemplate(hInstance, lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
+    static SIZE units = BaseUnitsOfFont(nullptr);
+    return MAKELONG(units.cx, units.cy);
 }
 
-HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
-                               LPARAM dwInitParam)
+HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    return CreateDialogFromTemplate(hInstance, lpTemplate, hWndParent, lpDialogFunc, dwInitParam,
+                                    false);
+}
+
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     const void* data = FindResourceData(hInstance, lpTemplateName, RT_DIALOG, nullptr);
     if (data == nullptr)
@@ -458,23 +482,25 @@ HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     return CreateDialogFromTemplate(hInstance, data, hWndParent, lpDialogFunc, dwInitParam, false);
 }
 
-INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, HWND hWndParent,
-                                       DLGPROC lpDialogFunc, LPARAM dwInitParam)
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     HWND owner = hWndParent != nullptr ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
-    HWND dialog = CreateDialogFromTemplate(hInstance, hDialogTemplate, owner, lpDialogFunc, dwInitParam, true);
+    HWND dialog = CreateDialogFromTemplate(hInstance, hDialogTemplate, owner, lpDialogFunc,
+                                           dwInitParam, true);
     if (dialog == nullptr)
         return -1;
     return RunModalDialog(dialog, owner);
 }
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
-                               LPARAM dwInitParam)
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
     const void* data = FindResourceData(hInstance, lpTemplateName, RT_DIALOG, nullptr);
     if (data == nullptr)
         return -1;
-    return DialogBoxIndirectParamA(hInstance, (LPCDLGTEMPLATEA)data, hWndParent, lpDialogFunc, dwInitParam);
+    return DialogBoxIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(data), hWndParent,
+                                   lpDialogFunc, dwInitParam);
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
@@ -495,17 +521,21 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
 
 LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    auto proc = (DLGPROC)GetWindowLongPtrA(hDlg, DWLP_DLGPROC);
+    auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(hDlg, DWLP_DLGPROC));
     SetWindowLongPtrA(hDlg, DWLP_MSGRESULT, 0);
     INT_PTR handled = proc != nullptr ? proc(hDlg, Msg, wParam, lParam) : 0;
     if (handled) {
         switch (Msg) {
-        case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
-        case WM_INITDIALOG: case WM_QUERYDRAGICON:
-            return handled;
-        default:
-            return IsWindow(hDlg) ? GetWindowLongPtrA(hDlg, DWLP_MSGRESULT) : 0;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_INITDIALOG:
+        case WM_QUERYDRAGICON: return handled;
+        default: return IsWindow(hDlg) ? GetWindowLongPtrA(hDlg, DWLP_MSGRESULT) : 0;
         }
     }
     DialogInfo* info = DialogInfoOf(hDlg);
@@ -513,38 +543,33 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(hDlg, &r);
-        HBRUSH brush = (HBRUSH)SendMessageA(hDlg, WM_CTLCOLORDLG, wParam, (LPARAM)hDlg);
-        FillRect((HDC)wParam, &r, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+        HBRUSH brush = BrushFrom(hDlg, WM_CTLCOLORDLG, reinterpret_cast<HDC>(wParam), hDlg);
+        FillRect(reinterpret_cast<HDC>(wParam), &r,
+                 brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
     case WM_PRINTCLIENT: return 0;
-    case WM_GETFONT: return info != nullptr ? (LRESULT)info->font : 0;
+    case WM_GETFONT: return info != nullptr ? reinterpret_cast<LRESULT>(info->font) : 0;
     case WM_SETFONT:
         if (info != nullptr)
-            info->font = (HFONT)wParam;
+            info->font = reinterpret_cast<HFONT>(wParam);
         return 0;
     case DM_GETDEFID: return info != nullptr ? MAKELONG(info->defaultId, DC_HASDEFID) : 0;
     case DM_SETDEFID:
         if (info != nullptr) {
-            info->defaultId = (int)wParam;
+            info->defaultId = static_cast<int>(wParam);
             UpdateDefaultLook(hDlg, GetFocus());
         }
         return TRUE;
     case WM_NEXTDLGCTL: {
-        HWND target = lParam ? (HWND)wParam : GetNextDlgTabItem(hDlg, GetFocus(), (BOOL)wParam);
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                             : GetNextDlgTabItem(hDlg, GetFocus(), static_cast<BOOL>(wParam));
         FocusControl(hDlg, target);
         return 0;
     }
     case WM_ACTIVATE:
-        if (info != nullptr) {
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus != nullptr && IsChild(hDlg, focus))
-                    info->lastFocus = focus;
-            } else if (info->lastFocus != nullptr && IsWindow(info->lastFocus)) {
-                SetFocus(info->lastFocus);
-            }
-        }
+        if (info != nullptr)
+            KeepFocusOverActivation(hDlg, info, wParam);
         return 0;
     case WM_SETFOCUS: {
         HWND target = info != nullptr && info->lastFocus != nullptr && IsWindow(info->lastFocus)
@@ -557,21 +582,15 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: {
         HWND cancel = GetDlgItem(hDlg, IDCANCEL);
         if (cancel == nullptr || IsWindowEnabled(cancel))
-            PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
+            PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(cancel));
         return 0;
     }
-    case WM_NCDESTROY: {
-        std::lock_guard lock(UserLock());
-        auto found = Dialogs().find(hDlg);
-        if (found != Dialogs().end()) {
-            if (found->second.ownsFont)
-                DeleteObject(found->second.font);
-            Dialogs().erase(found);
-        }
-        return 0;
-    }
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: case WM_CTLCOLORMSGBOX:
-        return DefWindowProcA(hDlg, Msg, wParam, lParam);
+    case WM_NCDESTROY: TakeWindowState(hDlg, StateSlot::Dialog).reset(); return 0;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORMSGBOX: return DefWindowProcA(hDlg, Msg, wParam, lParam);
     default: return DefWindowProcA(hDlg, Msg, wParam, lParam);
     }
 }
@@ -587,7 +606,7 @@ HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
     CollectControls(hDlg, &controls);
     if (controls.empty())
         return nullptr;
-    int count = (int)controls.size();
+    int count = static_cast<int>(controls.size());
     int start = -1;
     // Focus inside a compound control (the edit part of a combo box) counts as the control.
     HWND control = hCtl;
@@ -613,7 +632,7 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 {
     std::vector<HWND> controls;
     CollectControls(hDlg, &controls);
-    int count = (int)controls.size();
+    int count = static_cast<int>(controls.size());
     int at = -1;
     for (int i = 0; i < count; ++i)
         if (controls[i] == hCtl)
@@ -644,7 +663,8 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
     if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd))
         return FALSE;
     if (lpMsg->message == WM_KEYDOWN) {
-        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam, (LPARAM)lpMsg);
+        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam,
+                                    reinterpret_cast<LPARAM>(lpMsg));
         HWND focus = GetFocus();
         switch (lpMsg->wParam) {
         case VK_TAB:
@@ -652,11 +672,15 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
                 break;
             FocusControl(hDlg, GetNextDlgTabItem(hDlg, focus, GetKeyState(VK_SHIFT) < 0));
             return TRUE;
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
             if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS))
                 break;
             {
-                HWND next = GetNextDlgGroupItem(hDlg, focus, lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP);
+                HWND next = GetNextDlgGroupItem(hDlg, focus,
+                                                lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP);
                 if (next != nullptr && next != focus) {
                     FocusControl(hDlg, next);
                     if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
@@ -692,8 +716,10 @@ BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg)
         default: break;
         }
     }
-    if (lpMsg->message == WM_CHAR && (lpMsg->wParam == '\t' || lpMsg->wParam == '\r' || lpMsg->wParam == 0x1B)) {
-        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam, (LPARAM)lpMsg);
+    if (lpMsg->message == WM_CHAR &&
+        (lpMsg->wParam == '\t' || lpMsg->wParam == '\r' || lpMsg->wParam == 0x1B)) {
+        LRESULT code = SendMessageA(lpMsg->hwnd, WM_GETDLGCODE, lpMsg->wParam,
+                                    reinterpret_cast<LPARAM>(lpMsg));
         if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTTAB)))
             return TRUE;  // the dialog manager already acted on the key
     }
@@ -709,12 +735,15 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *lpRect = RECT{MulDiv(lpRect->left, info->baseUnits.cx, 4), MulDiv(lpRect->top, info->baseUnits.cy, 8),
-                   MulDiv(lpRect->right, info->baseUnits.cx, 4), MulDiv(lpRect->bottom, info->baseUnits.cy, 8)};
+    *lpRect = RECT{MulDiv(lpRect->left, info->baseUnits.cx, 4),
+                   MulDiv(lpRect->top, info->baseUnits.cy, 8),
+                   MulDiv(lpRect->right, info->baseUnits.cx, 4),
+                   MulDiv(lpRect->bottom, info->baseUnits.cy, 8)};
     return TRUE;
 }
 
-LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam,
+                                   LPARAM lParam)
 {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item != nullptr ? SendMessageA(item, Msg, wParam, lParam) : 0;
@@ -734,12 +763,12 @@ UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMa
             lpString[0] = '\0';
         return 0;
     }
-    return (UINT)GetWindowTextA(item, lpString, cchMax);
+    return static_cast<UINT>(GetWindowTextA(item, lpString, cchMax));
 }
 
 BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
 {
-    std::string text = bSigned ? std::to_string((int)uValue) : std::to_string(uValue);
+    std::string text = bSigned ? std::to_string(static_cast<int>(uValue)) : std::to_string(uValue);
     return SetDlgItemTextA(hDlg, nIDDlgItem, text.c_str());
 }
 
@@ -768,7 +797,7 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bS
         *lpTranslated = ok;
     if (!ok)
         return 0;
-    return negative ? (UINT)(-(long long)value) : (UINT)value;
+    return negative ? static_cast<UINT>(-static_cast<long long>(value)) : static_cast<UINT>(value);
 }
 
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
@@ -782,5 +811,5 @@ BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
 
 UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton)
 {
-    return (UINT)SendDlgItemMessageA(hDlg, nIDButton, BM_GETCHECK, 0, 0);
+    return static_cast<UINT>(SendDlgItemMessageA(hDlg, nIDButton, BM_GETCHECK, 0, 0));
 }

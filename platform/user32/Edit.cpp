@@ -2,18 +2,20 @@
 // ES_NUMBER, ES_AUTOHSCROLL, ES_READONLY and the length limit, and multi-line read-only
 // display with word wrap. Positions are byte offsets in the UTF-8 text, moved a whole
 // character at a time.
-#include "ControlPaint.h"
-#include "Clipboard.h"
-#include "Window.h"
-#include "WindowClass.h"
+#include "platform/user32/Clipboard.h"
+#include "platform/user32/ControlKit.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace platform {
 namespace {
 
-struct EditState {
+struct EditState : ControlState {
     std::string text;
     size_t caret = 0;
     size_t anchor = 0;  // the other end of the selection
@@ -22,19 +24,24 @@ struct EditState {
     bool modified = false;
     bool focused = false;
     bool selecting = false;
-    HFONT font = nullptr;
 };
 
-EditState* State(HWND hwnd) { return reinterpret_cast<EditState*>(GetWindowLongPtrA(hwnd, 0)); }
+EditState* State(HWND hwnd)
+{
+    return StateOf<EditState>(hwnd);
+}
 
-LONG Style(HWND hwnd) { return GetWindowLongA(hwnd, GWL_STYLE); }
+LONG Style(HWND hwnd)
+{
+    return GetWindowLongA(hwnd, GWL_STYLE);
+}
 
 size_t NextChar(const std::string& s, size_t at)
 {
     if (at >= s.size())
         return s.size();
     ++at;
-    while (at < s.size() && ((unsigned char)s[at] & 0xC0) == 0x80)
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
         ++at;
     return at;
 }
@@ -44,29 +51,14 @@ size_t PreviousChar(const std::string& s, size_t at)
     if (at == 0)
         return 0;
     --at;
-    while (at > 0 && ((unsigned char)s[at] & 0xC0) == 0x80)
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
         --at;
     return at;
 }
 
-void Notify(HWND hwnd, WORD code)
-{
-    HWND parent = GetParent(hwnd);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), (LPARAM)hwnd);
-}
-
-HFONT FontOf(EditState* s) { return s->font != nullptr ? s->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT); }
-
 int TextWidth(HWND hwnd, const std::string& text)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontOf(State(hwnd)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return size.cx;
+    return TextExtent(ControlFont(State(hwnd)), text).cx;
 }
 
 std::string Shown(HWND hwnd, const std::string& text)
@@ -125,9 +117,9 @@ void Changed(HWND hwnd)
     EditState* s = State(hwnd);
     s->modified = true;
     ScrollToCaret(hwnd);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    Notify(hwnd, EN_UPDATE);
-    Notify(hwnd, EN_CHANGE);
+    Redraw(hwnd);
+    NotifyCommand(hwnd, EN_UPDATE);
+    NotifyCommand(hwnd, EN_CHANGE);
 }
 
 void MoveCaret(HWND hwnd, size_t to, bool extend)
@@ -137,7 +129,7 @@ void MoveCaret(HWND hwnd, size_t to, bool extend)
     if (!extend)
         s->anchor = to;
     ScrollToCaret(hwnd);
-    InvalidateRect(hwnd, nullptr, TRUE);
+    Redraw(hwnd);
 }
 
 // Replaces the selection with text, within the length limit; false when nothing fits.
@@ -152,7 +144,7 @@ bool ReplaceSelection(HWND hwnd, const std::string& insert)
         while (NextChar(fitting, cut) <= room && cut < fitting.size())
             cut = NextChar(fitting, cut);
         fitting.resize(cut);
-        Notify(hwnd, EN_MAXTEXT);
+        NotifyCommand(hwnd, EN_MAXTEXT);
     }
     if (fitting.empty() && start == end)
         return false;
@@ -177,14 +169,14 @@ void Copy(HWND hwnd)
 void AppendUtf8(std::string* out, unsigned code)
 {
     if (code < 0x80) {
-        out->push_back((char)code);
+        out->push_back(static_cast<char>(code));
     } else if (code < 0x800) {
-        out->push_back((char)(0xC0 | (code >> 6)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     } else {
-        out->push_back((char)(0xE0 | (code >> 12)));
-        out->push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
 }
 
@@ -199,7 +191,7 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
         MoveCaret(hwnd, s->text.size(), true);
         return;
     case 3: Copy(hwnd); return;  // Ctrl+C
-    case 0x18:                    // Ctrl+X
+    case 0x18:                   // Ctrl+X
         if (readOnly) {
             MessageBeep(0);
             return;
@@ -238,11 +230,13 @@ void TypeCharacter(HWND hwnd, WPARAM ch)
     if (ch == '\r')
         insert = "\r\n";
     else
-        AppendUtf8(&insert, (unsigned)ch);
+        AppendUtf8(&insert, static_cast<unsigned>(ch));
     if (style & ES_UPPERCASE)
-        for (char& c : insert) c = (char)toupper((unsigned char)c);
+        for (char& c : insert)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (style & ES_LOWERCASE)
-        for (char& c : insert) c = (char)tolower((unsigned char)c);
+        for (char& c : insert)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (ReplaceSelection(hwnd, insert))
         Changed(hwnd);
     else
@@ -301,12 +295,10 @@ void Paint(HWND hwnd, HDC hdc)
     GetClientRect(hwnd, &client);
     bool enabled = IsWindowEnabled(hwnd);
     bool readOnly = style & ES_READONLY;
-    HWND parent = GetParent(hwnd);
-    HGDIOBJ oldFont = SelectObject(hdc, FontOf(s));
     SetTextColor(hdc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(hdc, GetSysColor(readOnly || !enabled ? COLOR_BTNFACE : COLOR_WINDOW));
     UINT colorMessage = (readOnly || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, colorMessage, (WPARAM)hdc, (LPARAM)hwnd) : nullptr;
+    HBRUSH brush = ParentBrush(hwnd, colorMessage, hdc);
     if (!enabled)
         SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     FillRect(hdc, &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_WINDOW));
@@ -314,8 +306,8 @@ void Paint(HWND hwnd, HDC hdc)
     if (style & ES_MULTILINE) {
         RECT area = client;
         InflateRect(&area, -1, -1);
-        DrawTextA(hdc, s->text.c_str(), -1, &area, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-        SelectObject(hdc, oldFont);
+        DrawTextA(hdc, s->text.c_str(), -1, &area,
+                  DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
         return;
     }
     TEXTMETRICA tm{};
@@ -324,7 +316,8 @@ void Paint(HWND hwnd, HDC hdc)
     std::string shown = Shown(hwnd, s->text);
     int x = 1 - s->scroll;
     UINT align = (style & ES_CENTER) ? DT_CENTER : ((style & ES_RIGHT) ? DT_RIGHT : DT_LEFT);
-    RECT line{x, top, std::max<LONG>(client.right, x + TextWidth(hwnd, shown) + 2), top + tm.tmHeight};
+    RECT line{x, top, std::max<LONG>(client.right, x + TextWidth(hwnd, shown) + 2),
+              top + tm.tmHeight};
     if (align != DT_LEFT)
         line = RECT{1, top, client.right - 1, top + tm.tmHeight};
     DrawTextA(hdc, shown.c_str(), -1, &line, DT_SINGLELINE | DT_NOPREFIX | align);
@@ -345,30 +338,100 @@ void Paint(HWND hwnd, HDC hdc)
         FillRect(hdc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
         SetCaretPos(caretX, top);
     }
-    SelectObject(hdc, oldFont);
+}
+
+void GainFocus(HWND hwnd, EditState* s)
+{
+    s->focused = true;
+    CreateCaret(hwnd, nullptr, 1, FontMetrics(ControlFont(s)).tmHeight);
+    ShowCaret(hwnd);
+    Redraw(hwnd);
+    NotifyCommand(hwnd, EN_SETFOCUS);
+}
+
+LRESULT SetText(HWND hwnd, EditState* s, LPCSTR text)
+{
+    s->text = text != nullptr ? text : "";
+    if (s->text.size() > s->limit)
+        s->text.resize(s->limit);
+    s->caret = s->anchor = 0;
+    s->scroll = 0;
+    s->modified = false;
+    Redraw(hwnd);
+    NotifyCommand(hwnd, EN_UPDATE);
+    NotifyCommand(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT GetText(const EditState* s, WPARAM size, LPSTR buffer)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    size_t copied = std::min(s->text.size(), static_cast<size_t>(size) - 1);
+    memcpy(buffer, s->text.data(), copied);
+    buffer[copied] = '\0';
+    return static_cast<LRESULT>(copied);
+}
+
+LRESULT GetSelection(const EditState* s, WPARAM startOut, LPARAM endOut)
+{
+    auto start = static_cast<DWORD>(std::min(s->caret, s->anchor));
+    auto end = static_cast<DWORD>(std::max(s->caret, s->anchor));
+    if (startOut != 0)
+        *reinterpret_cast<DWORD*>(startOut) = start;
+    if (endOut != 0)
+        *reinterpret_cast<DWORD*>(endOut) = end;
+    return MAKELONG(std::min<DWORD>(start, 0xFFFF), std::min<DWORD>(end, 0xFFFF));
+}
+
+// EM_SETSEL: a negative start removes the selection, a negative end runs to the end.
+void SetSelection(HWND hwnd, EditState* s, int start, int end)
+{
+    size_t size = s->text.size();
+    if (start < 0) {
+        s->anchor = s->caret;
+    } else {
+        s->anchor = std::min<size_t>(static_cast<size_t>(start), size);
+        s->caret = end < 0 ? size : std::min<size_t>(static_cast<size_t>(end), size);
+    }
+    ScrollToCaret(hwnd);
+    Redraw(hwnd);
+}
+
+void Paste(HWND hwnd)
+{
+    std::string text;
+    if ((Style(hwnd) & ES_READONLY) || !GetClipboardText(&text))
+        return;
+    if (!(Style(hwnd) & ES_MULTILINE)) {
+        size_t line = text.find_first_of("\r\n");
+        if (line != std::string::npos)
+            text.resize(line);
+    }
+    if (ReplaceSelection(hwnd, text))
+        Changed(hwnd);
 }
 
 }  // namespace
+}  // namespace platform
+
+using namespace platform;
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     EditState* s = State(hwnd);
     switch (msg) {
     case WM_NCCREATE: {
-        auto* state = new EditState();
+        auto* state = AttachState<EditState>(hwnd);
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        if (cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName))
+        if (state != nullptr && cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName))
             state->text = cs->lpszName;
-        SetWindowLongPtrA(hwnd, 0, (LONG_PTR)state);
         return TRUE;
     }
-    case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
+    case WM_NCDESTROY: FreeState(hwnd); return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
+        return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -400,92 +463,43 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ReleaseCapture();
         }
         return 0;
-    case WM_SETFOCUS: {
-        s->focused = true;
-        TEXTMETRICA tm{};
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, FontOf(s));
-        GetTextMetricsA(dc, &tm);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        CreateCaret(hwnd, nullptr, 1, tm.tmHeight);
-        ShowCaret(hwnd);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_SETFOCUS);
-        return 0;
-    }
+    case WM_SETFOCUS: GainFocus(hwnd, s); return 0;
     case WM_KILLFOCUS:
         s->focused = false;
         DestroyCaret();
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_KILLFOCUS);
+        Redraw(hwnd);
+        NotifyCommand(hwnd, EN_KILLFOCUS);
         return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_SETTEXT:
-        s->text = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
-        if (s->text.size() > s->limit)
-            s->text.resize(s->limit);
-        s->caret = s->anchor = 0;
-        s->scroll = 0;
-        s->modified = false;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, EN_UPDATE);
-        Notify(hwnd, EN_CHANGE);
-        return TRUE;
-    case WM_GETTEXT: {
-        if (lParam == 0 || wParam == 0)
-            return 0;
-        size_t copied = std::min(s->text.size(), (size_t)wParam - 1);
-        memcpy(reinterpret_cast<char*>(lParam), s->text.data(), copied);
-        reinterpret_cast<char*>(lParam)[copied] = '\0';
-        return (LRESULT)copied;
-    }
-    case WM_GETTEXTLENGTH: return (LRESULT)s->text.size();
-    case WM_SETFONT:
-        s->font = (HFONT)wParam;
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_SETTEXT: return SetText(hwnd, s, reinterpret_cast<LPCSTR>(lParam));
+    case WM_GETTEXT: return GetText(s, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
+    case WM_SETFONT: return SetControlFont(hwnd, s, wParam, lParam);
+    case WM_GETFONT: return GetControlFont(s);
+    case EM_GETSEL: return GetSelection(s, wParam, lParam);
+    case EM_SETSEL:
+        SetSelection(hwnd, s, static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
-    case WM_GETFONT: return (LRESULT)s->font;
-    case EM_GETSEL: {
-        DWORD start = (DWORD)std::min(s->caret, s->anchor), end = (DWORD)std::max(s->caret, s->anchor);
-        if (wParam != 0)
-            *reinterpret_cast<DWORD*>(wParam) = start;
-        if (lParam != 0)
-            *reinterpret_cast<DWORD*>(lParam) = end;
-        return MAKELONG(std::min<DWORD>(start, 0xFFFF), std::min<DWORD>(end, 0xFFFF));
-    }
-    case EM_SETSEL: {
-        long start = (long)(int)wParam, end = (long)(int)lParam;
-        size_t size = s->text.size();
-        if (start < 0) {
-            s->anchor = s->caret;  // -1 removes the selection
-        } else {
-            size_t a = std::min<size_t>((size_t)start, size);
-            size_t b = end < 0 ? size : std::min<size_t>((size_t)end, size);
-            s->anchor = a;
-            s->caret = b;
-        }
-        ScrollToCaret(hwnd);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    }
     case EM_REPLACESEL:
         if (ReplaceSelection(hwnd, lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : ""))
             Changed(hwnd);
         return 0;
-    case EM_LIMITTEXT: s->limit = wParam == 0 ? 0x7FFFFFFE : (size_t)wParam; return 0;
-    case EM_GETLIMITTEXT: return (LRESULT)s->limit;
+    case EM_LIMITTEXT: s->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<size_t>(wParam); return 0;
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(s->limit);
     case EM_GETMODIFY: return s->modified;
     case EM_SETMODIFY: s->modified = wParam != 0; return 0;
     case EM_SETREADONLY: {
         LONG style = Style(hwnd);
         SetWindowLongA(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
-        InvalidateRect(hwnd, nullptr, TRUE);
+        Redraw(hwnd);
         return TRUE;
     }
-    case EM_GETLINECOUNT: return 1 + (LRESULT)std::count(s->text.begin(), s->text.end(), '\n');
-    case EM_SCROLLCARET: ScrollToCaret(hwnd); InvalidateRect(hwnd, nullptr, TRUE); return TRUE;
+    case EM_GETLINECOUNT:
+        return 1 + static_cast<LRESULT>(std::count(s->text.begin(), s->text.end(), '\n'));
+    case EM_SCROLLCARET:
+        ScrollToCaret(hwnd);
+        Redraw(hwnd);
+        return TRUE;
     case WM_COPY: Copy(hwnd); return 0;
     case WM_CUT:
         if (!(Style(hwnd) & ES_READONLY)) {
@@ -498,19 +512,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!(Style(hwnd) & ES_READONLY) && ReplaceSelection(hwnd, ""))
             Changed(hwnd);
         return 0;
-    case WM_PASTE: {
-        std::string text;
-        if ((Style(hwnd) & ES_READONLY) || !GetClipboardText(&text))
-            return 0;
-        if (!(Style(hwnd) & ES_MULTILINE)) {
-            size_t line = text.find_first_of("\r\n");
-            if (line != std::string::npos)
-                text.resize(line);
-        }
-        if (ReplaceSelection(hwnd, text))
-            Changed(hwnd);
-        return 0;
-    }
+    case WM_PASTE: Paste(hwnd); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }

@@ -1,25 +1,27 @@
 // Layered windows: the constant opacity and colour key of a WS_EX_LAYERED top-level
-// window, which the display applies to the window on screen.
-#include "Display.h"
-#include "Window.h"
+// window, kept in the window's layering slot, which the display applies to the window on
+// screen.
+#include "platform/user32/Display.h"
+#include "platform/user32/Window.h"
 
-#include <map>
+#include <memory>
+#include <mutex>
 
+namespace platform {
 namespace {
 
-struct Layering {
-    COLORREF key = 0;
-    BYTE alpha = 255;
-    DWORD flags = 0;
+struct Layering : WindowState {
+    Layering(COLORREF colorKey, BYTE opacity, DWORD what)
+        : key(colorKey), alpha(opacity), flags(what)
+    {
+    }
+    COLORREF key;
+    BYTE alpha;
+    DWORD flags;  // LWA_COLORKEY, LWA_ALPHA
 };
 
-std::map<HWND, Layering>& Layerings()
-{
-    static auto* layerings = new std::map<HWND, Layering>();  // guarded by UserLock()
-    return *layerings;
-}
-
-// The layered top-level window of a handle, or null with the last error set.
+// The layered top-level window of a handle, or null with the last error set (caller
+// holds the user lock).
 Window* CheckLayered(HWND hwnd)
 {
     Window* w = CheckWindow(hwnd);
@@ -33,10 +35,13 @@ Window* CheckLayered(HWND hwnd)
 }
 
 }  // namespace
+}  // namespace platform
+
+using namespace platform;
 
 BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags)
 {
-    if (dwFlags & ~(DWORD)(LWA_COLORKEY | LWA_ALPHA)) {
+    if (dwFlags & ~static_cast<DWORD>(LWA_COLORKEY | LWA_ALPHA)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -44,7 +49,8 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, D
         std::lock_guard lock(UserLock());
         if (CheckLayered(hwnd) == nullptr)
             return FALSE;
-        Layerings()[hwnd] = Layering{crKey, bAlpha, dwFlags};
+        SetWindowState(hwnd, StateSlot::Layering,
+                       std::make_unique<Layering>(crKey, bAlpha, dwFlags));
     }
     CurrentDisplay().OpacityChanged(hwnd, (dwFlags & LWA_ALPHA) ? bAlpha : 255);
     return TRUE;
@@ -55,16 +61,19 @@ BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlph
     std::lock_guard lock(UserLock());
     if (CheckLayered(hwnd) == nullptr)
         return FALSE;
-    auto found = Layerings().find(hwnd);
-    if (found == Layerings().end()) {
+    const Layering* layering = WindowStateAs<Layering>(hwnd, StateSlot::Layering);
+    if (layering == nullptr) {
         // Windows fails for a layered window that UpdateLayeredWindow drives; here a
         // layered window whose attributes were never set.
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pcrKey != nullptr) *pcrKey = found->second.key;
-    if (pbAlpha != nullptr) *pbAlpha = found->second.alpha;
-    if (pdwFlags != nullptr) *pdwFlags = found->second.flags;
+    if (pcrKey != nullptr)
+        *pcrKey = layering->key;
+    if (pbAlpha != nullptr)
+        *pbAlpha = layering->alpha;
+    if (pdwFlags != nullptr)
+        *pdwFlags = layering->flags;
     return TRUE;
 }
 

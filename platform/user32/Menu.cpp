@@ -1,6 +1,6 @@
 // Menu templates parsed into menu objects, the menu handles, and the functions that build,
 // change and query menus.
-#include "Menu.h"
+#include "platform/user32/Menu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+namespace platform {
 namespace {
 
 constexpr WORD kPopup = 0x0010;
@@ -19,14 +20,14 @@ std::set<MenuObject*> g_menus;  // guarded by g_menuLock
 void AppendUtf8(std::string* out, unsigned code)
 {
     if (code < 0x80) {
-        out->push_back((char)code);
+        out->push_back(static_cast<char>(code));
     } else if (code < 0x800) {
-        out->push_back((char)(0xC0 | (code >> 6)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     } else {
-        out->push_back((char)(0xE0 | (code >> 12)));
-        out->push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back((char)(0x80 | (code & 0x3F)));
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
 }
 
@@ -136,12 +137,12 @@ HMENU Publish(std::unique_ptr<MenuObject> menu)
 // of this menu.
 bool MakeItem(MenuObject* menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text, MenuItem* item)
 {
-    item->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_MENUBREAK |
-                           MF_MENUBARBREAK | MF_HELP | MF_DEFAULT);
+    item->flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR |
+                           MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MF_DEFAULT);
     if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text != nullptr)
         item->text = text;
     if (flags & MF_POPUP) {
-        MenuObject* popup = LookupMenu((HMENU)idOrPopup);
+        MenuObject* popup = LookupMenu(reinterpret_cast<HMENU>(idOrPopup));
         if (popup == nullptr || popup == menu || popup->parent != nullptr) {
             SetLastError(ERROR_INVALID_MENU_HANDLE);
             return false;
@@ -149,7 +150,7 @@ bool MakeItem(MenuObject* menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text, Men
         popup->parent = menu;
         item->popup.reset(popup);
     } else {
-        item->id = (UINT)idOrPopup;
+        item->id = static_cast<UINT>(idOrPopup);
     }
     return true;
 }
@@ -182,7 +183,7 @@ char MenuMnemonic(const std::string& text)
             ++i;
             continue;
         }
-        return (char)tolower((unsigned char)text[i + 1]);
+        return static_cast<char>(tolower(static_cast<unsigned char>(text[i + 1])));
     }
     return 0;
 }
@@ -205,11 +206,50 @@ HMENU LoadMenuFromTemplate(const void* data, DWORD size)
     return Publish(std::move(menu));
 }
 
-HMENU WINAPI CreateMenu(void) { return Publish(NewMenu(true)); }
+namespace {
 
-HMENU WINAPI CreatePopupMenu(void) { return Publish(NewMenu(false)); }
+BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
+{
+    std::lock_guard lock(g_menuLock);
+    MenuObject* owner = nullptr;
+    MenuItem* item = FindMenuItem(hMenu, uPosition, uFlags, &owner);
+    if (item == nullptr) {
+        SetLastError(LookupMenu(hMenu) == nullptr ? ERROR_INVALID_MENU_HANDLE
+                                                  : ERROR_MENU_ITEM_NOT_FOUND);
+        return FALSE;
+    }
+    std::unique_ptr<MenuObject> popup = std::move(item->popup);
+    owner->items.erase(owner->items.begin() + (item - owner->items.data()));
+    if (popup != nullptr) {
+        if (destroy) {
+            UnregisterTree(popup.get());
+        } else {
+            popup->parent = nullptr;  // RemoveMenu hands the pop-up back to the caller
+            popup.release();
+        }
+    }
+    return TRUE;
+}
 
-BOOL WINAPI IsMenu(HMENU hMenu) { return LookupMenu(hMenu) != nullptr; }
+}  // namespace
+}  // namespace platform
+
+using namespace platform;
+
+HMENU WINAPI CreateMenu(void)
+{
+    return Publish(NewMenu(true));
+}
+
+HMENU WINAPI CreatePopupMenu(void)
+{
+    return Publish(NewMenu(false));
+}
+
+BOOL WINAPI IsMenu(HMENU hMenu)
+{
+    return LookupMenu(hMenu) != nullptr;
+}
 
 BOOL WINAPI DestroyMenu(HMENU hMenu)
 {
@@ -234,7 +274,8 @@ BOOL WINAPI DestroyMenu(HMENU hMenu)
     return TRUE;
 }
 
-BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem)
+BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                        LPCSTR lpNewItem)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = Check(hMenu);
@@ -244,7 +285,7 @@ BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
     if (uFlags & MF_BYPOSITION) {
         if (uPosition < menu->items.size())
             at = uPosition;
-    } else if (uPosition != (UINT)-1) {
+    } else if (uPosition != static_cast<UINT>(-1)) {
         for (size_t i = 0; i < menu->items.size(); ++i)
             if (menu->items[i].popup == nullptr && menu->items[i].id == uPosition)
                 at = i;
@@ -252,50 +293,31 @@ BOOL WINAPI InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
     MenuItem item;
     if (!MakeItem(menu, uFlags, uIDNewItem, lpNewItem, &item))
         return FALSE;
-    menu->items.insert(menu->items.begin() + (long)at, std::move(item));
+    menu->items.insert(menu->items.begin() + static_cast<long>(at), std::move(item));
     return TRUE;
 }
 
 BOOL WINAPI AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem)
 {
-    return InsertMenuA(hMenu, (UINT)-1, uFlags | MF_BYPOSITION, uIDNewItem, lpNewItem);
+    return InsertMenuA(hMenu, static_cast<UINT>(-1), uFlags | MF_BYPOSITION, uIDNewItem, lpNewItem);
 }
 
-namespace {
-
-BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy)
+BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
 {
-    std::lock_guard lock(g_menuLock);
-    MenuObject* owner = nullptr;
-    MenuItem* item = FindMenuItem(hMenu, uPosition, uFlags, &owner);
-    if (item == nullptr) {
-        SetLastError(LookupMenu(hMenu) == nullptr ? ERROR_INVALID_MENU_HANDLE : ERROR_MENU_ITEM_NOT_FOUND);
-        return FALSE;
-    }
-    std::unique_ptr<MenuObject> popup = std::move(item->popup);
-    owner->items.erase(owner->items.begin() + (item - owner->items.data()));
-    if (popup != nullptr) {
-        if (destroy) {
-            UnregisterTree(popup.get());
-        } else {
-            popup->parent = nullptr;  // RemoveMenu hands the pop-up back to the caller
-            popup.release();
-        }
-    }
-    return TRUE;
+    return Remove(hMenu, uPosition, uFlags, true);
 }
 
-}  // namespace
-
-BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Remove(hMenu, uPosition, uFlags, true); }
-
-BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Remove(hMenu, uPosition, uFlags, false); }
+BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    return Remove(hMenu, uPosition, uFlags, false);
+}
 
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = LookupMenu(hMenu);
-    if (menu == nullptr || nPos < 0 || (size_t)nPos >= menu->items.size() || menu->items[nPos].popup == nullptr)
+    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() ||
+        menu->items[nPos].popup == nullptr)
         return nullptr;
     return menu->items[nPos].popup->Handle();
 }
@@ -304,15 +326,16 @@ int WINAPI GetMenuItemCount(HMENU hMenu)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = Check(hMenu);
-    return menu != nullptr ? (int)menu->items.size() : -1;
+    return menu != nullptr ? static_cast<int>(menu->items.size()) : -1;
 }
 
 UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos)
 {
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = LookupMenu(hMenu);
-    if (menu == nullptr || nPos < 0 || (size_t)nPos >= menu->items.size() || menu->items[nPos].popup != nullptr)
-        return (UINT)-1;
+    if (menu == nullptr || nPos < 0 || static_cast<size_t>(nPos) >= menu->items.size() ||
+        menu->items[nPos].popup != nullptr)
+        return static_cast<UINT>(-1);
     return menu->items[nPos].id;
 }
 
@@ -321,13 +344,13 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
     std::lock_guard lock(g_menuLock);
     MenuItem* item = FindMenuItem(hMenu, uId, uFlags, nullptr);
     if (item == nullptr)
-        return (UINT)-1;
-    UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK |
-                                MF_MENUBARBREAK);
+        return static_cast<UINT>(-1);
+    UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT |
+                                MF_MENUBREAK | MF_MENUBARBREAK);
     if (item->IsSeparator())
         state |= MF_SEPARATOR;
     if (item->popup != nullptr)
-        state |= MF_POPUP | ((UINT)item->popup->items.size() << 8);
+        state |= MF_POPUP | (static_cast<UINT>(item->popup->items.size()) << 8);
     return state;
 }
 
@@ -338,11 +361,11 @@ int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax,
     if (item == nullptr)
         return 0;
     if (lpString == nullptr || cchMax <= 0)
-        return (int)item->text.size();
-    size_t copied = std::min(item->text.size(), (size_t)cchMax - 1);
+        return static_cast<int>(item->text.size());
+    size_t copied = std::min(item->text.size(), static_cast<size_t>(cchMax) - 1);
     memcpy(lpString, item->text.data(), copied);
     lpString[copied] = '\0';
-    return (int)copied;
+    return static_cast<int>(copied);
 }
 
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable)
@@ -352,8 +375,9 @@ BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable)
     if (item == nullptr)
         return -1;
     UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
-    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
-    return (BOOL)previous;
+    item->flags =
+        (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+    return static_cast<BOOL>(previous);
 }
 
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck)
@@ -361,7 +385,7 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck)
     std::lock_guard lock(g_menuLock);
     MenuItem* item = FindMenuItem(hMenu, uIDCheckItem, uCheck, nullptr);
     if (item == nullptr)
-        return (DWORD)-1;
+        return static_cast<DWORD>(-1);
     DWORD previous = item->flags & MF_CHECKED;
     item->flags = (item->flags & ~MF_CHECKED) | (uCheck & MF_CHECKED);
     return previous;
@@ -374,10 +398,11 @@ BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos)
     if (menu == nullptr)
         return FALSE;
     MenuItem* chosen = nullptr;
-    if (uItem != (UINT)-1) {
+    if (uItem != static_cast<UINT>(-1)) {
         for (size_t i = 0; i < menu->items.size() && chosen == nullptr; ++i) {
             MenuItem& item = menu->items[i];
-            if (fByPos ? i == uItem : (item.popup == nullptr && item.id == uItem && !item.IsSeparator()))
+            if (fByPos ? i == uItem
+                       : (item.popup == nullptr && item.id == uItem && !item.IsSeparator()))
                 chosen = &item;
         }
         if (chosen == nullptr) {
@@ -397,21 +422,21 @@ UINT WINAPI GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags)
     std::lock_guard lock(g_menuLock);
     MenuObject* menu = Check(hMenu);
     if (menu == nullptr)
-        return (UINT)-1;
+        return static_cast<UINT>(-1);
     for (size_t i = 0; i < menu->items.size(); ++i) {
         MenuItem& item = menu->items[i];
         if (!(item.flags & MF_DEFAULT))
             continue;
         if (!item.IsEnabled() && !(gmdiFlags & GMDI_USEDISABLED))
-            return (UINT)-1;
+            return static_cast<UINT>(-1);
         if ((gmdiFlags & GMDI_GOINTOPOPUPS) && item.popup != nullptr) {
             UINT inner = GetMenuDefaultItem(item.popup->Handle(), fByPos, gmdiFlags);
-            if (inner != (UINT)-1)
+            if (inner != static_cast<UINT>(-1))
                 return inner;
         }
         if (fByPos)
-            return (UINT)i;
-        return item.popup != nullptr ? (UINT)-1 : item.id;
+            return static_cast<UINT>(i);
+        return item.popup != nullptr ? static_cast<UINT>(-1) : item.id;
     }
-    return (UINT)-1;
+    return static_cast<UINT>(-1);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 struct MenuObject;
 
 struct MenuItem {
@@ -18,7 +20,10 @@ struct MenuItem {
     UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_DEFAULT...
     std::unique_ptr<MenuObject> popup;
 
-    bool IsSeparator() const { return (flags & MF_SEPARATOR) || (popup == nullptr && id == 0 && text.empty()); }
+    bool IsSeparator() const
+    {
+        return (flags & MF_SEPARATOR) || (popup == nullptr && id == 0 && text.empty());
+    }
     bool IsEnabled() const { return !(flags & (MF_GRAYED | MF_DISABLED)); }
 };
 
@@ -39,3 +44,10 @@ HMENU LoadMenuFromTemplate(const void* data, DWORD size);
 MenuItem* FindMenuItem(HMENU menu, UINT item, UINT flags, MenuObject** owner);
 // The mnemonic of an item's text (the character after a single '&'), lower case; 0 if none.
 char MenuMnemonic(const std::string& text);
+
+}  // namespace platform
+
+// Named unqualified by tests outside user32's own until they name the namespace.
+using platform::LoadMenuFromTemplate;
+using platform::LookupMenu;
+using platform::MenuObject;

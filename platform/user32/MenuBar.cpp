@@ -1,20 +1,48 @@
 // Menu bars and the system menu: layout in the non-client area below the caption, drawing,
 // GetMenu/SetMenu/DrawMenuBar/GetSystemMenu, and starting the menu loop from them.
-#include "MenuBar.h"
+#include "platform/user32/MenuBar.h"
 
-#include "MenuTracking.h"
-#include "NonClient.h"
+#include "platform/user32/MenuTracking.h"
+#include "platform/user32/NonClient.h"
 
-#include <map>
+#include <algorithm>
+#include <cctype>
+#include <memory>
 #include <mutex>
 
+namespace platform {
 namespace {
 
-std::mutex g_barLock;
-std::map<HWND, int> g_hot;             // lit bar item per window; guarded by g_barLock
-std::map<HWND, HMENU> g_systemMenus;   // system menu copies; guarded by g_barLock
+// The window's menu bar slot: its lit bar item and its copy of the system menu.
+struct MenuBarState : WindowState {
+    ~MenuBarState() override
+    {
+        if (systemMenu != nullptr)
+            DestroyMenu(systemMenu);
+    }
+    int hot = -1;
+    HMENU systemMenu = nullptr;
+};
 
-HFONT BarFont() { return (HFONT)GetStockObject(DEFAULT_GUI_FONT); }
+MenuBarState* MenuBarStateOf(HWND hwnd)
+{
+    return WindowStateAs<MenuBarState>(hwnd, StateSlot::MenuBar);
+}
+
+// The window's menu bar state, made on first use; null when hwnd is no window.
+MenuBarState* EnsureMenuBarState(HWND hwnd)
+{
+    std::lock_guard lock(UserLock());
+    if (MenuBarState* state = MenuBarStateOf(hwnd))
+        return state;
+    return static_cast<MenuBarState*>(
+        SetWindowState(hwnd, StateSlot::MenuBar, std::make_unique<MenuBarState>()));
+}
+
+HFONT BarFont()
+{
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 MenuObject* BarOf(HWND hwnd)
 {
@@ -47,12 +75,15 @@ std::vector<RECT> ItemRects(HWND hwnd)
 
 int HotOf(HWND hwnd)
 {
-    std::lock_guard lock(g_barLock);
-    auto at = g_hot.find(hwnd);
-    return at != g_hot.end() ? at->second : -1;
+    std::lock_guard lock(UserLock());
+    MenuBarState* state = MenuBarStateOf(hwnd);
+    return state != nullptr ? state->hot : -1;
 }
 
-void RedrawBar(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW); }
+void RedrawBar(HWND hwnd)
+{
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
 
 HMENU MakeSystemMenu()
 {
@@ -104,7 +135,7 @@ void RunSystemMenu(HWND hwnd, POINT at, bool fromKeyboard)
 void RunBar(HWND hwnd, int index, bool fromKeyboard)
 {
     MenuObject* bar = BarOf(hwnd);
-    if (bar == nullptr || index < 0 || index >= (int)bar->items.size())
+    if (bar == nullptr || index < 0 || index >= static_cast<int>(bar->items.size()))
         return;
     MenuLoopStart start;
     start.owner = hwnd;
@@ -131,7 +162,8 @@ int MenuBarHeight(const Window* window)
 {
     if (window == nullptr || (window->style & WS_CHILD) || window->id == 0)
         return 0;
-    return LookupMenu((HMENU)window->id) != nullptr ? GetSystemMetrics(SM_CYMENU) : 0;
+    return LookupMenu(reinterpret_cast<HMENU>(window->id)) != nullptr ? GetSystemMetrics(SM_CYMENU)
+                                                                      : 0;
 }
 
 RECT MenuBarRect(HWND hwnd)
@@ -148,7 +180,7 @@ RECT MenuBarRect(HWND hwnd)
 RECT MenuBarItemRect(HWND hwnd, int index)
 {
     std::vector<RECT> rects = ItemRects(hwnd);
-    if (index < 0 || index >= (int)rects.size())
+    if (index < 0 || index >= static_cast<int>(rects.size()))
         return RECT{0, 0, 0, 0};
     RECT window;
     GetWindowRect(hwnd, &window);
@@ -165,18 +197,16 @@ int MenuBarItemAt(HWND hwnd, POINT screen)
     std::vector<RECT> rects = ItemRects(hwnd);
     for (size_t i = 0; i < rects.size(); ++i)
         if (PtInRect(&rects[i], p))
-            return (int)i;
+            return static_cast<int>(i);
     return -1;
 }
 
 void SetMenuBarHot(HWND hwnd, int index)
 {
     {
-        std::lock_guard lock(g_barLock);
-        if (index < 0)
-            g_hot.erase(hwnd);
-        else
-            g_hot[hwnd] = index;
+        std::lock_guard lock(UserLock());
+        if (MenuBarState* state = index >= 0 ? EnsureMenuBarState(hwnd) : MenuBarStateOf(hwnd))
+            state->hot = std::max(index, -1);
     }
     RedrawBar(hwnd);
 }
@@ -195,10 +225,11 @@ void PaintMenuBar(HWND hwnd, HDC hdc)
     for (size_t i = 0; i < rects.size() && i < bar->items.size(); ++i) {
         const MenuItem& item = bar->items[i];
         RECT r = rects[i];
-        if ((int)i == hot)
+        bool lit = static_cast<int>(i) == hot;
+        if (lit)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(hdc, GetSysColor(!item.IsEnabled() ? COLOR_GRAYTEXT
-                                      : (int)i == hot   ? COLOR_HIGHLIGHTTEXT
+                                      : lit             ? COLOR_HIGHLIGHTTEXT
                                                         : COLOR_MENUTEXT));
         DrawTextA(hdc, item.text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }
@@ -217,8 +248,9 @@ void MenuBarClick(HWND hwnd, WPARAM hit, POINT screen)
         POINT origin{0, 0};
         ClientToScreen(hwnd, &origin);
         RECT bar = MenuBarRect(hwnd);
-        RunSystemMenu(hwnd, POINT{window.left + FrameWidth(GetWindowLongA(hwnd, GWL_STYLE), 0),
-                                  origin.y - (bar.bottom - bar.top)},
+        RunSystemMenu(hwnd,
+                      POINT{window.left + FrameWidth(GetWindowLongA(hwnd, GWL_STYLE), 0),
+                            origin.y - (bar.bottom - bar.top)},
                       false);
         return;
     }
@@ -248,10 +280,10 @@ void MenuBarKey(HWND hwnd, WPARAM character)
         RunBar(root, 0, true);
         return;
     }
-    char wanted = (char)tolower((int)character);
+    char wanted = static_cast<char>(tolower(static_cast<int>(character)));
     for (size_t i = 0; i < bar->items.size(); ++i) {
         if (MenuMnemonic(bar->items[i].text) == wanted) {
-            RunBar(root, (int)i, true);
+            RunBar(root, static_cast<int>(i), true);
             return;
         }
     }
@@ -260,19 +292,12 @@ void MenuBarKey(HWND hwnd, WPARAM character)
 
 void ForgetSystemMenu(HWND hwnd)
 {
-    HMENU menu = nullptr;
-    {
-        std::lock_guard lock(g_barLock);
-        g_hot.erase(hwnd);
-        auto at = g_systemMenus.find(hwnd);
-        if (at != g_systemMenus.end()) {
-            menu = at->second;
-            g_systemMenus.erase(at);
-        }
-    }
-    if (menu != nullptr)
-        DestroyMenu(menu);
+    TakeWindowState(hwnd, StateSlot::MenuBar).reset();
 }
+
+}  // namespace platform
+
+using namespace platform;
 
 HMENU WINAPI GetMenu(HWND hWnd)
 {
@@ -280,7 +305,7 @@ HMENU WINAPI GetMenu(HWND hWnd)
     Window* w = LookupWindow(hWnd);
     if (w == nullptr || (w->style & WS_CHILD))
         return nullptr;
-    return (HMENU)w->id;
+    return reinterpret_cast<HMENU>(w->id);
 }
 
 BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu)
@@ -298,10 +323,11 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu)
             SetLastError(ERROR_CHILD_WINDOW_MENU);
             return FALSE;
         }
-        w->id = (LONG_PTR)hMenu;
+        w->id = reinterpret_cast<LONG_PTR>(hMenu);
     }
     // The client area gives room to the bar, or takes it back.
-    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 
@@ -323,9 +349,13 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert)
         ForgetSystemMenu(hWnd);
         return nullptr;
     }
-    std::lock_guard lock(g_barLock);
-    HMENU& menu = g_systemMenus[hWnd];
-    if (menu == nullptr || !IsMenu(menu))
-        menu = MakeSystemMenu();
-    return menu;
+    // The menu calls take only the menu lock, which always comes after the user lock.
+    std::lock_guard lock(UserLock());
+    MenuBarState* state = EnsureMenuBarState(hWnd);
+    if (state == nullptr)
+        return nullptr;
+    // A copy the program destroyed is made again.
+    if (state->systemMenu == nullptr || !IsMenu(state->systemMenu))
+        state->systemMenu = MakeSystemMenu();
+    return state->systemMenu;
 }

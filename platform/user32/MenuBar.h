@@ -1,9 +1,12 @@
 // A window's menu bar and system menu: the bar's place in the non-client area, its items'
 // rectangles, drawing with the lit item, and the mouse and keyboard ways into the menu
-// loop (a click on the bar, Alt with a mnemonic, F10, Alt+Space for the system menu).
+// loop (a click on the bar, Alt with a mnemonic, F10, Alt+Space for the system menu). The
+// lit item and the system menu copy live in the window's menu bar slot (WindowState.h).
 #pragma once
 
-#include "Window.h"
+#include "platform/user32/Window.h"
+
+namespace platform {
 
 // Height of a window's menu bar, 0 without one (caller holds the user lock).
 int MenuBarHeight(const Window* window);
@@ -21,5 +24,16 @@ void PaintMenuBar(HWND hwnd, HDC hdc);
 void MenuBarClick(HWND hwnd, WPARAM hit, POINT screen);
 // WM_SYSCOMMAND SC_KEYMENU: Alt with a character (' ' for the system menu), or 0 for F10.
 void MenuBarKey(HWND hwnd, WPARAM character);
-// Frees the system menu copy of a window being destroyed.
+// Frees the lit item and the system menu copy of a window (being destroyed, or reverting
+// its system menu).
 void ForgetSystemMenu(HWND hwnd);
+
+}  // namespace platform
+
+// Named unqualified by the window core (DefWindowProc.cpp, NonClient.cpp, WindowApi.cpp)
+// until it moves into namespace platform too.
+using platform::ForgetSystemMenu;
+using platform::MenuBarClick;
+using platform::MenuBarHeight;
+using platform::MenuBarKey;
+using platform::PaintMenuBar;

@@ -3,14 +3,16 @@
 // reads the thread's messages itself, so mouse and keys reach the menu whichever window
 // has the focus. Before each pop-up opens its owner gets WM_INITMENUPOPUP, and when no
 // message waits, WM_ENTERIDLE.
-#include "MenuTracking.h"
+#include "platform/user32/MenuTracking.h"
 
-#include "MenuBar.h"
-#include "WindowClass.h"
+#include "platform/user32/MenuBar.h"
+#include "platform/user32/WindowClass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+namespace platform {
 namespace {
 
 constexpr int kBorder = 3;
@@ -93,7 +95,8 @@ SIZE LayoutPopup(Level* level)
         heights.push_back(std::max<int>(l.cy + 6, 18));
     }
     DeleteDC(dc);
-    int inner = kCheckArea + labelWidth + (acceleratorWidth > 0 ? 16 + acceleratorWidth : 0) + kArrowArea;
+    int inner =
+        kCheckArea + labelWidth + (acceleratorWidth > 0 ? 16 + acceleratorWidth : 0) + kArrowArea;
     level->items.clear();
     for (int height : heights) {
         level->items.push_back(RECT{kBorder, y, kBorder + inner, y + height});
@@ -141,7 +144,8 @@ void DrawItemText(HDC hdc, const MenuItem& item, RECT r, COLORREF color)
     RECT text{r.left + kCheckArea, r.top, r.right - kArrowArea, r.bottom};
     DrawTextA(hdc, label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     if (!accelerator.empty())
-        DrawTextA(hdc, accelerator.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+        DrawTextA(hdc, accelerator.c_str(), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
     SelectObject(hdc, old);
 }
 
@@ -165,11 +169,12 @@ void PaintPopup(HWND hwnd, HDC hdc)
         const MenuItem& item = level->menu->items[i];
         RECT r = level->items[i];
         if (item.IsSeparator()) {
-            RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
+            RECT line{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1,
+                      (r.top + r.bottom) / 2 + 1};
             DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
             continue;
         }
-        bool hot = (int)i == level->hot;
+        bool hot = static_cast<int>(i) == level->hot;
         if (hot)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         COLORREF color = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
@@ -204,8 +209,10 @@ void Select(Level& level, int index)
     if (index >= 0) {
         const MenuItem& item = level.menu->items[index];
         UINT flags = (item.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE |
-                     (item.popup != nullptr ? MF_POPUP : 0) | (t_tracker->start.system ? MF_SYSMENU : 0);
-        Notify(WM_MENUSELECT, MAKEWPARAM(item.popup != nullptr ? index : item.id, flags), (LPARAM)level.menu->Handle());
+                     (item.popup != nullptr ? MF_POPUP : 0) |
+                     (t_tracker->start.system ? MF_SYSMENU : 0);
+        Notify(WM_MENUSELECT, MAKEWPARAM(item.popup != nullptr ? index : item.id, flags),
+               reinterpret_cast<LPARAM>(level.menu->Handle()));
     }
 }
 
@@ -224,7 +231,8 @@ void CloseLevelsAfter(size_t keep)
 // Opens a pop-up at a screen point, after WM_INITMENUPOPUP has let the owner update it.
 void OpenLevel(MenuObject* menu, POINT at, int position, UINT align, RECT exclude)
 {
-    Notify(WM_INITMENUPOPUP, (WPARAM)menu->Handle(), MAKELPARAM(position, t_tracker->start.system));
+    Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu->Handle()),
+           MAKELPARAM(position, t_tracker->start.system));
     if (t_tracker->done || LookupMenu(menu->Handle()) == nullptr)
         return;
     Level level;
@@ -245,12 +253,14 @@ void OpenLevel(MenuObject* menu, POINT at, int position, UINT align, RECT exclud
     if (y + size.cy > screenHeight)
         y = std::max<int>(0, screenHeight - size.cy);
     x = std::max(0, x);
-    level.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, x, y,
-                                   size.cx, size.cy, t_tracker->start.owner, nullptr, nullptr, nullptr);
+    level.window =
+        CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP,
+                        x, y, size.cx, size.cy, t_tracker->start.owner, nullptr, nullptr, nullptr);
     if (level.window == nullptr)
         return;
     t_tracker->levels.push_back(level);
-    SetWindowPos(level.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(level.window, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     SetCapture(level.window);
 }
 
@@ -258,7 +268,7 @@ int FirstSelectable(const MenuObject* menu)
 {
     for (size_t i = 0; i < menu->items.size(); ++i)
         if (!menu->items[i].IsSeparator())
-            return (int)i;
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -271,14 +281,17 @@ void OpenSubmenu(size_t levelIndex, bool selectFirst)
     MenuItem& item = level.menu->items[level.hot];
     if (item.popup == nullptr || !item.IsEnabled())
         return;
-    if (t_tracker->levels.size() > levelIndex + 1 && t_tracker->levels[levelIndex + 1].menu == item.popup.get())
+    if (t_tracker->levels.size() > levelIndex + 1 &&
+        t_tracker->levels[levelIndex + 1].menu == item.popup.get())
         return;
     CloseLevelsAfter(levelIndex + 1);
     RECT window;
     GetWindowRect(level.window, &window);
     RECT r = level.items[level.hot];
-    MenuObject* popup = t_tracker->levels[levelIndex].menu->items[t_tracker->levels[levelIndex].hot].popup.get();
-    OpenLevel(popup, POINT{window.right - kBorder, window.top + r.top - kBorder}, level.hot, 0, window);
+    MenuObject* popup =
+        t_tracker->levels[levelIndex].menu->items[t_tracker->levels[levelIndex].hot].popup.get();
+    OpenLevel(popup, POINT{window.right - kBorder, window.top + r.top - kBorder}, level.hot, 0,
+              window);
     if (selectFirst && t_tracker->levels.size() > levelIndex + 1)
         Select(t_tracker->levels.back(), FirstSelectable(popup));
 }
@@ -319,7 +332,7 @@ bool FindAt(POINT screen, size_t* levelIndex, int* item)
         POINT client{screen.x - window.left, screen.y - window.top};
         for (size_t i = 0; i < level.items.size(); ++i)
             if (PtInRect(&level.items[i], client) && !level.menu->items[i].IsSeparator())
-                *item = (int)i;
+                *item = static_cast<int>(i);
         return true;
     }
     return false;
@@ -329,7 +342,8 @@ bool FindAt(POINT screen, size_t* levelIndex, int* item)
 void SwitchBarItem(int index, bool selectFirst)
 {
     MenuObject* bar = t_tracker->start.bar;
-    if (bar == nullptr || index < 0 || index >= (int)bar->items.size() || index == t_tracker->start.barIndex)
+    if (bar == nullptr || index < 0 || index >= static_cast<int>(bar->items.size()) ||
+        index == t_tracker->start.barIndex)
         return;
     CloseLevelsAfter(0);
     t_tracker->start.barIndex = index;
@@ -358,8 +372,9 @@ void MouseMessage(UINT message, POINT screen)
             return;
         }
     }
-    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_NCLBUTTONDOWN ||
-                message == WM_NCRBUTTONDOWN || message == WM_LBUTTONDBLCLK;
+    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+                message == WM_NCLBUTTONDOWN || message == WM_NCRBUTTONDOWN ||
+                message == WM_LBUTTONDBLCLK;
     if (!onMenu) {
         if (down)
             t_tracker->done = true;  // a press outside every menu dismisses it
@@ -376,7 +391,8 @@ void MouseMessage(UINT message, POINT screen)
             CloseLevelsAfter(levelIndex + 1);
         return;
     }
-    bool up = message == WM_LBUTTONUP || (message == WM_RBUTTONUP && (t_tracker->start.flags & TPM_RIGHTBUTTON));
+    bool up = message == WM_LBUTTONUP ||
+              (message == WM_RBUTTONUP && (t_tracker->start.flags & TPM_RIGHTBUTTON));
     if (up && item >= 0 && level.menu->items[item].popup == nullptr) {
         Select(level, item);
         Activate(levelIndex, false);
@@ -385,7 +401,7 @@ void MouseMessage(UINT message, POINT screen)
 
 void Move(Level& level, int step)
 {
-    int count = (int)level.menu->items.size();
+    int count = static_cast<int>(level.menu->items.size());
     if (count == 0)
         return;
     int at = level.hot;
@@ -403,11 +419,12 @@ void Mnemonic(char ch)
     if (t_tracker->levels.empty())
         return;
     Level& level = t_tracker->levels.back();
-    char wanted = (char)tolower((unsigned char)ch);
+    char wanted = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
     std::vector<int> matches;
     for (size_t i = 0; i < level.menu->items.size(); ++i)
-        if (!level.menu->items[i].IsSeparator() && MenuMnemonic(level.menu->items[i].text) == wanted)
-            matches.push_back((int)i);
+        if (!level.menu->items[i].IsSeparator() &&
+            MenuMnemonic(level.menu->items[i].text) == wanted)
+            matches.push_back(static_cast<int>(i));
     if (matches.empty()) {
         MessageBeep(0);
         return;
@@ -424,7 +441,7 @@ void Mnemonic(char ch)
 // Keys while only a bar item without a pop-up is lit.
 void BarKeyDown(WPARAM vk)
 {
-    int count = (int)t_tracker->start.bar->items.size();
+    int count = static_cast<int>(t_tracker->start.bar->items.size());
     switch (vk) {
     case VK_RIGHT: SwitchBarItem((t_tracker->start.barIndex + 1) % count, true); break;
     case VK_LEFT: SwitchBarItem((t_tracker->start.barIndex + count - 1) % count, true); break;
@@ -460,14 +477,16 @@ void KeyDown(WPARAM vk)
         if (opens)
             OpenSubmenu(deepest, true);
         else if (t_tracker->start.bar != nullptr)
-            SwitchBarItem((t_tracker->start.barIndex + 1) % (int)t_tracker->start.bar->items.size(), true);
+            SwitchBarItem((t_tracker->start.barIndex + 1) %
+                              static_cast<int>(t_tracker->start.bar->items.size()),
+                          true);
         break;
     }
     case VK_LEFT:
         if (deepest > 0) {
             CloseLevelsAfter(deepest);
         } else if (t_tracker->start.bar != nullptr) {
-            int count = (int)t_tracker->start.bar->items.size();
+            int count = static_cast<int>(t_tracker->start.bar->items.size());
             SwitchBarItem((t_tracker->start.barIndex + count - 1) % count, true);
         }
         break;
@@ -502,19 +521,20 @@ void Process(MSG& msg)
     case WM_CHAR:
     case WM_SYSCHAR:
         if (msg.wParam > ' ')
-            Mnemonic((char)msg.wParam);
+            Mnemonic(static_cast<char>(msg.wParam));
         return;
     case WM_KEYUP:
     case WM_SYSKEYUP: return;
-    default:
-        DispatchMessageA(&msg);
-        return;
+    default: DispatchMessageA(&msg); return;
     }
 }
 
 }  // namespace
 
-bool InMenuLoop() { return t_tracker != nullptr; }
+bool InMenuLoop()
+{
+    return t_tracker != nullptr;
+}
 
 UINT RunMenuLoop(const MenuLoopStart& start)
 {
@@ -523,14 +543,18 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     t_tracker = &tracker;
     HWND owner = start.owner;
     Notify(WM_ENTERMENULOOP, start.bar == nullptr, 0);
-    Notify(WM_INITMENU, (WPARAM)(start.bar != nullptr ? start.bar->Handle() : start.popup->Handle()), 0);
+    Notify(WM_INITMENU,
+           reinterpret_cast<WPARAM>(start.bar != nullptr ? start.bar->Handle()
+                                                         : start.popup->Handle()),
+           0);
     if (start.bar != nullptr)
         SetMenuBarHot(owner, start.barIndex);
     if (start.popup != nullptr && !tracker.done) {
         RECT exclude{start.at.x, start.at.y, start.at.x, start.at.y};
         if (start.bar != nullptr)
             exclude = MenuBarItemRect(owner, start.barIndex);
-        OpenLevel(start.popup, start.at, start.bar != nullptr ? start.barIndex : 0, start.flags, exclude);
+        OpenLevel(start.popup, start.at, start.bar != nullptr ? start.barIndex : 0, start.flags,
+                  exclude);
         if (start.selectFirst && !tracker.levels.empty())
             Select(tracker.levels.back(), FirstSelectable(start.popup));
     }
@@ -541,17 +565,18 @@ UINT RunMenuLoop(const MenuLoopStart& start)
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             HWND top = tracker.levels.empty() ? nullptr : tracker.levels.back().window;
             if (!(start.flags & TPM_NONOTIFY))
-                SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, (LPARAM)top);
+                SendMessageA(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(top));
             if (tracker.done || !IsWindow(owner))
                 break;
         }
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
             quit = true;
-            quitCode = (int)msg.wParam;
+            quitCode = static_cast<int>(msg.wParam);
             break;
         }
         Process(msg);
-        if (!tracker.levels.empty() && GetCapture() != tracker.levels.back().window && !tracker.done)
+        if (!tracker.levels.empty() && GetCapture() != tracker.levels.back().window &&
+            !tracker.done)
             break;  // something else took the mouse: the menu goes away
     }
     CloseLevelsAfter(0);
@@ -569,25 +594,29 @@ UINT RunMenuLoop(const MenuLoopStart& start)
     return tracker.choseSomething ? tracker.chosen : 0;
 }
 
+}  // namespace platform
+
+using namespace platform;
+
 LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        HDC hdc = wParam != 0 ? (HDC)wParam : BeginPaint(hwnd, &ps);
+        HDC hdc = wParam != 0 ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
         PaintPopup(hwnd, hdc);
         if (wParam == 0)
             EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT: PaintPopup(hwnd, (HDC)wParam); return 0;
+    case WM_PRINTCLIENT: PaintPopup(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 
-BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm)
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS)
 {
     MenuObject* menu = LookupMenu(hMenu);
     if (menu == nullptr) {
@@ -602,7 +631,6 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
         return FALSE;
     }
-    (void)lptpm;
     MenuLoopStart start;
     start.owner = hwnd;
     start.popup = menu;
@@ -610,7 +638,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     start.flags = uFlags;
     UINT chosen = RunMenuLoop(start);
     if (uFlags & TPM_RETURNCMD)
-        return (BOOL)chosen;
+        return static_cast<BOOL>(chosen);
     if (chosen != 0 && IsWindow(hwnd))
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return chosen != 0;
@@ -647,7 +675,7 @@ BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
         }
     }
     if (hWnd != nullptr && GetMenu(hWnd) == hMenu && uItem < menu->items.size()) {
-        *lprcItem = MenuBarItemRect(hWnd, (int)uItem);
+        *lprcItem = MenuBarItemRect(hWnd, static_cast<int>(uItem));
         return TRUE;
     }
     return FALSE;

@@ -3,7 +3,9 @@
 // serves TrackPopupMenu, a window's menu bar and its system menu.
 #pragma once
 
-#include "Menu.h"
+#include "platform/user32/Menu.h"
+
+namespace platform {
 
 struct MenuLoopStart {
     HWND owner = nullptr;
@@ -20,3 +22,5 @@ struct MenuLoopStart {
 UINT RunMenuLoop(const MenuLoopStart& start);
 // True while the calling thread runs a menu loop.
 bool InMenuLoop();
+
+}  // namespace platform

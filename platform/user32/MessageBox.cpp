@@ -1,14 +1,21 @@
 // MessageBoxA: a dialog of the dialog class made in code, with the icon of the MB_ICON*
 // style, the text laid out to fit, and the button set of the MB_* type; it returns the
 // identifier of the button pressed.
-#include "Dialog.h"
-#include "Window.h"
+#include "platform/user32/Dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+namespace platform {
 namespace {
+
+// A control's identifier as the menu parameter of CreateWindowExA.
+HMENU ControlId(int id)
+{
+    return reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id));
+}
 
 struct ButtonSpec {
     int id;
@@ -19,11 +26,13 @@ std::vector<ButtonSpec> ButtonsFor(UINT type)
 {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
     case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
     case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
     case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
+    case MB_CANCELTRYCONTINUE:
+        return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
     default: return {{IDOK, "OK"}};
     }
 }
@@ -65,6 +74,9 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 }  // namespace
+}  // namespace platform
+
+using namespace platform;
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
@@ -85,7 +97,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
     RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-    DrawTextA(dc, text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextA(dc, text.c_str(), -1, &textRect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, oldFont);
     DeleteDC(dc);
 
@@ -93,9 +106,11 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     int iconSize = iconName != nullptr ? GetSystemMetrics(SM_CXICON) : 0;
     int textLeft = margin + (iconSize ? iconSize + dluX(7) : 0);
     int buttonWidth = dluX(50), buttonHeight = dluY(14), gap = dluX(4);
-    int buttonsWidth = (int)buttons.size() * buttonWidth + ((int)buttons.size() - 1) * gap;
+    int buttonCount = static_cast<int>(buttons.size());
+    int buttonsWidth = buttonCount * buttonWidth + (buttonCount - 1) * gap;
     int contentHeight = std::max<int>(textRect.bottom, iconSize);
-    int clientWidth = std::max(textLeft + (int)textRect.right + margin, buttonsWidth + 2 * margin);
+    int clientWidth =
+        std::max(textLeft + static_cast<int>(textRect.right) + margin, buttonsWidth + 2 * margin);
     int clientHeight = margin + contentHeight + dluY(7) + buttonHeight + dluY(7);
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -107,7 +122,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     if (owner != nullptr)
         GetWindowRect(owner, &area);
-    int x = area.left + (area.right - area.left - width) / 2, y = area.top + (area.bottom - area.top - height) / 2;
+    int x = area.left + (area.right - area.left - width) / 2,
+        y = area.top + (area.bottom - area.top - height) / 2;
 
     // The template-less dialog: a window of the dialog class, then its controls.
     struct Empty {
@@ -124,7 +140,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     } else {
         state.escapeId = IDCANCEL;
     }
-    HWND box = CreateDialogFromTemplate(nullptr, &empty, owner, MessageBoxProc, (LPARAM)&state, true);
+    HWND box = CreateDialogFromTemplate(nullptr, &empty, owner, MessageBoxProc,
+                                        reinterpret_cast<LPARAM>(&state), true);
     if (box == nullptr) {
         DeleteObject(font);
         return 0;
@@ -132,27 +149,29 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     SetWindowTextA(box, lpCaption != nullptr ? lpCaption : "Error");
     SetWindowPos(box, HWND_TOP, x, y, width, height, SWP_NOACTIVATE);
     if (iconName != nullptr) {
-        HWND icon = CreateWindowExA(0, "Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin, iconSize,
-                                    iconSize, box, (HMENU)(UINT_PTR)20, nullptr, nullptr);
-        SendMessageA(icon, STM_SETICON, (WPARAM)LoadIconA(nullptr, iconName), 0);
+        HWND icon =
+            CreateWindowExA(0, "Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin,
+                            iconSize, iconSize, box, ControlId(20), nullptr, nullptr);
+        SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, iconName)), 0);
     }
     int textTop = margin + (contentHeight - textRect.bottom) / 2;
-    HWND label = CreateWindowExA(0, "Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT, textLeft,
-                                 textTop, textRect.right + 1, textRect.bottom, box, (HMENU)(UINT_PTR)0xFFFF, nullptr,
-                                 nullptr);
-    SendMessageA(label, WM_SETFONT, (WPARAM)font, FALSE);
-    int defaultIndex = (int)((uType & MB_DEFMASK) >> 8);
-    if (defaultIndex >= (int)buttons.size())
+    HWND label = CreateWindowExA(
+        0, "Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT, textLeft, textTop,
+        textRect.right + 1, textRect.bottom, box, ControlId(0xFFFF), nullptr, nullptr);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    int defaultIndex = static_cast<int>((uType & MB_DEFMASK) >> 8);
+    if (defaultIndex >= buttonCount)
         defaultIndex = 0;
     int left = (clientWidth - buttonsWidth) / 2;
     int top = clientHeight - dluY(7) - buttonHeight;
     HWND defaultButton = nullptr;
-    for (int i = 0; i < (int)buttons.size(); ++i) {
+    for (int i = 0; i < buttonCount; ++i) {
         DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                             (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        HWND button = CreateWindowExA(0, "Button", buttons[i].text, buttonStyle, left + i * (buttonWidth + gap), top,
-                                      buttonWidth, buttonHeight, box, (HMENU)(UINT_PTR)buttons[i].id, nullptr, nullptr);
-        SendMessageA(button, WM_SETFONT, (WPARAM)font, FALSE);
+        HWND button = CreateWindowExA(
+            0, "Button", buttons[i].text, buttonStyle, left + i * (buttonWidth + gap), top,
+            buttonWidth, buttonHeight, box, ControlId(buttons[i].id), nullptr, nullptr);
+        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (i == defaultIndex)
             defaultButton = button;
     }
@@ -162,5 +181,5 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     SetFocus(defaultButton);
     INT_PTR result = RunModalDialog(box, owner);
     DeleteObject(font);
-    return (int)result;
+    return static_cast<int>(result);
 }

@@ -1,22 +1,21 @@
 // The resource tables and the calls that read them: strings, icons, bitmaps, images and
 // menus. Icons and bitmaps are stored as Windows stores them (icon groups of DIB or PNG
 // images, DIBs without the file header) and decoded here.
-#include "Resources.h"
+#include "platform/user32/Resources.h"
 
-#include "Menu.h"
-#include "Window.h"
-#include "gdi32/GdiObject.h"
+#include "platform/gdi32/GdiObject.h"
+#include "platform/user32/Menu.h"
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
 #include <vector>
 
-using namespace platform;
-
+namespace platform {
 namespace {
 
 std::mutex g_tablesLock;
@@ -92,8 +91,8 @@ cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
     size_t colors = bits <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << bits)) : 0;
     size_t paletteOffset = header.biSize;
     size_t pixelOffset = paletteOffset + colors * 4;
-    size_t stride = ((size_t)width * bits + 31) / 32 * 4;
-    size_t maskStride = ((size_t)width + 31) / 32 * 4;
+    size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    size_t maskStride = (static_cast<size_t>(width) + 31) / 32 * 4;
     if (pixelOffset + stride * height > size)
         return nullptr;
     bool hasMask = iconImage && pixelOffset + stride * height + maskStride * height <= size;
@@ -108,17 +107,25 @@ cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
         for (int x = 0; x < width; ++x) {
             uint32_t b, g, r, a = 0xFF;
             if (bits == 32) {
-                b = row[x * 4]; g = row[x * 4 + 1]; r = row[x * 4 + 2]; a = row[x * 4 + 3];
+                b = row[x * 4];
+                g = row[x * 4 + 1];
+                r = row[x * 4 + 2];
+                a = row[x * 4 + 3];
                 anyAlpha |= a != 0;
             } else if (bits == 24) {
-                b = row[x * 3]; g = row[x * 3 + 1]; r = row[x * 3 + 2];
+                b = row[x * 3];
+                g = row[x * 3 + 1];
+                r = row[x * 3 + 2];
             } else {
-                unsigned index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
-                                                                : (row[x / 8] >> (7 - x % 8)) & 1;
+                unsigned index = bits == 8   ? row[x]
+                                 : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
+                                             : (row[x / 8] >> (7 - x % 8)) & 1;
                 if (index >= colors)
                     index = 0;
                 const BYTE* entry = data + paletteOffset + index * 4;
-                b = entry[0]; g = entry[1]; r = entry[2];
+                b = entry[0];
+                g = entry[1];
+                r = entry[2];
             }
             target[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
@@ -129,7 +136,8 @@ cairo_surface_t* DecodeDib(const BYTE* data, DWORD size, bool iconImage)
             auto* target = reinterpret_cast<uint32_t*>(out + y * outStride);
             for (int x = 0; x < width; ++x) {
                 uint32_t p = target[x], a = p >> 24;
-                uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+                uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
+                         b = (p & 0xFF) * a / 255;
                 target[x] = (a << 24) | (r << 16) | (g << 8) | b;
             }
         }
@@ -153,7 +161,8 @@ HBITMAP BitmapFromSurface(cairo_surface_t* surface, int bits)
 }
 
 // Chooses the image of an icon group closest to the wanted size (largest if none).
-const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, int want, DWORD* imageSize)
+const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, int want,
+                            DWORD* imageSize)
 {
     if (size < 6)
         return nullptr;
@@ -175,6 +184,8 @@ const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, i
     return FindResourceData(instance, MAKEINTRESOURCE(id), RT_ICON, imageSize);
 }
 
+}  // namespace
+
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
 {
     DWORD groupSize = 0;
@@ -193,11 +204,14 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int width = cairo_image_surface_get_width(surface),
+        height = cairo_image_surface_get_height(surface);
     if ((cx > 0 && cx != width) || (cy > 0 && cy != height)) {
-        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx > 0 ? cx : width, cy > 0 ? cy : height);
+        cairo_surface_t* scaled = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, cx > 0 ? cx : width, cy > 0 ? cy : height);
         cairo_t* cr = cairo_create(scaled);
-        cairo_scale(cr, (double)(cx > 0 ? cx : width) / width, (double)(cy > 0 ? cy : height) / height);
+        cairo_scale(cr, static_cast<double>(cx > 0 ? cx : width) / width,
+                    static_cast<double>(cy > 0 ? cy : height) / height);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_paint(cr);
         cairo_destroy(cr);
@@ -211,8 +225,6 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
     return icon;
 }
 
-}  // namespace
-
 void RegisterResourceTable(const ResourceEntry* entries, size_t count)
 {
     std::lock_guard lock(g_tablesLock);
@@ -222,7 +234,8 @@ void RegisterResourceTable(const ResourceEntry* entries, size_t count)
 void UnregisterResourceTable(const ResourceEntry* entries)
 {
     std::lock_guard lock(g_tablesLock);
-    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(), [&](auto& t) { return t.first == entries; }),
+    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(),
+                                  [&](auto& t) { return t.first == entries; }),
                    g_tables.end());
 }
 
@@ -253,6 +266,10 @@ const void* FindResourceData(HINSTANCE, LPCSTR name, LPCSTR type, DWORD* size)
     return nullptr;
 }
 
+}  // namespace platform
+
+using namespace platform;
+
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 {
     if (lpBuffer == nullptr) {
@@ -270,12 +287,12 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
     for (UINT i = 0; i < (uID & 15); ++i) {
         if (at + 2 > size)
             return 0;
-        at += 2 + 2 * (size_t)Read<WORD>(block + at);
+        at += 2 + 2 * static_cast<size_t>(Read<WORD>(block + at));
     }
     if (at + 2 > size)
         return 0;
     WORD length = Read<WORD>(block + at);
-    if (length == 0 || at + 2 + 2 * (size_t)length > size) {
+    if (length == 0 || at + 2 + 2 * static_cast<size_t>(length) > size) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
@@ -287,35 +304,31 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
         if (code < 0x80) {
-            text.push_back((char)code);
+            text.push_back(static_cast<char>(code));
         } else if (code < 0x800) {
-            text.push_back((char)(0xC0 | (code >> 6)));
-            text.push_back((char)(0x80 | (code & 0x3F)));
+            text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         } else if (code < 0x10000) {
-            text.push_back((char)(0xE0 | (code >> 12)));
-            text.push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back((char)(0x80 | (code & 0x3F)));
+            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         } else {
-            text.push_back((char)(0xF0 | (code >> 18)));
-            text.push_back((char)(0x80 | ((code >> 12) & 0x3F)));
-            text.push_back((char)(0x80 | ((code >> 6) & 0x3F)));
-            text.push_back((char)(0x80 | (code & 0x3F)));
+            text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
     }
     if (cchBufferMax <= 0)
         return 0;
     // Truncate on a character boundary.
-    size_t copied = std::min(text.size(), (size_t)cchBufferMax - 1);
-    while (copied > 0 && copied < text.size() && ((unsigned char)text[copied] & 0xC0) == 0x80)
+    size_t copied = std::min(text.size(), static_cast<size_t>(cchBufferMax) - 1);
+    while (copied > 0 && copied < text.size() &&
+           (static_cast<unsigned char>(text[copied]) & 0xC0) == 0x80)
         --copied;
     memcpy(lpBuffer, text.data(), copied);
     lpBuffer[copied] = '\0';
-    return (int)copied;
-}
-
-HICON LoadResourceIconForApi(HINSTANCE instance, LPCSTR name, int cx, int cy)
-{
-    return LoadResourceIcon(instance, name, cx, cy);
+    return static_cast<int>(copied);
 }
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
@@ -337,7 +350,8 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(argb);
-    return BitmapFromSurface(surface, Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
+    return BitmapFromSurface(surface,
+                             Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
 }
 
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
@@ -355,7 +369,9 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     switch (type) {
     case IMAGE_BITMAP: return LoadBitmapA(hInst, name);
     case IMAGE_ICON:
-        if (hInst == nullptr && IS_INTRESOURCE(name) && (ULONG_PTR)name >= 32512 && (ULONG_PTR)name <= 32517)
+        if (hInst == nullptr && IS_INTRESOURCE(name) &&
+            reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
+            reinterpret_cast<ULONG_PTR>(name) <= 32517)
             return LoadIconA(nullptr, name);
         return LoadResourceIcon(hInst, name, cx, cy);
     case IMAGE_CURSOR: return LoadCursorA(hInst, name);

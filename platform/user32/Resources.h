@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace platform {
+
 struct ResourceEntry {
     LPCSTR type;  // MAKEINTRESOURCE(RT_xxx) or a name
     LPCSTR name;  // MAKEINTRESOURCE(id) or a name
@@ -20,3 +22,14 @@ void UnregisterResourceTable(const ResourceEntry* entries);
 // The data of a resource, or null with ERROR_RESOURCE_NAME_NOT_FOUND or
 // ERROR_RESOURCE_TYPE_NOT_FOUND.
 const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size);
+// The program's icon resource with the image nearest to the size asked for, scaled to it;
+// null with the last error set when there is none.
+HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
+
+}  // namespace platform
+
+// Named unqualified by the resource compiler's generated tables and the preview tool
+// until they name the namespace.
+using platform::RegisterResourceTable;
+using platform::ResourceEntry;
+using platform::UnregisterResourceTable;

@@ -1,32 +1,28 @@
 // The STATIC class: text with its alignments and ellipses, icons and bitmaps (centred with
 // SS_CENTERIMAGE), frames and rectangles, SS_NOTIFY clicks, and the WM_CTLCOLORSTATIC
 // colours its parent chooses.
-#include "ControlPaint.h"
-#include "Window.h"
-#include "WindowClass.h"
+#include "platform/user32/ControlKit.h"
+#include "platform/user32/WindowClass.h"
 
 #include <cstdlib>
 #include <string>
 
+namespace platform {
 namespace {
 
-struct StaticState {
-    HFONT font = nullptr;
+struct StaticState : ControlState {
     HANDLE image = nullptr;
     UINT imageType = IMAGE_ICON;
 };
 
-StaticState* State(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrA(hwnd, 0)); }
-
-UINT Kind(HWND hwnd) { return (UINT)GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK; }
-
-std::string Text(HWND hwnd)
+StaticState* State(HWND hwnd)
 {
-    int length = GetWindowTextLengthA(hwnd);
-    std::string text(length + 1, '\0');
-    GetWindowTextA(hwnd, text.data(), length + 1);
-    text.resize(length);
-    return text;
+    return StateOf<StaticState>(hwnd);
+}
+
+UINT Kind(HWND hwnd)
+{
+    return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK;
 }
 
 // An SS_ICON or SS_BITMAP control created from a template names its image resource as
@@ -36,7 +32,7 @@ void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
     if (text == nullptr || *text == '\0')
         return;
     LPCSTR name = text[0] == '#' ? MAKEINTRESOURCE(atoi(text + 1)) : text;
-    HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(hwnd, GWLP_HINSTANCE);
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
     StaticState* s = State(hwnd);
     if (kind == SS_ICON) {
         s->image = LoadIconA(instance, name);
@@ -57,7 +53,7 @@ SIZE ImageSize(const StaticState* s)
         return SIZE{bm.bmWidth, bm.bmHeight};
     }
     ICONINFO info{};
-    if (!GetIconInfo((HICON)s->image, &info))
+    if (!GetIconInfo(static_cast<HICON>(s->image), &info))
         return SIZE{0, 0};
     BITMAP bm{};
     GetObjectA(info.hbmColor, sizeof bm, &bm);
@@ -78,7 +74,8 @@ void PaintImage(HWND hwnd, HDC hdc, const RECT& client, LONG style)
         y = (client.top + client.bottom - size.cy) / 2;
     }
     if (s->imageType == IMAGE_ICON) {
-        DrawIconEx(hdc, x, y, (HICON)s->image, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+        DrawIconEx(hdc, x, y, static_cast<HICON>(s->image), size.cx, size.cy, 0, nullptr,
+                   DI_NORMAL);
     } else {
         HDC memory = CreateCompatibleDC(hdc);
         HGDIOBJ old = SelectObject(memory, s->image);
@@ -90,16 +87,14 @@ void PaintImage(HWND hwnd, HDC hdc, const RECT& client, LONG style)
 
 void Paint(HWND hwnd, HDC hdc)
 {
-    StaticState* s = State(hwnd);
     LONG style = GetWindowLongA(hwnd, GWL_STYLE);
     UINT kind = style & SS_TYPEMASK;
     RECT client;
     GetClientRect(hwnd, &client);
     HWND parent = GetParent(hwnd);
-    HGDIOBJ oldFont = SelectObject(hdc, s->font != nullptr ? (HGDIOBJ)s->font : GetStockObject(DEFAULT_GUI_FONT));
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
-    HBRUSH brush = parent != nullptr ? (HBRUSH)SendMessageA(parent, WM_CTLCOLORSTATIC, (WPARAM)hdc, (LPARAM)hwnd)
+    HBRUSH brush = parent != nullptr ? BrushFrom(parent, WM_CTLCOLORSTATIC, hdc, hwnd)
                                      : GetSysColorBrush(COLOR_BTNFACE);
     switch (kind) {
     case SS_BLACKRECT: FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOWFRAME)); break;
@@ -125,12 +120,7 @@ void Paint(HWND hwnd, HDC hdc)
             FillRect(hdc, &client, brush);
         PaintImage(hwnd, hdc, client, style);
         break;
-    case SS_OWNERDRAW: {
-        DRAWITEMSTRUCT dis{ODT_STATIC, (UINT)GetDlgCtrlID(hwnd), 0, ODA_DRAWENTIRE, 0, hwnd, hdc, client, 0};
-        if (parent != nullptr)
-            SendMessageA(parent, WM_DRAWITEM, (WPARAM)GetDlgCtrlID(hwnd), (LPARAM)&dis);
-        break;
-    }
+    case SS_OWNERDRAW: DrawByParent(hwnd, ODT_STATIC, 0, hdc, client); break;
     default: {
         if (brush != nullptr)
             FillRect(hdc, &client, brush);
@@ -139,7 +129,8 @@ void Paint(HWND hwnd, HDC hdc)
             format |= DT_CENTER;
         else if (kind == SS_RIGHT)
             format |= DT_RIGHT;
-        if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)))
+        if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP ||
+            (style & (SS_CENTERIMAGE | SS_ELLIPSISMASK)))
             format |= DT_SINGLELINE;
         else
             format |= DT_WORDBREAK;
@@ -156,85 +147,96 @@ void Paint(HWND hwnd, HDC hdc)
         SetBkMode(hdc, TRANSPARENT);
         if (!IsWindowEnabled(hwnd))
             SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
-        std::string text = Text(hwnd);
+        std::string text = WindowText(hwnd);
         DrawTextA(hdc, text.c_str(), -1, &client, format);
         break;
     }
     }
     if (style & SS_SUNKEN)
         DrawEdge(hdc, &client, BDR_SUNKENOUTER, BF_RECT);
-    SelectObject(hdc, oldFont);
+}
+
+// An SS_ICON or SS_BITMAP control takes its image from the creation's name, "#id" for an
+// ordinal; it has no text.
+void LoadCreationImage(HWND hwnd, const CREATESTRUCTA* cs, UINT kind)
+{
+    if (cs->lpszName == nullptr)
+        return;
+    if (!IS_INTRESOURCE(cs->lpszName))
+        LoadImageFromText(hwnd, cs->lpszName, kind);
+    else
+        LoadImageFromText(
+            hwnd, ("#" + std::to_string(reinterpret_cast<ULONG_PTR>(cs->lpszName))).c_str(), kind);
+}
+
+void NotifyClick(HWND hwnd, UINT msg)
+{
+    if (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY)
+        NotifyCommand(hwnd, msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
+}
+
+LRESULT SetImage(HWND hwnd, StaticState* s, HANDLE image, UINT imageType)
+{
+    HANDLE old = s->image;
+    s->image = image;
+    s->imageType = imageType;
+    Redraw(hwnd);
+    return reinterpret_cast<LRESULT>(old);
 }
 
 }  // namespace
+}  // namespace platform
+
+using namespace platform;
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     StaticState* s = State(hwnd);
     switch (msg) {
     case WM_NCCREATE: {
-        SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new StaticState());
+        AttachState<StaticState>(hwnd);
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        UINT kind = (UINT)cs->style & SS_TYPEMASK;
+        UINT kind = static_cast<UINT>(cs->style) & SS_TYPEMASK;
         if (kind == SS_ICON || kind == SS_BITMAP) {
-            if (cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName))
-                LoadImageFromText(hwnd, cs->lpszName, kind);
-            else if (cs->lpszName != nullptr)
-                LoadImageFromText(hwnd, ("#" + std::to_string((ULONG_PTR)cs->lpszName)).c_str(), kind);
+            LoadCreationImage(hwnd, cs, kind);
             return TRUE;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
+    case WM_NCDESTROY: FreeState(hwnd); return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return PaintControl(hwnd, wParam, [&](HDC hdc) { Paint(hwnd, hdc); });
+        return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(hwnd, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:
         if (!(GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY))
             return HTTRANSPARENT;
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) {
-            HWND parent = GetParent(hwnd);
-            WORD code = msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK;
-            if (parent != nullptr)
-                SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), (LPARAM)hwnd);
-        }
-        return 0;
+    case WM_LBUTTONDBLCLK: NotifyClick(hwnd, msg); return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETTEXT: {
         UINT kind = Kind(hwnd);
         if (kind == SS_ICON || kind == SS_BITMAP) {
             LoadImageFromText(hwnd, reinterpret_cast<LPCSTR>(lParam), kind);
-            InvalidateRect(hwnd, nullptr, TRUE);
+            Redraw(hwnd);
             return TRUE;
         }
         LRESULT result = DefWindowProcA(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        Redraw(hwnd);
         return result;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_SETFONT:
-        s->font = (HFONT)wParam;
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT: return (LRESULT)s->font;
-    case STM_SETICON:
-    case STM_SETIMAGE: {
-        HANDLE old = s->image;
-        s->image = msg == STM_SETICON ? (HANDLE)wParam : (HANDLE)lParam;
-        s->imageType = msg == STM_SETICON ? IMAGE_ICON : (UINT)wParam;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return (LRESULT)old;
-    }
-    case STM_GETICON: return (LRESULT)(s->imageType == IMAGE_ICON ? s->image : nullptr);
-    case STM_GETIMAGE: return (LRESULT)(s->imageType == (UINT)wParam ? s->image : nullptr);
+    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_SETFONT: return SetControlFont(hwnd, s, wParam, lParam);
+    case WM_GETFONT: return GetControlFont(s);
+    case STM_SETICON: return SetImage(hwnd, s, reinterpret_cast<HANDLE>(wParam), IMAGE_ICON);
+    case STM_SETIMAGE:
+        return SetImage(hwnd, s, reinterpret_cast<HANDLE>(lParam), static_cast<UINT>(wParam));
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(s->imageType == IMAGE_ICON ? s->image : nullptr);
+    case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s->imageType == static_cast<UINT>(wParam) ? s->image
+                                                                                   : nullptr);
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }

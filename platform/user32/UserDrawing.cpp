@@ -1,9 +1,8 @@
 // Rectangle arithmetic, system metrics and parameters of the classic look, the 3-D edge
 // and frame-control drawing, focus rectangles, icons and cursors, and the caret.
-#include "Window.h"
-
-#include "gdi32/GdiObject.h"
-#include "gdi32/SurfaceDC.h"
+#include "platform/gdi32/GdiObject.h"
+#include "platform/gdi32/SurfaceDC.h"
+#include "platform/user32/Resources.h"
 
 #include <algorithm>
 #include <map>
@@ -20,7 +19,10 @@ BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL WINAPI SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL WINAPI SetRectEmpty(LPRECT r)
+{
+    return SetRect(r, 0, 0, 0, 0);
+}
 
 BOOL WINAPI CopyRect(LPRECT dst, const RECT* src)
 {
@@ -52,7 +54,10 @@ BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy)
     return TRUE;
 }
 
-BOOL WINAPI IsRectEmpty(const RECT* r) { return r == nullptr || r->right <= r->left || r->bottom <= r->top; }
+BOOL WINAPI IsRectEmpty(const RECT* r)
+{
+    return r == nullptr || r->right <= r->left || r->bottom <= r->top;
+}
 
 BOOL WINAPI PtInRect(const RECT* r, POINT pt)
 {
@@ -82,47 +87,67 @@ BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b)
     else if (IsRectEmpty(b))
         *dst = *a;
     else
-        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                    std::max(a->bottom, b->bottom)};
+        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                    std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
     return !IsRectEmpty(dst);
 }
 
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b)
 {
-    return a != nullptr && b != nullptr && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
+    return a != nullptr && b != nullptr && a->left == b->left && a->top == b->top &&
+           a->right == b->right && a->bottom == b->bottom;
 }
 
 int WINAPI GetSystemMetrics(int nIndex)
 {
     switch (nIndex) {
-    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXTRACK: return 1024;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXTRACK: return 768;
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CXMAXTRACK: return 1024;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_CYMAXTRACK: return 768;
     case SM_CXFULLSCREEN: return 1024;
     case SM_CYFULLSCREEN: return 768 - 30 - 19;
     case SM_CXMAXIMIZED: return 1024 + 8;
     case SM_CYMAXIMIZED: return 768 - 30 + 8;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 16;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 16;
     case SM_CYCAPTION: return 19;
     case SM_CYSMCAPTION: return 16;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     case SM_CYMENU: return 19;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
     case SM_CXMIN: return 112;
     case SM_CYMIN: return 27;
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
     case SM_CXMINIMIZED: return 160;
     case SM_CYMINIMIZED: return 24;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return 75;
     case SM_SWAPBUTTON: return 0;
     case SM_CMONITORS: return 1;
     default: return 0;
@@ -151,7 +176,10 @@ BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT, PVOID pvParam, UINT)
     }
 }
 
-UINT WINAPI GetDoubleClickTime(void) { return 500; }
+UINT WINAPI GetDoubleClickTime(void)
+{
+    return 500;
+}
 
 namespace {
 void Line(HDC hdc, int x1, int y1, int x2, int y2, int color)
@@ -167,14 +195,22 @@ void Line(HDC hdc, int x1, int y1, int x2, int y2, int color)
 // One ring of an edge: top-left in one colour, bottom-right in the other.
 void Ring(HDC hdc, RECT& r, int topLeft, int bottomRight, UINT flags)
 {
-    if (flags & BF_TOP) Line(hdc, r.left, r.top, r.right, r.top, topLeft);
-    if (flags & BF_LEFT) Line(hdc, r.left, r.top, r.left, r.bottom, topLeft);
-    if (flags & BF_BOTTOM) Line(hdc, r.left, r.bottom - 1, r.right, r.bottom - 1, bottomRight);
-    if (flags & BF_RIGHT) Line(hdc, r.right - 1, r.top, r.right - 1, r.bottom, bottomRight);
-    if (flags & BF_LEFT) ++r.left;
-    if (flags & BF_TOP) ++r.top;
-    if (flags & BF_RIGHT) --r.right;
-    if (flags & BF_BOTTOM) --r.bottom;
+    if (flags & BF_TOP)
+        Line(hdc, r.left, r.top, r.right, r.top, topLeft);
+    if (flags & BF_LEFT)
+        Line(hdc, r.left, r.top, r.left, r.bottom, topLeft);
+    if (flags & BF_BOTTOM)
+        Line(hdc, r.left, r.bottom - 1, r.right, r.bottom - 1, bottomRight);
+    if (flags & BF_RIGHT)
+        Line(hdc, r.right - 1, r.top, r.right - 1, r.bottom, bottomRight);
+    if (flags & BF_LEFT)
+        ++r.left;
+    if (flags & BF_TOP)
+        ++r.top;
+    if (flags & BF_RIGHT)
+        --r.right;
+    if (flags & BF_BOTTOM)
+        --r.bottom;
 }
 }  // namespace
 
@@ -216,7 +252,10 @@ void DrawGlyph(HDC hdc, const RECT& r, UINT kind, bool inactive)
             Line(hdc, cx + i - 1, cy - i - 1, cx + i + 1, cy - i - 1, color);
         }
         break;
-    case DFCS_CAPTIONMIN: Line(hdc, cx - 4, cy + 3, cx + 2, cy + 3, color); Line(hdc, cx - 4, cy + 4, cx + 2, cy + 4, color); break;
+    case DFCS_CAPTIONMIN:
+        Line(hdc, cx - 4, cy + 3, cx + 2, cy + 3, color);
+        Line(hdc, cx - 4, cy + 4, cx + 2, cy + 4, color);
+        break;
     case DFCS_CAPTIONMAX: {
         RECT box{cx - 5, cy - 5, cx + 4, cy + 4};
         FrameRect(hdc, &box, GetSysColorBrush(color));
@@ -246,9 +285,15 @@ void DrawScrollArrow(HDC hdc, RECT r, UINT kind, bool inactive)
     int color = inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
     for (int i = 0; i < size; ++i) {
         switch (kind) {
-        case DFCS_SCROLLUP: Line(hdc, cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i, color); break;
-        case DFCS_SCROLLLEFT: Line(hdc, cx - size / 2 + i, cy - i, cx - size / 2 + i, cy + i + 1, color); break;
-        case DFCS_SCROLLRIGHT: Line(hdc, cx + size / 2 - i, cy - i, cx + size / 2 - i, cy + i + 1, color); break;
+        case DFCS_SCROLLUP:
+            Line(hdc, cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i, color);
+            break;
+        case DFCS_SCROLLLEFT:
+            Line(hdc, cx - size / 2 + i, cy - i, cx - size / 2 + i, cy + i + 1, color);
+            break;
+        case DFCS_SCROLLRIGHT:
+            Line(hdc, cx + size / 2 - i, cy - i, cx + size / 2 - i, cy + i + 1, color);
+            break;
         default:  // DFCS_SCROLLDOWN, DFCS_SCROLLCOMBOBOX
             Line(hdc, cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i, color);
             break;
@@ -286,7 +331,9 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
             return TRUE;
         }
         // Check box: sunken white square with a tick.
-        FillRect(hdc, &r, GetSysColorBrush((uState & DFCS_INACTIVE) || pushed ? COLOR_BTNFACE : COLOR_WINDOW));
+        FillRect(
+            hdc, &r,
+            GetSysColorBrush((uState & DFCS_INACTIVE) || pushed ? COLOR_BTNFACE : COLOR_WINDOW));
         DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
         if (uState & DFCS_CHECKED) {
             int x = r.left + 3, y = r.top + (r.bottom - r.top) / 2 - 1;
@@ -309,8 +356,10 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
             for (int i = 0; i < 3; ++i) {
                 int o = 4 * i + 2;
-                Line(hdc, r.right - o - 2, r.bottom - 1, r.right, r.bottom - o - 3, COLOR_BTNHIGHLIGHT);
-                Line(hdc, r.right - o - 1, r.bottom - 1, r.right, r.bottom - o - 2, COLOR_BTNSHADOW);
+                Line(hdc, r.right - o - 2, r.bottom - 1, r.right, r.bottom - o - 3,
+                     COLOR_BTNHIGHLIGHT);
+                Line(hdc, r.right - o - 1, r.bottom - 1, r.right, r.bottom - o - 2,
+                     COLOR_BTNSHADOW);
                 Line(hdc, r.right - o, r.bottom - 1, r.right, r.bottom - o - 1, COLOR_BTNSHADOW);
             }
             return TRUE;
@@ -389,8 +438,10 @@ HBITMAP SystemPicture(int kind)
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_set_line_width(cr, 3.5);
-        cairo_move_to(cr, 10, 10); cairo_line_to(cr, 22, 22);
-        cairo_move_to(cr, 22, 10); cairo_line_to(cr, 10, 22);
+        cairo_move_to(cr, 10, 10);
+        cairo_line_to(cr, 22, 22);
+        cairo_move_to(cr, 22, 10);
+        cairo_line_to(cr, 10, 22);
         cairo_stroke(cr);
         break;
     case 32514:  // question: blue disc, white "?"
@@ -405,14 +456,18 @@ HBITMAP SystemPicture(int kind)
         cairo_show_text(cr, kind == 32514 ? "?" : "i");
         break;
     case 32515:  // exclamation: yellow triangle, black "!"
-        cairo_move_to(cr, 16, 2); cairo_line_to(cr, 30, 29); cairo_line_to(cr, 2, 29); cairo_close_path(cr);
+        cairo_move_to(cr, 16, 2);
+        cairo_line_to(cr, 30, 29);
+        cairo_line_to(cr, 2, 29);
+        cairo_close_path(cr);
         cairo_set_source_rgb(cr, 0.98, 0.85, 0.1);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 16, 10); cairo_line_to(cr, 16, 20);
+        cairo_move_to(cr, 16, 10);
+        cairo_line_to(cr, 16, 20);
         cairo_stroke(cr);
         cairo_arc(cr, 16, 25, 1.8, 0, 6.2832);
         cairo_fill(cr);
@@ -436,7 +491,8 @@ HBITMAP SystemPicture(int kind)
 HICON SharedSystemIcon(int id, bool icon)
 {
     static std::mutex lock;
-    static auto* cache = new std::map<int, HICON>();  // guarded by lock; lives as long as the process
+    static auto* cache =
+        new std::map<int, HICON>();  // guarded by lock; lives as long as the process
     std::lock_guard guard(lock);
     HICON& slot = (*cache)[id * 2 + (icon ? 1 : 0)];
     if (slot == nullptr) {
@@ -456,7 +512,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    int id = (int)(ULONG_PTR)lpCursorName;
+    auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(lpCursorName));
     if (id < 32512 || id > 32651) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -464,18 +520,17 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
     return SharedSystemIcon(id, false);
 }
 
-HICON LoadResourceIconForApi(HINSTANCE instance, LPCSTR name, int cx, int cy);
-
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
     if (hInstance == nullptr && IS_INTRESOURCE(lpIconName)) {
-        int id = (int)(ULONG_PTR)lpIconName;
+        auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(lpIconName));
         if (id >= 32512 && id <= 32517)
             return SharedSystemIcon(id, true);
     }
     // The program's icons at the standard size; a null instance also reaches them, since
     // the program is the only module with resources.
-    return LoadResourceIconForApi(hInstance, lpIconName, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    return LoadResourceIcon(hInstance, lpIconName, GetSystemMetrics(SM_CXICON),
+                            GetSystemMetrics(SM_CYICON));
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
@@ -507,8 +562,9 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
                 bool transparent = false;
                 if (mask != nullptr && x < mask->Width() && y < mask->Height()) {
                     cairo_surface_flush(mask->surface);
-                    auto m = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(mask->surface) +
-                                                         y * cairo_image_surface_get_stride(mask->surface))[x];
+                    auto m = reinterpret_cast<uint32_t*>(
+                        cairo_image_surface_get_data(mask->surface) +
+                        y * cairo_image_surface_get_stride(mask->surface))[x];
                     transparent = (m & 0xFFFFFF) != 0;
                 }
                 *pixel = transparent ? 0 : (*pixel | 0xFF000000);
@@ -518,7 +574,8 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
     auto* icon = new IconObject();
     icon->color = static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(copy, 32)));
     icon->icon = piconinfo->fIcon;
-    icon->hotSpot = POINT{(LONG)piconinfo->xHotspot, (LONG)piconinfo->yHotspot};
+    icon->hotSpot =
+        POINT{static_cast<LONG>(piconinfo->xHotspot), static_cast<LONG>(piconinfo->yHotspot)};
     return Register(icon);
 }
 
@@ -529,7 +586,8 @@ HICON WINAPI CopyIcon(HICON hIcon)
         SetLastError(ERROR_INVALID_ICON_HANDLE);
         return nullptr;
     }
-    ICONINFO info{source->icon, (DWORD)source->hotSpot.x, (DWORD)source->hotSpot.y, nullptr, source->color};
+    ICONINFO info{source->icon, static_cast<DWORD>(source->hotSpot.x),
+                  static_cast<DWORD>(source->hotSpot.y), nullptr, source->color};
     return CreateIconIndirect(&info);
 }
 
@@ -551,7 +609,10 @@ BOOL WINAPI DestroyIcon(HICON hIcon)
     return TRUE;
 }
 
-BOOL WINAPI DestroyCursor(HCURSOR hCursor) { return DestroyIcon(hCursor); }
+BOOL WINAPI DestroyCursor(HCURSOR hCursor)
+{
+    return DestroyIcon(hCursor);
+}
 
 BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo)
 {
@@ -568,14 +629,15 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo)
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    *piconinfo = ICONINFO{icon->icon, (DWORD)icon->hotSpot.x, (DWORD)icon->hotSpot.y,
+    *piconinfo = ICONINFO{icon->icon, static_cast<DWORD>(icon->hotSpot.x),
+                          static_cast<DWORD>(icon->hotSpot.y),
                           CreateBitmap(source->Width(), source->Height(), 1, 1, nullptr),
                           static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(copy, 32)))};
     return TRUE;
 }
 
-BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH hbrFlickerFreeDraw,
-                       UINT diFlags)
+BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT,
+                       HBRUSH hbrFlickerFreeDraw, UINT diFlags)
 {
     IconObject* icon = Icon(hIcon);
     if (icon == nullptr) {
@@ -594,13 +656,17 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
     HDC source = CreateCompatibleDC(hdc);
     HGDIOBJ old = SelectObject(source, icon->color);
     // The colour image composes over the target through its alpha channel.
-    StretchBlt(hdc, xLeft, yTop, cxWidth, cyWidth, source, 0, 0, bitmap->Width(), bitmap->Height(), SRCCOPY);
+    StretchBlt(hdc, xLeft, yTop, cxWidth, cyWidth, source, 0, 0, bitmap->Width(), bitmap->Height(),
+               SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
     return TRUE;
 }
 
-BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
+BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon)
+{
+    return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}
 
 // ---- The caret: one per thread; its owner draws it in its paint code ----
 

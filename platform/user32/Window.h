@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/user32/WindowState.h"
+
 #include <cairo.h>
 
 #include <map>
@@ -53,6 +55,8 @@ struct Window {
     HICON iconSmall = nullptr;
     cairo_surface_t* surface = nullptr;  // top-level windows only
     int hiliteButton = 0;                // caption button drawn pushed (HTCLOSE...)
+    // user32's own state of the window, one owned slot per concern (WindowState.h).
+    std::unique_ptr<platform::WindowState> states[platform::kStateSlots];
 
     ~Window();
 };
