@@ -29,11 +29,3 @@ void MenuBarKey(HWND hwnd, WPARAM character);
 void ForgetSystemMenu(HWND hwnd);
 
 }  // namespace platform
-
-// Named unqualified by the window core (DefWindowProc.cpp, NonClient.cpp, WindowApi.cpp)
-// until it moves into namespace platform too.
-using platform::ForgetSystemMenu;
-using platform::MenuBarClick;
-using platform::MenuBarHeight;
-using platform::MenuBarKey;
-using platform::PaintMenuBar;
