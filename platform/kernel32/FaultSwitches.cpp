@@ -28,6 +28,11 @@ const DWORD kErrors[] = {
     ERROR_SERVICE_DISABLED,          // StartService
     ERROR_INVALID_SERVICE_CONTROL,   // ControlService
     ERROR_SERVICE_MARKED_FOR_DELETE, // DeleteService
+    ERROR_ACCESS_DENIED,             // CreateFile
+    ERROR_ACCESS_DENIED,             // MoveFile
+    ERROR_SHARING_VIOLATION,         // DeleteFile
+    ERROR_NOT_READY,                 // DiskFreeSpace
+    ERROR_NOT_READY,                 // VolumeInfo
 };
 static_assert(std::size(kErrors) == kKinds, "one last error per switch");
 

@@ -1,8 +1,10 @@
 // Fault switches of the Win32 stand-in, for tests: each switch makes one later call of a
 // kind fail with the last error Windows sets when that call fails for real (a full disk,
 // a device error, a file system without sparse files, a service control manager that
-// refuses). The switches live in the process that arms them: the calls of that process
-// (any thread) consume them, a child process or the session host starts with none armed.
+// refuses, a file that access is denied to or that another program holds, a drive
+// without its medium). The switches live in the process that arms them: the calls of
+// that process (any thread) consume them, a child process or the session host starts
+// with none armed.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +26,11 @@ enum class Fault {
     StartService,    // StartServiceA fails with ERROR_SERVICE_DISABLED
     ControlService,  // ControlService fails with ERROR_INVALID_SERVICE_CONTROL
     DeleteService,   // DeleteService fails with ERROR_SERVICE_MARKED_FOR_DELETE
+    CreateFile,      // CreateFileA fails with ERROR_ACCESS_DENIED, opening or creating nothing
+    MoveFile,        // MoveFileExA fails with ERROR_ACCESS_DENIED and moves nothing
+    DeleteFile,      // DeleteFileA fails with ERROR_SHARING_VIOLATION and deletes nothing
+    DiskFreeSpace,   // GetDiskFreeSpaceExA fails with ERROR_NOT_READY
+    VolumeInfo,      // GetVolumeInformationA fails with ERROR_NOT_READY
     Count            // no switch: FailCall(Fault::Count) never fails
 };
 

@@ -186,6 +186,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         SetLastNtError(status);
         return INVALID_HANDLE_VALUE;
     }
+    if (faults::FailCall(faults::Fault::CreateFile))
+        return INVALID_HANDLE_VALUE;
     if (translated.kind == PathKind::Device)
         return OpenDeviceFile(translated.deviceName, dwDesiredAccess, dwShareMode,
                               dwCreationDisposition, dwFlagsAndAttributes);
@@ -377,7 +379,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
     TranslatedPath translated;
-    if (!TranslateFilePath(lpFileName, &translated))
+    if (!TranslateFilePath(lpFileName, &translated) || faults::FailCall(faults::Fault::DeleteFile))
         return FALSE;
     // Opening for delete finds the file as an open would and respects the share modes
     // of every holder: one that does not share delete refuses the deletion.
@@ -432,7 +434,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     }
     TranslatedPath source, target;
     if (!TranslateFilePath(lpExistingFileName, &source) ||
-        !TranslateFilePath(lpNewFileName, &target))
+        !TranslateFilePath(lpNewFileName, &target) || faults::FailCall(faults::Fault::MoveFile))
         return FALSE;
     std::unique_ptr<NativeFile> sourceFile, targetFile;
     NTSTATUS status = OpenForDelete(source.unixPath, false, &sourceFile);

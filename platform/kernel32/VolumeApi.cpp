@@ -1,6 +1,7 @@
 // Volume queries: free space (GetDiskFreeSpaceExA) and the file system's name and
 // flags (GetVolumeInformationA), answered from the Linux file system that holds the
 // folder. Sparse-file support is reported only where that file system keeps holes.
+#include "kernel32/FaultSwitches.h"
 #include "kernel32/FileSystemKind.h"
 #include "kernel32/LastError.h"
 #include "ntdll/DosPath.h"
@@ -101,6 +102,8 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
                                 PULARGE_INTEGER lpTotalNumberOfBytes,
                                 PULARGE_INTEGER lpTotalNumberOfFreeBytes)
 {
+    if (faults::FailCall(faults::Fault::DiskFreeSpace))
+        return FALSE;
     std::unique_ptr<NativeFile> folder = OpenFolder(lpDirectoryName);
     if (!folder)
         return FALSE;
@@ -129,6 +132,8 @@ BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffe
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
+    if (faults::FailCall(faults::Fault::VolumeInfo))
+        return FALSE;
     std::unique_ptr<NativeFile> folder = OpenFolder(lpRootPathName);
     if (!folder)
         return FALSE;

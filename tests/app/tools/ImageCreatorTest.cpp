@@ -2,8 +2,10 @@
 // unit, the volume root of a path, and CreateImage on real volumes (ext4 or the
 // machine's root file system, a mapped share, a real exFAT volume without sparse
 // files) with its questions, its stops, the deletion of a half-made file and the
-// replacement of an old file only by a finished one.
+// replacement of an old file only by a finished one; and each call of the create
+// failing through the stand-in's fault switches, as a table.
 #include "app/tools/ImageCreator.h"
+#include "kernel32/FaultSwitches.h"
 #include "ntdll/DosPath.h"
 #include "ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
@@ -14,6 +16,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -480,6 +484,211 @@ TEST_F(CreateImageTest, NegativeFullyAllocatedSizeNeverFits)
     BOOL allocateAll = TRUE;
     EXPECT_EQ(CREATE_NO_SPACE, Create(path, "-1", "kB", &allocateAll, prompt));
     EXPECT_FALSE(Exists(path));
+}
+
+// Whether a descriptor of this process refers to the file, also when its name is gone:
+// a handle the create left open to its deleted temporary file shows here.
+bool HeldOpen(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && (target == path || target == path + " (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// A recording prompt that looks at the files when a message (not a question) shows, as
+// the user would find them while the box is open.
+class InspectingPrompt : public RecordingPrompt {
+public:
+    InspectingPrompt(std::deque<int> answers, std::function<void()> inspect)
+        : RecordingPrompt(std::move(answers)), inspect_(std::move(inspect))
+    {
+    }
+
+    int MessageBox(const char* text, UINT type) override
+    {
+        if ((type & MB_TYPEMASK) == MB_OK)
+            inspect_();
+        return RecordingPrompt::MessageBox(text, type);
+    }
+
+private:
+    std::function<void()> inspect_;
+};
+
+// Each call of the create failing, for a new file and for one that replaces an old file
+// (the user answers Yes): the step's result, its message with the call's system text and
+// code, and, both while the message shows and after, no temporary file, no target or the
+// old file byte for byte, and no handle left open to either. The calls to CreateFileA
+// are the existence check, the target's open for deletion, then the temporary file.
+TEST_F(CreateImageTest, EachFailingCallStopsWithItsMessageAndLeavesTheOldFileOrNone)
+{
+    using platform::faults::Fault;
+    struct ClearFaultsAtEnd {
+        ~ClearFaultsAtEnd() { platform::faults::ClearFaults(); }
+    } clearFaults;
+    const std::string kAccessDenied = "Access is denied. (error: 0x00000005)";
+    const std::string kNotReady = "The device is not ready. (error: 0x00000015)";
+    const std::string kDiskFull = "There is not enough space on the disk. (error: 0x00000070)";
+    struct Case {
+        const char* step;
+        Fault fault;  // Fault::Count: no switch, the step fails by itself
+        unsigned skip;
+        BOOL allocateAll;
+        const char* size;  // in kB
+        int result;
+        const char* before;  // the message line before the path (or the root)
+        const char* after;
+        bool namesRoot;
+        std::string reason;  // the system text and code; empty for a message without
+    } cases[] = {
+        {"free-space query", Fault::DiskFreeSpace, 0, FALSE, "1024", CREATE_FREE_SPACE_FAILED,
+         "Failed to get free disk space for ", ".", true, kNotReady},
+        {"file-system query", Fault::VolumeInfo, 0, FALSE, "1024", CREATE_VOLUME_INFO_FAILED,
+         "Failed to get file system information for ", ".", true, kNotReady},
+        {"no file-system query for a fully allocated file", Fault::VolumeInfo, 0, TRUE, "1024",
+         CREATE_OK, "", "", false, ""},
+        {"space check of a fully allocated file", Fault::Count, 0, TRUE, "9999999999999",
+         CREATE_NO_SPACE, "There is not enough free disk space to create ", ".", false, ""},
+        {"target's open for replacing", Fault::CreateFile, 1, FALSE, "1024", CREATE_OPEN_FAILED,
+         "Failed to create ", ".", false, kAccessDenied},
+        {"file creation", Fault::CreateFile, 2, FALSE, "1024", CREATE_OPEN_FAILED,
+         "Failed to create ", ".", false, kAccessDenied},
+        {"sparse mark", Fault::SetSparse, 0, FALSE, "1024", CREATE_SPARSE_FAILED, "Failed to make ",
+         " sparse.", false, "Incorrect function. (error: 0x00000001)"},
+        {"no sparse mark for a fully allocated file", Fault::SetSparse, 0, TRUE, "1024", CREATE_OK,
+         "", "", false, ""},
+        {"boot-sector write", Fault::WriteDiskFull, 0, FALSE, "1024", CREATE_BOOT_SECTOR_FAILED,
+         "Failed to write boot sector for ", ".", false, kDiskFull},
+        {"boot-sector write, fully allocated", Fault::WriteDiskFull, 0, TRUE, "1024",
+         CREATE_BOOT_SECTOR_FAILED, "Failed to write boot sector for ", ".", false, kDiskFull},
+        {"move to the size", Fault::Seek, 0, FALSE, "1024", CREATE_SIZE_FAILED,
+         "Failed to set size for ", ".", false,
+         "The drive cannot locate a specific area or track on the disk. (error: 0x00000019)"},
+        {"end of file", Fault::SetEndOfFile, 0, FALSE, "1024", CREATE_EOF_FAILED,
+         "Failed to set EOF for ", ".", false, kDiskFull},
+        {"end of file, fully allocated", Fault::SetEndOfFile, 0, TRUE, "1024", CREATE_EOF_FAILED,
+         "Failed to set EOF for ", ".", false, kDiskFull},
+        {"move over the target", Fault::MoveFile, 0, FALSE, "1024", CREATE_MOVE_FAILED,
+         "Failed to create ", ".", false, kAccessDenied},
+    };
+    const std::string folder = std::filesystem::canonical(temp_.Path()).string();
+    const std::string path = folder + "/a.img";
+    const std::string temporary = TemporaryOf(path);
+    const std::string windowsPath = testing_support::WindowsPath(path);
+    const std::string old = std::string("old\0contents", 12) + std::string(5000, '\xF6');
+    for (bool replacing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.step << (replacing ? ", replacing" : ", new"));
+            unlink(path.c_str());
+            if (replacing)
+                WriteTestFile(path, old);
+            // The state a failure must leave, checked while its message shows and after.
+            auto expectNothingMadeOrHeld = [&] {
+                EXPECT_FALSE(Exists(temporary)) << "the half-made file is deleted";
+                if (replacing)
+                    testing_support::ExpectSameBytes(old, testing_support::FileContents(path));
+                else
+                    EXPECT_FALSE(Exists(path));
+                EXPECT_FALSE(HeldOpen(temporary)) << "the new file is closed";
+                EXPECT_FALSE(HeldOpen(path)) << "the target is closed";
+            };
+            int inspected = 0;
+            InspectingPrompt prompt(replacing ? std::deque<int>{IDYES} : std::deque<int>{}, [&] {
+                ++inspected;
+                expectNothingMadeOrHeld();
+                if (!replacing)
+                    return;
+                HANDLE exclusive = CreateFileA(windowsPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                               nullptr, OPEN_EXISTING, 0, nullptr);
+                EXPECT_NE(INVALID_HANDLE_VALUE, exclusive)
+                    << "the old file is free: " << GetLastError();
+                CloseHandle(exclusive);
+            });
+            BOOL allocateAll = c.allocateAll;
+            platform::faults::InjectFault(c.fault, c.skip);
+            int result = Create(path, c.size, "kB", &allocateAll, prompt);
+            platform::faults::ClearFaults();
+            EXPECT_EQ(c.result, result) << error_.text;
+
+            std::vector<ShownMessage> shown = prompt.Shown();
+            size_t questions = replacing ? 1 : 0;
+            if (replacing) {
+                ASSERT_LE(1u, shown.size());
+                EXPECT_EQ(windowsPath + " already exists.\nDo you want to replace it?",
+                          shown[0].text);
+            }
+            if (c.result == CREATE_OK) {
+                EXPECT_EQ(questions, shown.size());
+                EXPECT_EQ(1024 * kKiB,
+                          static_cast<LONGLONG>(testing_support::FileContents(path).size()));
+                EXPECT_FALSE(Exists(temporary));
+                continue;
+            }
+            ASSERT_EQ(questions + 1, shown.size());
+            std::string named = c.namesRoot ? VolumeRootOfPath(windowsPath) : windowsPath;
+            std::string line = c.before + named + c.after;
+            std::string expected = c.reason.empty() ? line : line + "\n\n" + c.reason;
+            EXPECT_EQ(expected, shown.back().text);
+            EXPECT_EQ(static_cast<UINT>(MB_OK), shown.back().type);
+            EXPECT_EQ(expected, error_.text);
+            EXPECT_EQ(c.reason.empty() ? 0 : platform::faults::FaultError(c.fault), error_.code);
+            EXPECT_EQ(1, inspected);
+            expectNothingMadeOrHeld();
+        }
+    }
+}
+
+// A failed step's message takes that call's error before the clean-up runs: when the
+// deletion of the half-made file fails too (another program holds it), the message
+// still carries the step's code. The file stays under its temporary name, closed, for
+// the next create of the name to remove.
+TEST_F(CreateImageTest, MessageKeepsTheFailingCallsErrorWhenTheCleanUpFailsToo)
+{
+    using platform::faults::Fault;
+    struct ClearFaultsAtEnd {
+        ~ClearFaultsAtEnd() { platform::faults::ClearFaults(); }
+    } clearFaults;
+    struct Case {
+        const char* step;
+        Fault fault;
+        int result;
+    } cases[] = {
+        {"sparse mark", Fault::SetSparse, CREATE_SPARSE_FAILED},
+        {"boot-sector write", Fault::WriteDiskFull, CREATE_BOOT_SECTOR_FAILED},
+        {"move to the size", Fault::Seek, CREATE_SIZE_FAILED},
+        {"end of file", Fault::SetEndOfFile, CREATE_EOF_FAILED},
+        {"move over the target", Fault::MoveFile, CREATE_MOVE_FAILED},
+    };
+    const std::string path = std::filesystem::canonical(temp_.Path()).string() + "/a.img";
+    const std::string temporary = TemporaryOf(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        RecordingPrompt prompt;
+        BOOL allocateAll = FALSE;
+        platform::faults::InjectFault(c.fault);
+        // The first deletion is that of a temporary file left by an earlier create.
+        platform::faults::InjectFault(Fault::DeleteFile, 1);
+        EXPECT_EQ(c.result, Create(path, "1024", "kB", &allocateAll, prompt));
+        platform::faults::ClearFaults();
+        EXPECT_TRUE(Exists(temporary)) << "the deletion was refused";
+        EXPECT_FALSE(HeldOpen(temporary));
+        EXPECT_FALSE(Exists(path));
+        DWORD code = platform::faults::FaultError(c.fault);
+        EXPECT_EQ(code, error_.code);
+        char tail[32];
+        snprintf(tail, sizeof(tail), " (error: 0x%08X)", static_cast<unsigned>(code));
+        ASSERT_EQ(1u, prompt.Shown().size());
+        EXPECT_EQ(error_.text, prompt.Shown()[0].text);
+        EXPECT_TRUE(error_.text.size() > strlen(tail) &&
+                    error_.text.compare(error_.text.size() - strlen(tail), strlen(tail), tail) == 0)
+            << error_.text;
+        ASSERT_EQ(0, unlink(temporary.c_str()));
+    }
 }
 
 class NonSparseVolumeTest : public CreateImageTest {

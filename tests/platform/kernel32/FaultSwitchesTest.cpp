@@ -1,7 +1,7 @@
 // The kernel32 fault switches on real files and the session host's names: each switch
-// fails exactly the call it names with Windows' last error and changes nothing, the skip
-// count lets calls through first, a switch fails once even with many threads calling,
-// and ClearFaults disarms every switch.
+// fails exactly the call it names (on a handle or on a name) with Windows' last error
+// and changes nothing, the skip count lets calls through first, a switch fails once even
+// with many threads calling, and ClearFaults disarms every switch.
 #include "kernel32/FaultSwitches.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,12 @@ using platform::faults::InjectFault;
 using testing_support::TempDir;
 
 const std::string kContents = "0123456789abcdef";
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
 
 class FaultSwitches : public ::testing::Test {
   public: // the table's calls use the fixture's file
@@ -129,6 +136,73 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
     }
     EXPECT_EQ(std::string("WXYZ456789ab\0\0\0\0\0\0\0\0", 20), testing_support::FileContents(path_))
         << "only the calls after the failures took effect";
+}
+
+// The switches of calls that take a name: the failure's result and last error, no file
+// opened, created, truncated, moved or deleted, then the same call succeeding once the
+// switch is spent.
+TEST_F(FaultSwitches, EachNameSwitchFailsItsCallOnceWithWindowsError)
+{
+    // Another file than the fixture's, which its handle holds without sharing.
+    const std::string other = temp_.File("other.img");
+    const std::string created = temp_.File("created.img");
+    const std::string moved = temp_.File("moved.img");
+    testing_support::WriteTestFile(other, kContents);
+    struct Case {
+        const char* name;
+        Fault fault;
+        DWORD error;
+        std::function<bool()> call;     // true when the call succeeded
+        std::function<void()> restore;  // undoes a successful call
+    } cases[] = {
+        {"CreateFileA replacing a file", Fault::CreateFile, ERROR_ACCESS_DENIED,
+         [&] {
+             HANDLE file =
+                 CreateFileA(other.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+             return file != INVALID_HANDLE_VALUE && CloseHandle(file);
+         },
+         [&] { testing_support::WriteTestFile(other, kContents); }},
+        {"CreateFileA making a file", Fault::CreateFile, ERROR_ACCESS_DENIED,
+         [&] {
+             HANDLE file = CreateFileA(created.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, 0, nullptr);
+             return file != INVALID_HANDLE_VALUE && CloseHandle(file);
+         },
+         [&] { EXPECT_TRUE(DeleteFileA(created.c_str())); }},
+        {"MoveFileExA", Fault::MoveFile, ERROR_ACCESS_DENIED,
+         [&] {
+             return MoveFileExA(other.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+         },
+         [&] { EXPECT_TRUE(MoveFileExA(moved.c_str(), other.c_str(), 0)) << GetLastError(); }},
+        {"DeleteFileA", Fault::DeleteFile, ERROR_SHARING_VIOLATION,
+         [&] { return DeleteFileA(other.c_str()) != FALSE; },
+         [&] { testing_support::WriteTestFile(other, kContents); }},
+        {"GetDiskFreeSpaceExA", Fault::DiskFreeSpace, ERROR_NOT_READY,
+         [&] {
+             ULARGE_INTEGER available, total, free;
+             return GetDiskFreeSpaceExA(temp_.Path().c_str(), &available, &total, &free) != FALSE;
+         },
+         [] {}},
+        {"GetVolumeInformationA", Fault::VolumeInfo, ERROR_NOT_READY,
+         [] {
+             DWORD flags = 0;
+             return GetVolumeInformationA("Z:\\", nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                          0) != FALSE;
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InjectFault(c.fault);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(c.error, GetLastError());
+        EXPECT_EQ(kContents, testing_support::FileContents(other)) << "the file is as it was";
+        EXPECT_FALSE(Exists(created)) << "no file was made";
+        EXPECT_FALSE(Exists(moved)) << "no name was moved";
+        EXPECT_TRUE(c.call()) << "the switch is spent: " << GetLastError();
+        c.restore();
+    }
 }
 
 TEST_F(FaultSwitches, SkippedCallsSucceedFirst)
