@@ -10,6 +10,8 @@
 #include "tests/support/LoggingWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <vector>
+
 namespace {
 
 using testing_support::ExpectedMessage;
