@@ -31,6 +31,7 @@ const NamedMessage kMessageNames[] = {
     {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
     {WM_ACTIVATEAPP, "WM_ACTIVATEAPP"},
     {WM_SETCURSOR, "WM_SETCURSOR"},
+    {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
     {WM_MOUSEACTIVATE, "WM_MOUSEACTIVATE"},
     {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
     {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
@@ -62,6 +63,7 @@ const NamedMessage kMessageNames[] = {
     {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
     {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
     {WM_RBUTTONUP, "WM_RBUTTONUP"},
+    {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
     {WM_ENTERMENULOOP, "WM_ENTERMENULOOP"},
     {WM_EXITMENULOOP, "WM_EXITMENULOOP"},
     {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
@@ -87,6 +89,8 @@ std::string DescribeEntry(const LoggedMessage& entry)
 
 std::string DescribeRow(const ExpectedMessage& row)
 {
+    if (row.anyRun)
+        return "any run of messages";
     std::string line = row.window.value_or("any window") + " " + MessageName(row.message);
     line += " wParam=" + (row.wParam ? Hex(*row.wParam) : std::string("any"));
     line += " lParam=" +
@@ -104,7 +108,52 @@ bool Matches(const LoggedMessage& entry, const ExpectedMessage& row)
            (!row.state || *row.state == entry.state);
 }
 
-} // namespace
+// The search for a way the entries match the rows, where a run row may take any number
+// of entries. Each (entry, row) pair is tried at most once, since a pair tried before
+// failed; the furthest pair reached is where the sequences part.
+class SequenceMatch {
+public:
+    SequenceMatch(const std::vector<LoggedMessage>& entries,
+                  const std::vector<ExpectedMessage>& rows)
+        : entries_(entries), rows_(rows), tried_((entries.size() + 1) * (rows.size() + 1))
+    {
+    }
+
+    bool From(size_t entry, size_t row)
+    {
+        std::vector<bool>::reference tried = tried_[row * (entries_.size() + 1) + entry];
+        if (tried)
+            return false;
+        tried = true;
+        NoteReached(entry, row);
+        if (row == rows_.size())
+            return entry == entries_.size();
+        if (rows_[row].anyRun)
+            return From(entry, row + 1) || (entry < entries_.size() && From(entry + 1, row));
+        return entry < entries_.size() && Matches(entries_[entry], rows_[row]) &&
+               From(entry + 1, row + 1);
+    }
+
+    size_t PartingRow() const { return partingRow_; }
+    size_t PartingEntry() const { return partingEntry_; }
+
+private:
+    void NoteReached(size_t entry, size_t row)
+    {
+        if (row > partingRow_ || (row == partingRow_ && entry > partingEntry_)) {
+            partingRow_ = row;
+            partingEntry_ = entry;
+        }
+    }
+
+    const std::vector<LoggedMessage>& entries_;
+    const std::vector<ExpectedMessage>& rows_;
+    std::vector<bool> tried_;  // indexed by row * (entries + 1) + entry
+    size_t partingRow_ = 0;
+    size_t partingEntry_ = 0;
+};
+
+}  // namespace
 
 std::string MessageName(UINT message)
 {
@@ -114,7 +163,13 @@ std::string MessageName(UINT message)
     return "message " + Hex(message);
 }
 
-void MessageLog::Name(HWND window, const std::string& name) { names_[window] = name; }
+void MessageLog::Name(HWND window, const std::string& name)
+{
+    names_[window] = name;
+    for (LoggedMessage& entry : entries_)
+        if (entry.hwnd == window)
+            entry.window = name;
+}
 
 void MessageLog::Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, std::string state)
 {
@@ -122,7 +177,7 @@ void MessageLog::Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     std::string who = named != names_.end()
                           ? named->second
                           : "hwnd " + Hex(reinterpret_cast<unsigned long long>(window));
-    entries_.push_back({who, message, wParam, lParam, std::move(state)});
+    entries_.push_back({window, who, message, wParam, lParam, std::move(state)});
 }
 
 std::vector<UINT> MessageLog::Messages() const
@@ -159,11 +214,10 @@ MessageLog MessageLog::Where(const std::function<bool(const LoggedMessage&)>& ke
     return part;
 }
 
-MessageLog MessageLog::Only(std::initializer_list<UINT> messages) const
+MessageLog MessageLog::Only(const std::vector<UINT>& messages) const
 {
-    std::vector<UINT> wanted(messages);
     return Where([&](const LoggedMessage& entry) {
-        return std::find(wanted.begin(), wanted.end(), entry.message) != wanted.end();
+        return std::find(messages.begin(), messages.end(), entry.message) != messages.end();
     });
 }
 
@@ -179,20 +233,18 @@ std::string MessageLog::Describe() const
                                            const std::vector<ExpectedMessage>& expected)
 {
     const std::vector<LoggedMessage>& entries = log.Entries();
-    size_t first = 0;
-    while (first < entries.size() && first < expected.size() &&
-           Matches(entries[first], expected[first]))
-        ++first;
-    if (first == entries.size() && first == expected.size())
+    SequenceMatch match(entries, expected);
+    if (match.From(0, 0))
         return ::testing::AssertionSuccess();
     std::ostringstream failure;
-    failure << "the sequence differs at row " << first << "\nexpected:\n";
+    failure << "the sequence differs at row " << match.PartingRow() << "\nexpected:\n";
     for (size_t i = 0; i < expected.size(); ++i)
-        failure << (i == first ? " -> " : "    ") << DescribeRow(expected[i]) << "\n";
+        failure << (i == match.PartingRow() ? " -> " : "    ") << DescribeRow(expected[i]) << "\n";
     failure << "recorded:\n";
     for (size_t i = 0; i < entries.size(); ++i)
-        failure << (i == first ? " -> " : "    ") << DescribeEntry(entries[i]) << "\n";
+        failure << (i == match.PartingEntry() ? " -> " : "    ") << DescribeEntry(entries[i])
+                << "\n";
     return ::testing::AssertionFailure() << failure.str();
 }
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,15 +18,25 @@ namespace testing_support {
 
 // One message as the window procedure received it.
 struct LoggedMessage {
+    HWND hwnd = nullptr;
     std::string window;  // the name the test gave the receiving window, else its handle
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::string state;   // what the recording procedure saw as it arrived, in its own words
+    std::string state;  // what the recording procedure saw as it arrived, in its own words
 };
 
 // One row of an expected sequence; what a row leaves out matches anything.
 struct ExpectedMessage {
+    // A row that matches any run of messages, none included: for a test that pins only
+    // the messages around it.
+    static ExpectedMessage AnyRun()
+    {
+        ExpectedMessage row(0);
+        row.anyRun = true;
+        return row;
+    }
+
     ExpectedMessage(UINT message) : message(message) {}
     ExpectedMessage(UINT message, WPARAM wParam) : message(message), wParam(wParam) {}
     ExpectedMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -38,6 +47,16 @@ struct ExpectedMessage {
     ExpectedMessage(const char* window, UINT message, WPARAM wParam)
         : window(window), message(message), wParam(wParam)
     {
+    }
+    ExpectedMessage(const char* window, UINT message, WPARAM wParam, LPARAM lParam)
+        : window(window), message(message), wParam(wParam), lParam(lParam)
+    {
+    }
+    // The lParam a row must carry when it leaves the wParam free.
+    ExpectedMessage& WithLParam(LPARAM value)
+    {
+        lParam = value;
+        return *this;
     }
     // The state the recording procedure must have noted.
     ExpectedMessage& In(const char* noted)
@@ -51,13 +70,15 @@ struct ExpectedMessage {
     std::optional<WPARAM> wParam;
     std::optional<LPARAM> lParam;
     std::optional<std::string> state;
+    bool anyRun = false;
 };
 
 // The messages in the order they arrived. Filled from window procedures on the test's
 // thread; Where and Only give the part a check is about.
 class MessageLog {
 public:
-    // Names a window for the log and its failure output.
+    // Names a window for the log and its failure output, also in the entries it already
+    // has: a window the call under test creates can be named once the call returns.
     void Name(HWND window, const std::string& name);
     void Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                 std::string state = std::string());
@@ -78,7 +99,7 @@ public:
     std::vector<int> NotificationCodes(int id) const;
     // The entries that keep holds for, or that carry one of the messages.
     MessageLog Where(const std::function<bool(const LoggedMessage&)>& keep) const;
-    MessageLog Only(std::initializer_list<UINT> messages) const;
+    MessageLog Only(const std::vector<UINT>& messages) const;
 
     // One line per entry.
     std::string Describe() const;
@@ -89,11 +110,11 @@ private:
 };
 
 // Succeeds when the log holds exactly the expected rows, in order; otherwise the failure
-// lists both sequences and marks the first row that differs.
+// lists both sequences and marks the row, and the entry, where they part.
 ::testing::AssertionResult MatchesSequence(const MessageLog& log,
                                            const std::vector<ExpectedMessage>& expected);
 
 // A message's name (WM_COMMAND) where the log knows it, else its number.
 std::string MessageName(UINT message);
 
-} // namespace testing_support
+}  // namespace testing_support

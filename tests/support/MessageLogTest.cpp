@@ -1,6 +1,7 @@
 // The message log's comparison with an expected table: every field a row gives must
 // match, a row leaves the others free, the lengths must agree, and a mismatch shows both
-// sequences with the first differing row marked.
+// sequences with the first differing row marked; a run row takes any number of messages.
+// A window named late is named in the entries it already has.
 #include "tests/support/MessageLog.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,28 @@ TEST(MessageLog, RowsMatchOnWhatTheyGive)
         {"another lParam",
          {{WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), 0x78}, {WM_COMMAND}, {WM_PAINT}},
          false},
+        {"lParam alone",
+         {ExpectedMessage(WM_COMMAND).WithLParam(0x77), {WM_COMMAND}, {WM_PAINT}},
+         true},
+        {"another lParam alone",
+         {ExpectedMessage(WM_COMMAND).WithLParam(0x99), {WM_COMMAND}, {WM_PAINT}},
+         false},
+        {"window and lParam",
+         {{"dialog", WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), 0x77}, {WM_COMMAND}, {WM_PAINT}},
+         true},
         {"another window", {{"edit", WM_COMMAND}, {WM_COMMAND}, {WM_PAINT}}, false},
         {"another state",
          {{WM_COMMAND}, ExpectedMessage(WM_COMMAND).In("closed"), {WM_PAINT}},
          false},
+        {"a run of none",
+         {{WM_COMMAND}, ExpectedMessage::AnyRun(), {WM_COMMAND}, {WM_PAINT}},
+         true},
+        {"a run of some", {{WM_COMMAND}, ExpectedMessage::AnyRun(), {WM_PAINT}}, true},
+        {"a run of all", {ExpectedMessage::AnyRun()}, true},
+        {"a run, then what never came",
+         {{WM_COMMAND}, ExpectedMessage::AnyRun(), {WM_CLOSE}},
+         false},
+        {"a run, then not the last", {ExpectedMessage::AnyRun(), {WM_COMMAND}}, false},
         {"a row too few", {{WM_COMMAND}, {WM_COMMAND}}, false},
         {"a row too many", {{WM_COMMAND}, {WM_COMMAND}, {WM_PAINT}, {WM_PAINT}}, false},
         {"nothing expected", {}, false},
@@ -78,6 +97,33 @@ TEST(MessageLog, AMismatchShowsBothSequencesAndWhereTheyPart)
               std::string(result.message()));
 }
 
+TEST(MessageLog, AMismatchAfterARunMarksTheRowThatNeverCame)
+{
+    ::testing::AssertionResult result = MatchesSequence(
+        ClickThenChange(), {{WM_COMMAND}, ExpectedMessage::AnyRun(), {"dialog", WM_PAINT}});
+    ASSERT_FALSE(result);
+    EXPECT_EQ("the sequence differs at row 2\n"
+              "expected:\n"
+              "    any window WM_COMMAND wParam=any lParam=any\n"
+              "    any run of messages\n"
+              " -> dialog WM_PAINT wParam=any lParam=any\n"
+              "recorded:\n"
+              "    dialog WM_COMMAND wParam=0x7 lParam=0x77\n"
+              "    dialog WM_COMMAND wParam=0x3000009 lParam=0x99 [dropped]\n"
+              "    hwnd 0x10020 WM_PAINT wParam=0x0 lParam=0x0\n",
+              std::string(result.message()));
+}
+
+TEST(MessageLog, NamingAWindowLaterRenamesWhatItAlreadyReceived)
+{
+    MessageLog log = ClickThenChange();
+    log.Name(kOther, "made");
+    log.Record(kOther, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(MatchesSequence(
+        log,
+        {{"dialog", WM_COMMAND}, {"dialog", WM_COMMAND}, {"made", WM_PAINT}, {"made", WM_CLOSE}}));
+}
+
 TEST(MessageLog, ViewsOfTheLog)
 {
     MessageLog log = ClickThenChange();
@@ -92,4 +138,4 @@ TEST(MessageLog, ViewsOfTheLog)
     EXPECT_TRUE(log.Empty());
 }
 
-} // namespace
+}  // namespace

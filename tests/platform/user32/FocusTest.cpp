@@ -1,46 +1,58 @@
 // Keyboard focus, activation, enabling and mouse capture on the headless display: the
 // messages that announce each change, to whom and with which windows as parameters, and
 // what hiding and destroying a window take away from it.
-#include "tests/platform/user32/MessageLog.h"
-
 #include "user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LoggingWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <vector>
 
 namespace {
 
-using testlog::Logged;
-using testlog::LoggingClass;
-using testlog::MessageLog;
+using testing_support::ExpectedMessage;
+using testing_support::LoggingClass;
+using testing_support::MatchesSequence;
+using testing_support::MessageLog;
+using testing_support::ScopedRecording;
+
+WPARAM AsWParam(HWND hwnd)
+{
+    return reinterpret_cast<WPARAM>(hwnd);
+}
+LPARAM AsLParam(HWND hwnd)
+{
+    return reinterpret_cast<LPARAM>(hwnd);
+}
 
 class Focus : public ::testing::Test {
-  protected:
+protected:
     HWND MakeFrame(const char* title, int x)
     {
         HWND hwnd = CreateWindowExA(0, LoggingClass(), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x,
                                     100, 300, 200, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
+        log.Name(hwnd, title);
         return hwnd;
     }
-    HWND MakeChild(HWND parent, int id)
+    HWND MakeChild(HWND parent, int id, const char* name)
     {
         HWND hwnd = CreateWindowExA(
             0, LoggingClass(), "child", WS_CHILD | WS_VISIBLE, 10 + 60 * id, 10, 50, 20, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
+        log.Name(hwnd, name);
         return hwnd;
     }
     void SetUp() override
     {
         first = MakeFrame("first", 100);
-        a = MakeChild(first, 1);
-        b = MakeChild(first, 2);
+        a = MakeChild(first, 1, "a");
+        b = MakeChild(first, 2, "b");
         headless::PumpMessages();
     }
     void TearDown() override
@@ -49,46 +61,38 @@ class Focus : public ::testing::Test {
             DestroyWindow(first);
     }
     HWND first = nullptr, a = nullptr, b = nullptr;
+    MessageLog log;  // what the windows receive while a test records
 };
 
 TEST_F(Focus, MovingTheFocusKillsItFirstThenSetsIt)
 {
     SetFocus(a);
     ASSERT_EQ(GetFocus(), a);
-    MessageLog log;
+    ScopedRecording recording(log);
     EXPECT_EQ(SetFocus(b), a);
-    std::vector<Logged> seen = log.Only({WM_KILLFOCUS, WM_SETFOCUS});
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].hwnd, a);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_KILLFOCUS));
-    EXPECT_EQ(reinterpret_cast<HWND>(seen[0].wParam), b);
-    EXPECT_EQ(seen[1].hwnd, b);
-    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SETFOCUS));
-    EXPECT_EQ(reinterpret_cast<HWND>(seen[1].wParam), a);
-    EXPECT_EQ(SetFocus(b), b); // no change, no messages
-    EXPECT_EQ(log.Only({WM_KILLFOCUS, WM_SETFOCUS}).size(), 2u);
+    const std::vector<ExpectedMessage> moved = {{"a", WM_KILLFOCUS, AsWParam(b)},
+                                                {"b", WM_SETFOCUS, AsWParam(a)}};
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_KILLFOCUS, WM_SETFOCUS}), moved));
+    EXPECT_EQ(SetFocus(b), b);  // no change, no messages
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_KILLFOCUS, WM_SETFOCUS}), moved));
 }
 
 TEST_F(Focus, DisabledWindowsRefuseTheFocusAndLoseIt)
 {
     SetFocus(a);
-    MessageLog log;
-    EXPECT_FALSE(EnableWindow(a, FALSE)); // it was enabled
+    ScopedRecording recording(log);
+    EXPECT_FALSE(EnableWindow(a, FALSE));  // it was enabled
     EXPECT_NE(GetFocus(), a);
     EXPECT_EQ(SetFocus(a), nullptr);
     EXPECT_NE(GetFocus(), a);
-    std::vector<Logged> killed = log.Only({WM_KILLFOCUS});
-    ASSERT_EQ(killed.size(), 1u);
-    EXPECT_EQ(killed[0].hwnd, a);
-    std::vector<Logged> enabled = log.Only({WM_ENABLE});
-    ASSERT_EQ(enabled.size(), 1u);
-    EXPECT_EQ(enabled[0].hwnd, a);
-    EXPECT_EQ(enabled[0].wParam, static_cast<WPARAM>(FALSE));
-    EXPECT_TRUE(EnableWindow(a, TRUE)); // it was disabled
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_KILLFOCUS}), {{"a", WM_KILLFOCUS}}));
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_ENABLE}), {{"a", WM_ENABLE, FALSE}}));
+    EXPECT_TRUE(EnableWindow(a, TRUE));  // it was disabled
     SetFocus(a);
     EXPECT_EQ(GetFocus(), a);
-    EXPECT_FALSE(EnableWindow(a, TRUE)); // unchanged: no WM_ENABLE
-    EXPECT_EQ(log.Only({WM_ENABLE}).size(), 2u);
+    EXPECT_FALSE(EnableWindow(a, TRUE));  // unchanged: no WM_ENABLE
+    // One more WM_ENABLE, for the window that was disabled.
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_ENABLE}), {{"a", WM_ENABLE, FALSE}, {WM_ENABLE}}));
 }
 
 TEST_F(Focus, ActivationDeactivatesTheOldWindowFirst)
@@ -97,64 +101,48 @@ TEST_F(Focus, ActivationDeactivatesTheOldWindowFirst)
     SetActiveWindow(first);
     ASSERT_EQ(GetActiveWindow(), first);
     {
-        MessageLog log;
+        ScopedRecording recording(log);
         EXPECT_EQ(SetActiveWindow(second), first);
-        std::vector<Logged> seen = log.Only({WM_NCACTIVATE, WM_ACTIVATE});
-        ASSERT_EQ(seen.size(), 4u);
-        EXPECT_EQ(seen[0].hwnd, first);
-        EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_NCACTIVATE));
-        EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>(FALSE));
-        EXPECT_EQ(seen[1].hwnd, first);
-        EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_ACTIVATE));
-        EXPECT_EQ(LOWORD(seen[1].wParam), WA_INACTIVE);
-        EXPECT_EQ(reinterpret_cast<HWND>(seen[1].lParam), second);
-        EXPECT_EQ(seen[2].hwnd, second);
-        EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_NCACTIVATE));
-        EXPECT_EQ(seen[2].wParam, static_cast<WPARAM>(TRUE));
-        EXPECT_EQ(seen[3].hwnd, second);
-        EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_ACTIVATE));
-        EXPECT_EQ(LOWORD(seen[3].wParam), WA_ACTIVE);
-        EXPECT_EQ(reinterpret_cast<HWND>(seen[3].lParam), first);
+        EXPECT_TRUE(MatchesSequence(log.Only({WM_NCACTIVATE, WM_ACTIVATE}),
+                                    {{"first", WM_NCACTIVATE, FALSE},
+                                     {"first", WM_ACTIVATE, WA_INACTIVE, AsLParam(second)},
+                                     {"second", WM_NCACTIVATE, TRUE},
+                                     {"second", WM_ACTIVATE, WA_ACTIVE, AsLParam(first)}}));
         EXPECT_EQ(GetForegroundWindow(), second);
-        EXPECT_EQ(GetTopWindow(nullptr), second); // activation brings it to the top
+        EXPECT_EQ(GetTopWindow(nullptr), second);  // activation brings it to the top
     }
+    log.Clear();
     {
-        MessageLog log;
+        ScopedRecording recording(log);
         EXPECT_EQ(SetActiveWindow(second), second);
-        EXPECT_TRUE(log.Only({WM_NCACTIVATE, WM_ACTIVATE}).empty());
+        EXPECT_TRUE(MatchesSequence(log.Only({WM_NCACTIVATE, WM_ACTIVATE}), {}));
     }
     // The focus in another top-level window activates that window first.
+    log.Clear();
     {
-        MessageLog log;
+        ScopedRecording recording(log);
         SetFocus(a);
         EXPECT_EQ(GetActiveWindow(), first);
-        std::vector<Logged> seen = log.Only({WM_ACTIVATE, WM_SETFOCUS});
-        ASSERT_GE(seen.size(), 3u);
-        EXPECT_EQ(seen[0].hwnd, second);
-        EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_ACTIVATE));
-        EXPECT_EQ(seen[1].hwnd, first);
-        EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_ACTIVATE));
-        EXPECT_EQ(seen.back().hwnd, a);
-        EXPECT_EQ(seen.back().message, static_cast<UINT>(WM_SETFOCUS));
     }
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_ACTIVATE, WM_SETFOCUS}), {{"second", WM_ACTIVATE},
+                                                                       {"first", WM_ACTIVATE},
+                                                                       ExpectedMessage::AnyRun(),
+                                                                       {"a", WM_SETFOCUS}}));
     EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(0x4)));
     DestroyWindow(second);
 }
 
 TEST_F(Focus, CaptureChangesAreAnnouncedToTheWindowThatLosesIt)
 {
-    MessageLog log;
+    ScopedRecording recording(log);
     SetCapture(a);
     EXPECT_EQ(GetCapture(), a);
     EXPECT_EQ(SetCapture(b), a);
     EXPECT_TRUE(ReleaseCapture());
     EXPECT_EQ(GetCapture(), nullptr);
-    std::vector<Logged> seen = log.Only({WM_CAPTURECHANGED});
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].hwnd, a);
-    EXPECT_EQ(reinterpret_cast<HWND>(seen[0].lParam), b);
-    EXPECT_EQ(seen[1].hwnd, b);
-    EXPECT_EQ(seen[1].lParam, 0);
+    EXPECT_TRUE(MatchesSequence(log.Only({WM_CAPTURECHANGED}),
+                                {ExpectedMessage("a", WM_CAPTURECHANGED).WithLParam(AsLParam(b)),
+                                 ExpectedMessage("b", WM_CAPTURECHANGED).WithLParam(0)}));
 }
 
 TEST_F(Focus, HidingAndDestroyingTakeFocusActivationAndCaptureAway)
@@ -162,7 +150,7 @@ TEST_F(Focus, HidingAndDestroyingTakeFocusActivationAndCaptureAway)
     SetActiveWindow(first);
     SetFocus(a);
     ShowWindow(a, SW_HIDE);
-    EXPECT_EQ(GetFocus(), first); // a hidden child gives the focus to its parent
+    EXPECT_EQ(GetFocus(), first);  // a hidden child gives the focus to its parent
     SetFocus(b);
     SetCapture(b);
     DestroyWindow(b);
@@ -177,4 +165,4 @@ TEST_F(Focus, HidingAndDestroyingTakeFocusActivationAndCaptureAway)
     EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -1,37 +1,27 @@
 // Mouse input on the headless display turned into window messages: double clicks for
 // classes that ask for them, and the one clock behind message times, timer procedures
 // and double-click timing, which reads what GetTickCount reads.
-#include "tests/platform/user32/MessageLog.h"
-
 #include "user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LoggingWindow.h"
 #include "tests/support/TestSupport.h"
 
-#include <string>
 #include <vector>
 
 namespace {
 
-using testlog::Logged;
-using testlog::LoggingClass;
-using testlog::MessageLog;
+using testing_support::ExpectedMessage;
+using testing_support::LoggingClass;
+using testing_support::MatchesSequence;
+using testing_support::MessageLog;
+using testing_support::ScopedRecording;
 
-const char* ButtonName(UINT message)
-{
-    switch (message) {
-    case WM_LBUTTONDOWN: return "L down";
-    case WM_LBUTTONUP: return "L up";
-    case WM_LBUTTONDBLCLK: return "L double";
-    case WM_RBUTTONDOWN: return "R down";
-    case WM_RBUTTONUP: return "R up";
-    case WM_RBUTTONDBLCLK: return "R double";
-    default: return "other";
-    }
-}
+const std::vector<UINT> kButtonMessages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                           WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK};
 
 enum Press { Left, Right, LeftOnOther };
 
@@ -39,7 +29,7 @@ struct ClickCase {
     const char* name;
     UINT classStyle;
     std::vector<Press> presses;
-    std::vector<std::string> expected; // "left L down": the window and the message
+    std::vector<ExpectedMessage> expected;  // the button messages, to the left or right window
 };
 
 TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
@@ -48,27 +38,47 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
         {"double click",
          CS_DBLCLKS,
          {Left, Left},
-         {"left L down", "left L up", "left L double", "left L up"}},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDBLCLK},
+          {"left", WM_LBUTTONUP}}},
         {"third click starts over",
          CS_DBLCLKS,
          {Left, Left, Left},
-         {"left L down", "left L up", "left L double", "left L up", "left L down", "left L up"}},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDBLCLK},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP}}},
         {"class without double clicks",
          0,
          {Left, Left},
-         {"left L down", "left L up", "left L down", "left L up"}},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP}}},
         {"right button",
          CS_DBLCLKS,
          {Right, Right},
-         {"left R down", "left R up", "left R double", "left R up"}},
+         {{"left", WM_RBUTTONDOWN},
+          {"left", WM_RBUTTONUP},
+          {"left", WM_RBUTTONDBLCLK},
+          {"left", WM_RBUTTONUP}}},
         {"other button",
          CS_DBLCLKS,
          {Left, Right},
-         {"left L down", "left L up", "left R down", "left R up"}},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_RBUTTONDOWN},
+          {"left", WM_RBUTTONUP}}},
         {"other window",
          CS_DBLCLKS,
          {Left, LeftOnOther},
-         {"left L down", "left L up", "right L down", "right L up"}},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"right", WM_LBUTTONDOWN},
+          {"right", WM_LBUTTONUP}}},
     };
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +91,12 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
             CreateWindowExA(0, LoggingClass(c.classStyle), "right", WS_CHILD | WS_VISIBLE, 150, 0,
                             100, 100, frame, reinterpret_cast<HMENU>(2), nullptr, nullptr);
         headless::PumpMessages();
-        std::vector<std::string> seen;
+        MessageLog log;
+        log.Name(frame, "frame");
+        log.Name(left, "left");
+        log.Name(right, "right");
         {
-            MessageLog log;
+            ScopedRecording recording(log);
             for (Press press : c.presses) {
                 int x = press == LeftOnOther ? 300 : 150;
                 headless::MoveMouse(x, 150);
@@ -92,14 +105,8 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
                 headless::MouseButton(button, false);
             }
             headless::PumpMessages();
-            for (const Logged& entry : log.Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-                                                 WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}))
-                seen.push_back(std::string(entry.hwnd == left
-                                               ? "left "
-                                               : (entry.hwnd == right ? "right " : "? ")) +
-                               ButtonName(entry.message));
         }
-        EXPECT_EQ(seen, c.expected);
+        EXPECT_TRUE(MatchesSequence(log.Only(kButtonMessages), c.expected));
         DestroyWindow(frame);
     }
 }
@@ -164,4 +171,4 @@ TEST(Input, TimerProceduresGetTheTickCount)
     ExpectBetween(g_timerTime, before + 10, after);
 }
 
-} // namespace
+}  // namespace

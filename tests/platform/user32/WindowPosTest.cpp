@@ -2,63 +2,40 @@
 // messages each call sends, in the order Windows documents, and the client rectangle
 // the frame of each style leaves, which AdjustWindowRectEx must turn back into the
 // window rectangle.
-#include "tests/platform/user32/MessageLog.h"
-
 #include "user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LoggingWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
 
-using testlog::Logged;
-using testlog::LoggingClass;
-using testlog::MessageLog;
-
-const char* MessageName(UINT message)
-{
-    switch (message) {
-    case WM_NCCREATE: return "WM_NCCREATE";
-    case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
-    case WM_CREATE: return "WM_CREATE";
-    case WM_PARENTNOTIFY: return "WM_PARENTNOTIFY";
-    case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
-    case WM_WINDOWPOSCHANGING: return "WM_WINDOWPOSCHANGING";
-    case WM_WINDOWPOSCHANGED: return "WM_WINDOWPOSCHANGED";
-    case WM_MOVE: return "WM_MOVE";
-    case WM_SIZE: return "WM_SIZE";
-    case WM_DESTROY: return "WM_DESTROY";
-    case WM_NCDESTROY: return "WM_NCDESTROY";
-    default: return "other";
-    }
-}
+using testing_support::ExpectedMessage;
+using testing_support::LoggingClass;
+using testing_support::MatchesSequence;
+using testing_support::MessageLog;
+using testing_support::ScopedRecording;
 
 struct Windows {
     HWND frame = nullptr;
     HWND child = nullptr;
-    HWND made = nullptr; // a window the call under test creates
+    HWND made = nullptr;  // a window the call under test creates
 };
 
-// "frame WM_MOVE" for each logged message, naming windows by their part in the case.
-std::vector<std::string> Describe(const std::vector<Logged>& log, const Windows& windows)
+// Names the windows in the log by their part in the case.
+void NameWindows(MessageLog& log, const Windows& windows)
 {
-    std::vector<std::string> lines;
-    for (const Logged& entry : log) {
-        const char* who = entry.hwnd == windows.frame   ? "frame"
-                          : entry.hwnd == windows.child ? "child"
-                          : entry.hwnd == windows.made  ? "made"
-                                                        : "unknown";
-        lines.push_back(std::string(who) + " " + MessageName(entry.message));
-    }
-    return lines;
+    log.Name(windows.frame, "frame");
+    if (windows.child != nullptr)
+        log.Name(windows.child, "child");
+    if (windows.made != nullptr)
+        log.Name(windows.made, "made");
 }
 
 struct SequenceCase {
@@ -67,7 +44,7 @@ struct SequenceCase {
     bool withChild;
     std::function<void(Windows&)> call;
     std::vector<UINT> watched;
-    std::vector<std::string> expected;
+    std::vector<ExpectedMessage> expected;
 };
 
 const std::vector<UINT> kPlacing = {
@@ -86,7 +63,7 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
          },
          kPlacing,
-         {"frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED", "frame WM_MOVE"}},
+         {{"frame", WM_WINDOWPOSCHANGING}, {"frame", WM_WINDOWPOSCHANGED}, {"frame", WM_MOVE}}},
         {"size",
          true,
          false,
@@ -95,8 +72,10 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
          },
          kPlacing,
-         {"frame WM_WINDOWPOSCHANGING", "frame WM_NCCALCSIZE", "frame WM_WINDOWPOSCHANGED",
-          "frame WM_SIZE"}},
+         {{"frame", WM_WINDOWPOSCHANGING},
+          {"frame", WM_NCCALCSIZE},
+          {"frame", WM_WINDOWPOSCHANGED},
+          {"frame", WM_SIZE}}},
         {"frame changed",
          true,
          false,
@@ -106,7 +85,9 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                               SWP_FRAMECHANGED);
          },
          kPlacing,
-         {"frame WM_WINDOWPOSCHANGING", "frame WM_NCCALCSIZE", "frame WM_WINDOWPOSCHANGED"}},
+         {{"frame", WM_WINDOWPOSCHANGING},
+          {"frame", WM_NCCALCSIZE},
+          {"frame", WM_WINDOWPOSCHANGED}}},
         {"no changing",
          true,
          false,
@@ -115,13 +96,15 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
          },
          kPlacing,
-         {"frame WM_WINDOWPOSCHANGED", "frame WM_MOVE"}},
+         {{"frame", WM_WINDOWPOSCHANGED}, {"frame", WM_MOVE}}},
         {"hide",
          true,
          false,
          [](Windows& w) { ShowWindow(w.frame, SW_HIDE); },
          kPlacing,
-         {"frame WM_SHOWWINDOW", "frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED"}},
+         {{"frame", WM_SHOWWINDOW},
+          {"frame", WM_WINDOWPOSCHANGING},
+          {"frame", WM_WINDOWPOSCHANGED}}},
         {"hide hidden",
          false,
          false,
@@ -133,7 +116,9 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
          false,
          [](Windows& w) { ShowWindow(w.frame, SW_SHOWNA); },
          kPlacing,
-         {"frame WM_SHOWWINDOW", "frame WM_WINDOWPOSCHANGING", "frame WM_WINDOWPOSCHANGED"}},
+         {{"frame", WM_SHOWWINDOW},
+          {"frame", WM_WINDOWPOSCHANGING},
+          {"frame", WM_WINDOWPOSCHANGED}}},
         {"show shown",
          true,
          false,
@@ -148,7 +133,7 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                                       100, nullptr, nullptr, nullptr, nullptr);
          },
          kCreating,
-         {"made WM_NCCREATE", "made WM_NCCALCSIZE", "made WM_CREATE"}},
+         {{"made", WM_NCCREATE}, {"made", WM_NCCALCSIZE}, {"made", WM_CREATE}}},
         {"create child",
          true,
          false,
@@ -157,7 +142,10 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
                                       reinterpret_cast<HMENU>(5), nullptr, nullptr);
          },
          kCreating,
-         {"made WM_NCCREATE", "made WM_NCCALCSIZE", "made WM_CREATE", "frame WM_PARENTNOTIFY"}},
+         {{"made", WM_NCCREATE},
+          {"made", WM_NCCALCSIZE},
+          {"made", WM_CREATE},
+          {"frame", WM_PARENTNOTIFY}}},
         // WM_DESTROY goes to the window, then to its children; WM_NCDESTROY comes after the
         // children are gone.
         {"destroy",
@@ -165,7 +153,10 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
          true,
          [](Windows& w) { DestroyWindow(w.frame); },
          kDestroying,
-         {"frame WM_DESTROY", "child WM_DESTROY", "child WM_NCDESTROY", "frame WM_NCDESTROY"}},
+         {{"frame", WM_DESTROY},
+          {"child", WM_DESTROY},
+          {"child", WM_NCDESTROY},
+          {"frame", WM_NCDESTROY}}},
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,13 +172,13 @@ TEST(WindowPos, CallsSendTheirMessagesInOrder)
         if (c.frameVisible)
             ShowWindow(windows.frame, SW_SHOWNA);
         headless::PumpMessages();
-        std::vector<std::string> seen;
+        MessageLog log;
         {
-            MessageLog log;
+            ScopedRecording recording(log);
             c.call(windows);
-            seen = Describe(log.Only(c.watched), windows);
         }
-        EXPECT_EQ(seen, c.expected);
+        NameWindows(log, windows);
+        EXPECT_TRUE(MatchesSequence(log.Only(c.watched), c.expected));
         if (windows.made != nullptr)
             DestroyWindow(windows.made);
         if (IsWindow(windows.frame))
@@ -202,16 +193,17 @@ TEST(WindowPos, MovesAndSizesReportTheNewPlaceToTheWindow)
     HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, LoggingClass(), "child", WS_CHILD | WS_VISIBLE,
                                  5, 5, 60, 30, frame, nullptr, nullptr, nullptr);
     MessageLog log;
-    SetWindowPos(child, nullptr, 20, 30, 80, 40, SWP_NOZORDER | SWP_NOACTIVATE);
-    std::vector<Logged> seen = log.Only({WM_MOVE, WM_SIZE});
-    ASSERT_EQ(seen.size(), 2u);
+    log.Name(child, "child");
+    {
+        ScopedRecording recording(log);
+        SetWindowPos(child, nullptr, 20, 30, 80, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     int edge = GetSystemMetrics(SM_CXEDGE);
     // WM_MOVE carries the client origin in the parent's client coordinates.
-    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 20 + edge);
-    EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), 30 + edge);
-    EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(SIZE_RESTORED));
-    EXPECT_EQ(LOWORD(seen[1].lParam), 80 - 2 * edge);
-    EXPECT_EQ(HIWORD(seen[1].lParam), 40 - 2 * edge);
+    EXPECT_TRUE(
+        MatchesSequence(log.Only({WM_MOVE, WM_SIZE}),
+                        {ExpectedMessage(WM_MOVE).WithLParam(MAKELPARAM(20 + edge, 30 + edge)),
+                         {WM_SIZE, SIZE_RESTORED, MAKELPARAM(80 - 2 * edge, 40 - 2 * edge)}}));
     DestroyWindow(frame);
 }
 
@@ -220,8 +212,8 @@ struct FrameCase {
     DWORD style;
     DWORD exStyle;
     bool menu;
-    int frame;   // expected width of the frame on each side
-    int caption; // expected caption height (0: none)
+    int frame;    // expected width of the frame on each side
+    int caption;  // expected caption height (0: none)
 };
 
 // The client rectangle each style leaves, and AdjustWindowRectEx as its inverse.
@@ -290,4 +282,4 @@ TEST(WindowPos, ClientAreaNeverTurnsInsideOut)
     DestroyWindow(hwnd);
 }
 
-} // namespace
+}  // namespace
