@@ -16,7 +16,10 @@
 
 namespace {
 
-INT_PTR CALLBACK Accept(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+INT_PTR CALLBACK Accept(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
 
 void BM_OpenDialogAndFirstPaint(benchmark::State& state)
 {
@@ -39,15 +42,18 @@ BENCHMARK(BM_OpenDialogAndFirstPaint)->Unit(benchmark::kMillisecond);
 // The direct path: the twenty texts laid out and drawn straight onto a Cairo surface.
 void BM_DirectPangoCairoTexts(benchmark::State& state)
 {
-    static const char* const kTexts[] = {"详细信息", "映像文件位置", "浏览...", "大小", "KB", "MB", "GB",
-                                         "稀疏文件", "只读模式", "C:\\Images\\disk.img", "已处理", "0 bytes",
-                                         "速度", "0 bytes/s", "剩余时间", "确定", "取消", "创建映像文件", "", ""};
+    static const char* const kTexts[] = {
+        "详细信息", "映像文件位置", "浏览...",      "大小",      "KB",
+        "MB",       "GB",           "稀疏文件",     "只读模式",  "C:\\Images\\disk.img",
+        "已处理",   "0 bytes",      "速度",         "0 bytes/s", "剩余时间",
+        "确定",     "取消",         "创建映像文件", "",          ""};
     for (auto _ : state) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 560, 360);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 0.83, 0.82, 0.78);
         cairo_paint(cr);
-        PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, WenQuanYi Micro Hei 8");
+        PangoFontDescription* font =
+            pango_font_description_from_string("DejaVu Sans, WenQuanYi Micro Hei 8");
         cairo_set_source_rgb(cr, 0, 0, 0);
         int y = 10;
         for (const char* text : kTexts) {
@@ -70,14 +76,15 @@ double ThreadCpuMilliseconds()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
-           usage.ru_stime.tv_usec / 1e3;
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
+           usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
 }
 
 // A message loop waiting 200 ms for its next message: reports the CPU it used meanwhile.
 void BM_IdleMessageLoopCpu(benchmark::State& state)
 {
-    HWND window = CreateWindowExA(0, "Static", "idle", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Static", "idle", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     headless::PumpMessages();
     double cpu = 0;
     for (auto _ : state) {

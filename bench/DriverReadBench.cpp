@@ -32,7 +32,8 @@ struct Fixture {
             abort();
         close(fd);
         path = name;
-        if (!NT_SUCCESS(platform::kernel::LoadDriver(QTD_DRIVER_FILE, u"\\Registry\\Bench", &driver)) ||
+        if (!NT_SUCCESS(
+                platform::kernel::LoadDriver(QTD_DRIVER_FILE, u"\\Registry\\Bench", &driver)) ||
             !NT_SUCCESS(platform::kernel::OpenDeviceObject(u"\\Device\\Tessaly\\Fixed0", &device)))
             abort();
         std::string dos;
@@ -86,7 +87,8 @@ void DriverRead(benchmark::State& state)
             state.SkipWithError("read failed");
         offset = (offset + static_cast<LONGLONG>(length)) % kImageSize;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(length));
     free(buffer);
 }
 
@@ -106,7 +108,8 @@ void DirectRead(benchmark::State& state, int flags)
             state.SkipWithError("pread failed");
         offset = (offset + static_cast<off_t>(length)) % kImageSize;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(length));
     close(fd);
     free(buffer);
 }
@@ -115,6 +118,6 @@ BENCHMARK(DriverRead)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
 BENCHMARK_CAPTURE(DirectRead, unbuffered, O_DIRECT)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
 BENCHMARK_CAPTURE(DirectRead, cached, 0)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -90,7 +90,8 @@ const Files& TheFiles()
                    std::string(folder.data()) + "/work.img"};
         std::vector<BYTE> contents = MixedContents(kFileSize);
         int fd = open(made.original.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        if (fd < 0 || write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()))
+        if (fd < 0 ||
+            write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()))
             abort();
         fsync(fd);  // clean pages: every benchmark reads the same cached, settled file
         close(fd);
@@ -237,7 +238,7 @@ BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ScannerInMemory)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

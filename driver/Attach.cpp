@@ -13,8 +13,7 @@
 namespace {
 
 constexpr ULONG kImageOpenOptions = FILE_NON_DIRECTORY_FILE | FILE_RANDOM_ACCESS |
-                                    FILE_NO_INTERMEDIATE_BUFFERING |
-                                    FILE_SYNCHRONOUS_IO_NONALERT;
+                                    FILE_NO_INTERMEDIATE_BUFFERING | FILE_SYNCHRONOUS_IO_NONALERT;
 static_assert(kImageOpenOptions == 0x868, "image open options");
 constexpr ULONG kMountCode = IOCTL_QTD_MOUNT;
 constexpr ULONG kUnmountCode = IOCTL_QTD_UNMOUNT;
@@ -194,7 +193,7 @@ void HandleAttach(PDEVICE_OBJECT device, PIRP irp)
     SetRequestStatus(irp, status);
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT device, PIRP irp)
 {

@@ -92,7 +92,7 @@ NTSTATUS StartDeviceWorker(PDEVICE_OBJECT device)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS CreateDiskDevice(PDRIVER_OBJECT driver, ULONG number, USHORT driveKind)
 {

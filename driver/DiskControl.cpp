@@ -19,22 +19,23 @@ struct FloppyRow {
 };
 
 const FloppyRow kFloppyRows[] = {
-    {368640, 40, F5_360_512, 2, 9},    {737280, 80, F3_720_512, 2, 9},
-    {819200, 80, F3_720_512, 2, 10},   {1228800, 80, F5_1Pt2_512, 2, 15},
+    {368640, 40, F5_360_512, 2, 9},     {737280, 80, F3_720_512, 2, 9},
+    {819200, 80, F3_720_512, 2, 10},    {1228800, 80, F5_1Pt2_512, 2, 15},
     {1474560, 80, F3_1Pt44_512, 2, 18}, {1720320, 80, F3_1Pt44_512, 2, 21},
 };
 constexpr LONGLONG kFloppyTolerance = 10239;
 constexpr ULONG kLayoutReplySize = 768;  // fixed part and room for five entries
 constexpr ULONG kTocReplySize = sizeof(CDROM_TOC);
 static_assert(kLayoutReplySize == FIELD_OFFSET(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry) +
-                                     5 * sizeof(PARTITION_INFORMATION_EX),
+                                      5 * sizeof(PARTITION_INFORMATION_EX),
               "drive layout reply size");
 
 // The request's reply buffer cleared over size bytes, or nullptr (with the answer set)
 // when the caller's buffer is shorter.
 PVOID ReplyBuffer(PIRP irp, ULONG size, NTSTATUS tooSmall = STATUS_BUFFER_TOO_SMALL)
 {
-    ULONG available = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength;
+    ULONG available =
+        IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl.OutputBufferLength;
     if (available < size) {
         SetRequestStatus(irp, tooSmall, size);
         return nullptr;
@@ -99,8 +100,8 @@ void ReplyDriveLayout(const DiskDeviceExtension* ext, PIRP irp)
 
 void ReplyLength(const DiskDeviceExtension* ext, PIRP irp)
 {
-    if (auto* length = static_cast<PGET_LENGTH_INFORMATION>(
-            ReplyBuffer(irp, sizeof(GET_LENGTH_INFORMATION))))
+    if (auto* length =
+            static_cast<PGET_LENGTH_INFORMATION>(ReplyBuffer(irp, sizeof(GET_LENGTH_INFORMATION))))
         length->Length.QuadPart = ext->DiskLength;
 }
 
@@ -133,8 +134,7 @@ void ReplyTableOfContents(PIRP irp)
 
 void ReplyHotplugInfo(PIRP irp)
 {
-    auto* info =
-        static_cast<PSTORAGE_HOTPLUG_INFO>(ReplyBuffer(irp, sizeof(STORAGE_HOTPLUG_INFO)));
+    auto* info = static_cast<PSTORAGE_HOTPLUG_INFO>(ReplyBuffer(irp, sizeof(STORAGE_HOTPLUG_INFO)));
     if (!info)
         return;
     info->Size = sizeof(STORAGE_HOTPLUG_INFO);
@@ -183,7 +183,7 @@ void ReplyDeviceName(const DiskDeviceExtension* ext, PIRP irp)
     SetRequestStatus(irp, STATUS_SUCCESS, needed);
 }
 
-} // namespace
+}  // namespace
 
 void ComputeGeometry(PDEVICE_OBJECT device, PDISK_GEOMETRY geometry)
 {
@@ -208,17 +208,14 @@ void ComputeGeometry(PDEVICE_OBJECT device, PDISK_GEOMETRY geometry)
             }
         }
         break;
-    case Removable:
-        geometry->MediaType = RemovableMedia;
-        break;
+    case Removable: geometry->MediaType = RemovableMedia; break;
     case CdDvd:
         geometry->MediaType = RemovableMedia;
         geometry->TracksPerCylinder = 64;
         geometry->SectorsPerTrack = 32;
         geometry->Cylinders.QuadPart = sectors / (64 * 32);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -16,18 +16,18 @@ struct DiskDeviceExtension {
     USHORT DriveKind;           // attach fields: worker only
     UCHAR PartitionType;
     LONGLONG ImageOffset;
-    BOOLEAN ImageAttached;      // written by the worker (release), read by dispatch (acquire)
+    BOOLEAN ImageAttached;  // written by the worker (release), read by dispatch (acquire)
     HANDLE ImageHandle;
-    ANSI_STRING ImagePath;      // nonpaged pool copy of FileName, no terminator
+    ANSI_STRING ImagePath;  // nonpaged pool copy of FileName, no terminator
     LONGLONG DiskLength;
     BOOLEAN ReadOnly;
     PSECURITY_CLIENT_CONTEXT ClientContext;  // last attach sender's context: worker only
 
     LIST_ENTRY RequestQueue;  // guarded by RequestQueueLock
     KSPIN_LOCK RequestQueueLock;
-    KEVENT RequestEvent;      // synchronization event that wakes the worker
-    PVOID WorkerThread;       // referenced thread object
-    BOOLEAN StopWorker;       // set by unload once no request can be queued any more
+    KEVENT RequestEvent;  // synchronization event that wakes the worker
+    PVOID WorkerThread;   // referenced thread object
+    BOOLEAN StopWorker;   // set by unload once no request can be queued any more
 };
 
 inline DiskDeviceExtension* ExtensionOf(PDEVICE_OBJECT device)

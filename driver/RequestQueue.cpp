@@ -82,8 +82,9 @@ void CarryOutRequest(PDEVICE_OBJECT device, PIRP irp)
 {
     DiskDeviceExtension* ext = ExtensionOf(device);
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    bool attach = stack->MajorFunction == IRP_MJ_DEVICE_CONTROL &&
-                  stack->Parameters.DeviceIoControl.IoControlCode == static_cast<ULONG>(IOCTL_QTD_MOUNT);
+    bool attach =
+        stack->MajorFunction == IRP_MJ_DEVICE_CONTROL &&
+        stack->Parameters.DeviceIoControl.IoControlCode == static_cast<ULONG>(IOCTL_QTD_MOUNT);
     if (!ext->ImageAttached && !attach)
         return SetRequestStatus(irp, STATUS_NO_MEDIA_IN_DEVICE);
     switch (stack->MajorFunction) {
@@ -94,7 +95,7 @@ void CarryOutRequest(PDEVICE_OBJECT device, PIRP irp)
     }
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS QueueRequest(PDEVICE_OBJECT device, PIRP irp)
 {

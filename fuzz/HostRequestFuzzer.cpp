@@ -142,7 +142,7 @@ bool BuildFields(host::MessageType type, const uint8_t* data, size_t length,
     }
 }
 
-} // namespace
+}  // namespace
 
 // The input is a series of records: a type byte, a length byte (255: the rest of the
 // input), then that many bytes. A type below 0x80 is sent with the bytes as its payload;

@@ -21,7 +21,7 @@ std::vector<LastMountEntry> Walk(const BYTE* data, DWORD size)
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -24,16 +24,34 @@
 namespace {
 
 const ULONG kKnownCodes[] = {
-    static_cast<ULONG>(IOCTL_QTD_MOUNT), static_cast<ULONG>(IOCTL_QTD_UNMOUNT),
-    IOCTL_DISK_GET_DRIVE_GEOMETRY, IOCTL_CDROM_GET_DRIVE_GEOMETRY, IOCTL_DISK_GET_MEDIA_TYPES,
-    IOCTL_STORAGE_GET_MEDIA_TYPES, IOCTL_DISK_GET_PARTITION_INFO, IOCTL_DISK_GET_PARTITION_INFO_EX,
-    IOCTL_DISK_GET_DRIVE_LAYOUT_EX, IOCTL_DISK_GET_LENGTH_INFO, IOCTL_DISK_IS_WRITABLE,
-    IOCTL_DISK_SET_PARTITION_INFO, IOCTL_DISK_FORMAT_TRACKS, IOCTL_DISK_VERIFY,
-    IOCTL_DISK_CHECK_VERIFY, IOCTL_CDROM_CHECK_VERIFY, IOCTL_STORAGE_CHECK_VERIFY,
-    IOCTL_STORAGE_CHECK_VERIFY2, IOCTL_DISK_MEDIA_REMOVAL, IOCTL_STORAGE_MEDIA_REMOVAL,
-    IOCTL_DISK_EJECT_MEDIA, IOCTL_STORAGE_EJECT_MEDIA, IOCTL_CDROM_READ_TOC,
-    IOCTL_CDROM_GET_LAST_SESSION, IOCTL_STORAGE_GET_HOTPLUG_INFO, IOCTL_STORAGE_GET_DEVICE_NUMBER,
-    IOCTL_SCSI_GET_CAPABILITIES, IOCTL_MOUNTDEV_QUERY_DEVICE_NAME,
+    static_cast<ULONG>(IOCTL_QTD_MOUNT),
+    static_cast<ULONG>(IOCTL_QTD_UNMOUNT),
+    IOCTL_DISK_GET_DRIVE_GEOMETRY,
+    IOCTL_CDROM_GET_DRIVE_GEOMETRY,
+    IOCTL_DISK_GET_MEDIA_TYPES,
+    IOCTL_STORAGE_GET_MEDIA_TYPES,
+    IOCTL_DISK_GET_PARTITION_INFO,
+    IOCTL_DISK_GET_PARTITION_INFO_EX,
+    IOCTL_DISK_GET_DRIVE_LAYOUT_EX,
+    IOCTL_DISK_GET_LENGTH_INFO,
+    IOCTL_DISK_IS_WRITABLE,
+    IOCTL_DISK_SET_PARTITION_INFO,
+    IOCTL_DISK_FORMAT_TRACKS,
+    IOCTL_DISK_VERIFY,
+    IOCTL_DISK_CHECK_VERIFY,
+    IOCTL_CDROM_CHECK_VERIFY,
+    IOCTL_STORAGE_CHECK_VERIFY,
+    IOCTL_STORAGE_CHECK_VERIFY2,
+    IOCTL_DISK_MEDIA_REMOVAL,
+    IOCTL_STORAGE_MEDIA_REMOVAL,
+    IOCTL_DISK_EJECT_MEDIA,
+    IOCTL_STORAGE_EJECT_MEDIA,
+    IOCTL_CDROM_READ_TOC,
+    IOCTL_CDROM_GET_LAST_SESSION,
+    IOCTL_STORAGE_GET_HOTPLUG_INFO,
+    IOCTL_STORAGE_GET_DEVICE_NUMBER,
+    IOCTL_SCSI_GET_CAPABILITIES,
+    IOCTL_MOUNTDEV_QUERY_DEVICE_NAME,
 };
 
 struct Setup {
@@ -65,8 +83,10 @@ Setup* Start()
     snprintf(setup->record.FileName, sizeof(setup->record.FileName), "\\??\\%s", dos.c_str());
     setup->record.DiskLength = 1 << 20;
     setup->record.DriveKind = Fixed;
-    if (!NT_SUCCESS(platform::kernel::OpenDeviceObject(u"\\Device\\Tessaly\\Fixed0", &setup->attached)) ||
-        !NT_SUCCESS(platform::kernel::OpenDeviceObject(u"\\Device\\Tessaly\\CdDvd1", &setup->empty)))
+    if (!NT_SUCCESS(
+            platform::kernel::OpenDeviceObject(u"\\Device\\Tessaly\\Fixed0", &setup->attached)) ||
+        !NT_SUCCESS(
+            platform::kernel::OpenDeviceObject(u"\\Device\\Tessaly\\CdDvd1", &setup->empty)))
         abort();
     return setup;
 }
@@ -111,7 +131,7 @@ NTSTATUS Send(PFILE_OBJECT file, ULONG code, const uint8_t* input, ULONG inputLe
     return status;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -119,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     bool onAttached = data[0] & 1;
-    ULONG code = data[1] < 224 ? kKnownCodes[data[1] % (sizeof(kKnownCodes) / sizeof(kKnownCodes[0]))]
-                               : static_cast<ULONG>(data[1]) << 16 | data[2] << 2;
+    ULONG code = data[1] < 224
+                     ? kKnownCodes[data[1] % (sizeof(kKnownCodes) / sizeof(kKnownCodes[0]))]
+                     : static_cast<ULONG>(data[1]) << 16 | data[2] << 2;
     ULONG outputLength = data[3] * 4u;
     PFILE_OBJECT file = onAttached ? setup->attached : setup->empty;
     if (onAttached && !ExtensionOf(file->DeviceObject)->ImageAttached)

@@ -40,7 +40,7 @@ std::string SystemText(DWORD code)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void FormatError(ErrorMessage* record, DWORD code, const char* format, ...)
 {

@@ -27,7 +27,7 @@ std::string FormatPath(LPCSTR format, va_list arguments)
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
-} // namespace
+}  // namespace
 
 RegistryKey::RegistryKey() : key_(nullptr), lastResult_(ERROR_SUCCESS), access_(KEY_ALL_ACCESS) {}
 
@@ -45,8 +45,8 @@ LONG RegistryKey::Create(HKEY root, LPCSTR format, ...)
     va_start(arguments, format);
     std::string path = FormatPath(format, arguments);
     va_end(arguments);
-    return Record(RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  access_, nullptr, &key_, nullptr));
+    return Record(RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
+                                  nullptr, &key_, nullptr));
 }
 
 LONG RegistryKey::Open(HKEY root, LPCSTR format, ...)
@@ -76,8 +76,8 @@ LONG RegistryKey::ReadDword(LPCSTR name, DWORD& out, DWORD defaultValue)
     // A value shorter than 4 bytes is taken as its bytes, zero-extended.
     out = 0;
     DWORD size = sizeof(out);
-    LONG result = RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&out),
-                                   &size);
+    LONG result =
+        RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size);
     if (result != ERROR_SUCCESS)
         out = defaultValue;
     return Record(result);

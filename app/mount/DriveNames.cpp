@@ -22,7 +22,7 @@ std::string DeviceNamePrefix(WORD driveKind)
     return pattern.substr(0, pattern.find("%u"));
 }
 
-} // namespace
+}  // namespace
 
 bool IsDriveName(const char* drive)
 {

@@ -8,7 +8,7 @@ namespace {
 
 const char kLongPathPrefix[] = "\\\\?\\";
 
-} // namespace
+}  // namespace
 
 void DetectSystem(BOOL* isNT, BOOL* isWow64, DWORD* majorVersion, DWORD* minorVersion)
 {
@@ -47,12 +47,13 @@ int DriverService::InstallDriver(BOOL isWow64)
     CHAR program[MAX_PATH + 1];
     DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        return Fail(INSTALL_NO_PROGRAM_PATH, GetLastError(), "Failed to get path to current process.");
+        return Fail(INSTALL_NO_PROGRAM_PATH, GetLastError(),
+                    "Failed to get path to current process.");
     CHAR* lastBackslash = strrchr(program, '\\');
     if (lastBackslash)
         *lastBackslash = '\0';
-    snprintf(driverPath_, sizeof(driverPath_), isWow64 ? "\\\\?\\%s\\qtd-x64.sys" : "\\\\?\\%s\\qtd-x86.sys",
-             program);
+    snprintf(driverPath_, sizeof(driverPath_),
+             isWow64 ? "\\\\?\\%s\\qtd-x64.sys" : "\\\\?\\%s\\qtd-x86.sys", program);
     const char* shownPath = driverPath_ + strlen(kLongPathPrefix);
 
     manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
@@ -65,8 +66,8 @@ int DriverService::InstallDriver(BOOL isWow64)
     if (leftover) {
         SERVICE_STATUS_PROCESS status;
         DWORD needed = 0;
-        if (QueryServiceStatusEx(leftover, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                                 sizeof(status), &needed) &&
+        if (QueryServiceStatusEx(leftover, SC_STATUS_PROCESS_INFO,
+                                 reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed) &&
             status.dwCurrentState == SERVICE_STOPPED)
             DeleteService(leftover);
         CloseServiceHandle(leftover);
@@ -79,7 +80,8 @@ int DriverService::InstallDriver(BOOL isWow64)
     if (!service_)
         service_ = OpenServiceA(manager_, QTD_SERVICE_NAME, access);
     if (!service_)
-        return Fail(INSTALL_NO_SERVICE, GetLastError(), "Failed to install service (%s).", shownPath);
+        return Fail(INSTALL_NO_SERVICE, GetLastError(), "Failed to install service (%s).",
+                    shownPath);
 
     if (!StartServiceA(service_, 0, nullptr)) {
         DWORD error = GetLastError();

@@ -80,7 +80,10 @@ const PartitionTypeEntry kPartitionTypes[] = {
     {0xFC, "VMware Swap"},
 };
 
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+WORD ReadWord(const BYTE* at)
+{
+    return static_cast<WORD>(at[0] | (at[1] << 8));
+}
 
 DWORD ReadDword(const BYTE* at)
 {
@@ -90,7 +93,8 @@ DWORD ReadDword(const BYTE* at)
 
 ULONGLONG ReadQword(const BYTE* at)
 {
-    return static_cast<ULONGLONG>(ReadDword(at)) | (static_cast<ULONGLONG>(ReadDword(at + 4)) << 32);
+    return static_cast<ULONGLONG>(ReadDword(at)) |
+           (static_cast<ULONGLONG>(ReadDword(at + 4)) << 32);
 }
 
 bool HasText(const BYTE* head, size_t offset, const char* text)
@@ -173,7 +177,7 @@ bool HasPrefix(const char* path, const char* prefix)
     return strncmp(path, prefix, strlen(prefix)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 const char* PartitionTypeName(BYTE type)
 {
@@ -269,8 +273,7 @@ int ImageAnalysis::AnalyzeImage(const char* path, MountRecord* record, BOOL read
         memset(block, 0, sizeof(block));
         DWORD blockRead = 0;
         if (!ReadFile(file, block, sizeof(block), &blockRead, nullptr)) {
-            FormatError(&error_, GetLastError(), "Failed to read offset info block from %s.",
-                        path);
+            FormatError(&error_, GetLastError(), "Failed to read offset info block from %s.", path);
             CloseHandle(file);
             return ShowFailure(ANALYZE_OPEN_FAILED);
         }

@@ -9,15 +9,15 @@
 #include "app/core/PartitionChooser.h"
 #include "common/QtdControl.h"
 
-#define IMAGE_HEAD_SIZE 33280         // 65 sectors: up to the first 512 bytes of sector 16
-#define OFFSET_INFO_BLOCK_SIZE 164    // trailer of an .ifu file
+#define IMAGE_HEAD_SIZE 33280       // 65 sectors: up to the first 512 bytes of sector 16
+#define OFFSET_INFO_BLOCK_SIZE 164  // trailer of an .ifu file
 #define OFFSET_INFO_SIGNATURE 0xBB66
 
 // AnalyzeImage results; every one but ANALYZE_CANCELLED has been shown to the user.
 #define ANALYZE_OK 0
-#define ANALYZE_OPEN_FAILED (-1)        // also: reading the offset info block failed
+#define ANALYZE_OPEN_FAILED (-1)  // also: reading the offset info block failed
 #define ANALYZE_SIZE_FAILED (-2)
-#define ANALYZE_READ_FAILED (-3)        // also: positioning at the offset info block failed
+#define ANALYZE_READ_FAILED (-3)  // also: positioning at the offset info block failed
 #define ANALYZE_NO_PARTITIONS (-4)
 #define ANALYZE_CANCELLED (-5)
 #define ANALYZE_PATH_TOO_LONG (-6)

@@ -25,7 +25,7 @@ bool RemoveDefinition(const char* drive, const std::string& target)
                             drive, target.c_str()) != FALSE;
 }
 
-} // namespace
+}  // namespace
 
 HANDLE MountManager::OpenDrive(const char* drive)
 {
@@ -142,7 +142,8 @@ int MountManager::UnmountDrive(const char* drive)
     };
     const Step steps[] = {
         {FSCTL_LOCK_VOLUME, UNMOUNT_LOCK_FAILED, "Failed to lock %s."},
-        {IOCTL_QTD_UNMOUNT, UNMOUNT_DETACH_FAILED, "Failed to uninstall device information for %s."},
+        {IOCTL_QTD_UNMOUNT, UNMOUNT_DETACH_FAILED,
+         "Failed to uninstall device information for %s."},
         {FSCTL_DISMOUNT_VOLUME, UNMOUNT_DISMOUNT_FAILED, "Failed to dismount %s."},
         {FSCTL_UNLOCK_VOLUME, UNMOUNT_UNLOCK_FAILED, "Failed to unlock %s."},
     };

@@ -12,14 +12,14 @@
 
 // MountImage results.
 #define MOUNT_OK 0
-#define MOUNT_ANALYSIS_FAILED (-1)   // shown by the analysis, or the chooser was cancelled
+#define MOUNT_ANALYSIS_FAILED (-1)  // shown by the analysis, or the chooser was cancelled
 #define MOUNT_DRIVE_IN_USE (-2)
 #define MOUNT_DEFINE_FAILED (-3)
-#define MOUNT_OPEN_FAILED (-4)       // also: every device of the kind is in use
+#define MOUNT_OPEN_FAILED (-4)  // also: every device of the kind is in use
 #define MOUNT_ATTACH_FAILED (-5)
-#define MOUNT_NO_DEVICE_NAME (-6)    // the drive letters in use could not be read
+#define MOUNT_NO_DEVICE_NAME (-6)  // the drive letters in use could not be read
 #define MOUNT_BAD_DRIVE_NAME (-7)
-#define MOUNT_DEVICE_TAKEN (-8)      // internal: another mount attached to the device first
+#define MOUNT_DEVICE_TAKEN (-8)  // internal: another mount attached to the device first
 
 // UnmountDrive results.
 #define UNMOUNT_OK 0

@@ -29,7 +29,7 @@ const DWORD kDefaultAlphaBlending = 0;
 const DWORD kDefaultXbtnQuit = 1;
 const DWORD kDefaultTooltipDelay = 500;
 
-} // namespace
+}  // namespace
 
 AppSettings::AppSettings()
     : IsNT(FALSE), IsWow64(FALSE), MajorVersion(0), MinorVersion(0), Autostart(FALSE),

@@ -12,7 +12,7 @@ BOOL GetFullPath(const char* path, std::string* fullPath)
     DWORD length = GetFullPathNameA(path, needed, buffer.data(), nullptr);
     if (length == 0)
         return FALSE;
-    if (length >= needed) { // the name grew between the calls (the current folder moved)
+    if (length >= needed) {  // the name grew between the calls (the current folder moved)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }

@@ -30,7 +30,10 @@ const BYTE kFixedDiskDescriptor = 0xF8;
 // clusters and the file system's records of it.
 const ULONGLONG kNewFileReserve = 1 << 20;
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The size text as a signed 64-bit number, held at the bounds when it overflows.
 LONGLONG ReadSizeNumber(const char* text)
@@ -66,7 +69,7 @@ LONGLONG UnitMultiplier(const char* unit)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 LONGLONG ImageSizeFromText(const char* sizeText, const char* unitText)
 {

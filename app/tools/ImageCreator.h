@@ -19,17 +19,17 @@
 #define CREATE_OK 0
 #define CREATE_NO_PATH (-1)
 #define CREATE_READ_ONLY (-2)
-#define CREATE_NOT_REPLACED (-3)          // the user kept the existing file
+#define CREATE_NOT_REPLACED (-3)  // the user kept the existing file
 #define CREATE_FREE_SPACE_FAILED (-4)
 #define CREATE_VOLUME_INFO_FAILED (-5)
-#define CREATE_NOT_ALLOCATED (-6)         // the user refused a fully allocated file
+#define CREATE_NOT_ALLOCATED (-6)  // the user refused a fully allocated file
 #define CREATE_NO_SPACE (-7)
 #define CREATE_OPEN_FAILED (-8)
 #define CREATE_SPARSE_FAILED (-9)
 #define CREATE_BOOT_SECTOR_FAILED (-10)
 #define CREATE_SIZE_FAILED (-11)
 #define CREATE_EOF_FAILED (-12)
-#define CREATE_MOVE_FAILED (-13)          // the finished file could not take the name
+#define CREATE_MOVE_FAILED (-13)  // the finished file could not take the name
 
 // The temporary name a new image is made under: the target's full path and this. A
 // create finds the one a killed create of the same name left, and removes it.

@@ -19,7 +19,7 @@ ULONGLONG TruncateToCount(double value)
     return value >= limit ? 9223372036854775807ULL : static_cast<ULONGLONG>(value);
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatTimeSpan(ULONGLONG seconds)
 {
@@ -47,7 +47,8 @@ ProgressFigures ProgressMeter::Figures(DWORD now) const
     if (total == 0 || processed >= total)
         figures.percent = 100;
     else
-        figures.percent = TruncateToCount(static_cast<double>(processed) / static_cast<double>(total) * 100.0);
+        figures.percent =
+            TruncateToCount(static_cast<double>(processed) / static_cast<double>(total) * 100.0);
     DWORD elapsedMs = now + 1 - StartTick();
     if (elapsedMs == 0)
         elapsedMs = 1;  // only when the tick count wrapped exactly onto the start

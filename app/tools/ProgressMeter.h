@@ -10,8 +10,8 @@
 #include <string>
 
 struct ProgressFigures {
-    ULONGLONG percent = 0;           // 0..100; an empty total counts as done
-    ULONGLONG rate = 0;              // bytes per second since the start
+    ULONGLONG percent = 0;  // 0..100; an empty total counts as done
+    ULONGLONG rate = 0;     // bytes per second since the start
     ULONGLONG elapsedSeconds = 0;
     ULONGLONG remainingSeconds = 0;  // what is left at the average rate plus 1 byte/s
     std::string doneText;            // "1.00 MB of 5.00 GB"

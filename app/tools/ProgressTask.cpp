@@ -9,7 +9,7 @@ namespace {
 
 DWORD lastUpdateTick = 0;  // interface threads only
 
-} // namespace
+}  // namespace
 
 void ProgressTask::SetOperation(int kind, const char* path)
 {

@@ -20,7 +20,7 @@
 struct ProgressReaction {
     bool pushTexts = false;  // the texts, title and bar position changed
     bool endDialog = false;
-    INT_PTR result = 0;      // with endDialog: IDOK, IDCANCEL or -1
+    INT_PTR result = 0;  // with endDialog: IDOK, IDCANCEL or -1
 };
 
 class ProgressTask {

@@ -31,7 +31,7 @@ bool QueryFileSize(HANDLE file, ULONGLONG* size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // Zeroed ranges through FSCTL_SET_ZERO_DATA on the open file.
 class ShrinkOperation::ZeroRangeOnFile : public IZeroRangeSink {
@@ -52,8 +52,8 @@ private:
     HANDLE file_;
 };
 
-int ShrinkOperation::Fail(int result, DWORD code, const char* format, const char* path,
-                          HANDLE file, BYTE* block)
+int ShrinkOperation::Fail(int result, DWORD code, const char* format, const char* path, HANDLE file,
+                          BYTE* block)
 {
     FormatError(&error_, code, format, path);
     if (file != INVALID_HANDLE_VALUE)
@@ -71,7 +71,8 @@ int ShrinkOperation::ScanFile(const char* path, HANDLE file, ULONGLONG fileSize,
     ULONGLONG offset = 0;
     DWORD read = 0;
     if (!ReadFile(file, block, SHRINK_BLOCK_SIZE, &read, nullptr))
-        return Fail(SHRINK_READ_FAILED, GetLastError(), "Failed to read from %s.", path, file, block);
+        return Fail(SHRINK_READ_FAILED, GetLastError(), "Failed to read from %s.", path, file,
+                    block);
     for (;;) {
         if (cancel_.load(std::memory_order_relaxed))
             break;  // the block just read is left, and so is an open run
@@ -89,12 +90,12 @@ int ShrinkOperation::ScanFile(const char* path, HANDLE file, ULONGLONG fileSize,
             break;
         }
         if (!scanner.ScanBlock(block, read, offset))
-            return Fail(SHRINK_ZERO_FAILED, GetLastError(), "Failed to zero out range in %s.",
-                        path, file, block);
+            return Fail(SHRINK_ZERO_FAILED, GetLastError(), "Failed to zero out range in %s.", path,
+                        file, block);
         offset += read;
         if (!ReadFile(file, block, SHRINK_BLOCK_SIZE, &read, nullptr))
-            return Fail(SHRINK_READ_FAILED, GetLastError(), "Failed to read from %s.", path,
-                        file, block);
+            return Fail(SHRINK_READ_FAILED, GetLastError(), "Failed to read from %s.", path, file,
+                        block);
     }
     return SHRINK_OK;
 }
@@ -107,8 +108,8 @@ int ShrinkOperation::Run(const char* pathArgument)
 
     ULONGLONG sizeBefore = 0;
     if (!QuerySizeOnDisk(path, &sizeBefore))
-        return Fail(SHRINK_SIZE_ON_DISK_FAILED, GetLastError(), "Failed to get size on disk for %s.",
-                    path, INVALID_HANDLE_VALUE, nullptr);
+        return Fail(SHRINK_SIZE_ON_DISK_FAILED, GetLastError(),
+                    "Failed to get size on disk for %s.", path, INVALID_HANDLE_VALUE, nullptr);
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -137,8 +138,8 @@ int ShrinkOperation::Run(const char* pathArgument)
 
     ULONGLONG sizeAfter = 0;
     if (!QuerySizeOnDisk(path, &sizeAfter))
-        return Fail(SHRINK_SIZE_ON_DISK_FAILED, GetLastError(), "Failed to get size on disk for %s.",
-                    path, INVALID_HANDLE_VALUE, nullptr);
+        return Fail(SHRINK_SIZE_ON_DISK_FAILED, GetLastError(),
+                    "Failed to get size on disk for %s.", path, INVALID_HANDLE_VALUE, nullptr);
     if (!cancel_.load(std::memory_order_relaxed)) {
         ErrorMessage report;
         FormatError(&report, 0,

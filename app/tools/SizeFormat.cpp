@@ -36,7 +36,7 @@ std::string FormatScaled(uint64_t bytes, int decimals, const char* suffix)
     return FormatDecimal(quotient, decimals) + " " + unit->name + suffix;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatDecimal(double value, int decimals)
 {
@@ -79,6 +79,12 @@ std::string FormatSize(uint64_t bytes, SizeMode mode)
     return FormatScaled(bytes, 2, "");
 }
 
-std::string FormatRate(uint64_t bytesPerSecond) { return FormatScaled(bytesPerSecond, 1, "/s"); }
+std::string FormatRate(uint64_t bytesPerSecond)
+{
+    return FormatScaled(bytesPerSecond, 1, "/s");
+}
 
-std::string FormatPercent(uint64_t percent) { return std::to_string(percent) + " %"; }
+std::string FormatPercent(uint64_t percent)
+{
+    return std::to_string(percent) + " %";
+}

@@ -15,7 +15,8 @@
 #define ZERO_SCAN_SSE2 1
 #endif
 
-static_assert(std::endian::native == std::endian::little, "byte positions assume little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "byte positions assume little-endian words");
 
 namespace {
 
@@ -44,8 +45,8 @@ inline bool IsZeroStride(const BYTE* p)
                                _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
 #else
-    return (LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24) |
-            LoadWord(p + 32) | LoadWord(p + 40) | LoadWord(p + 48) | LoadWord(p + 56)) == 0;
+    return (LoadWord(p) | LoadWord(p + 8) | LoadWord(p + 16) | LoadWord(p + 24) | LoadWord(p + 32) |
+            LoadWord(p + 40) | LoadWord(p + 48) | LoadWord(p + 56)) == 0;
 #endif
 }
 
@@ -53,7 +54,8 @@ inline bool IsZeroStride(const BYTE* p)
 SIZE_T FindNonZero(const BYTE* block, SIZE_T from, SIZE_T length)
 {
     SIZE_T i = from;
-    while (i + 2 * kStride <= length && IsZeroStride(block + i) && IsZeroStride(block + i + kStride))
+    while (i + 2 * kStride <= length && IsZeroStride(block + i) &&
+           IsZeroStride(block + i + kStride))
         i += 2 * kStride;
     while (i + kStride <= length && IsZeroStride(block + i))
         i += kStride;
@@ -87,7 +89,7 @@ SIZE_T FindZeroChunk(const BYTE* block, SIZE_T from, SIZE_T length)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 bool ZeroRunScanner::CloseRun(ULONGLONG end)
 {

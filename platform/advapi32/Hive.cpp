@@ -25,22 +25,21 @@ namespace {
 
 const int kBusyTimeoutMs = 10000;
 
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " folded TEXT NOT NULL,"
-    " UNIQUE(parent, folded));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " folded TEXT NOT NULL,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " UNIQUE(key, folded));"
-    "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES(1, 0, '', '');";
+const char kSchema[] = "CREATE TABLE IF NOT EXISTS keys("
+                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " parent INTEGER NOT NULL,"
+                       " name TEXT NOT NULL,"
+                       " folded TEXT NOT NULL,"
+                       " UNIQUE(parent, folded));"
+                       "CREATE TABLE IF NOT EXISTS vals("
+                       " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " key INTEGER NOT NULL,"
+                       " name TEXT NOT NULL,"
+                       " folded TEXT NOT NULL,"
+                       " type INTEGER NOT NULL,"
+                       " data BLOB NOT NULL,"
+                       " UNIQUE(key, folded));"
+                       "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES(1, 0, '', '');";
 
 // An SQLite failure inside a transaction body; the transaction maps it to a Win32 code.
 struct SqlError {
@@ -55,18 +54,13 @@ LONG Win32FromSqlite(int code, int systemError, bool changes)
         return static_cast<LONG>(Win32ErrorFromErrno(systemError));
     switch (code & 0xFF) {
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return ERROR_REGISTRY_CORRUPT;
-    case SQLITE_NOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_FULL:
-        return ERROR_DISK_FULL;
-    case SQLITE_CANTOPEN:
-        return ERROR_CANTOPEN;
+    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return ERROR_ACCESS_DENIED;
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
     default:  // busy beyond the timeout, I/O errors
         return changes ? ERROR_CANTWRITE : ERROR_CANTREAD;
     }
@@ -290,7 +284,7 @@ std::string RegistryDirectory()
     return prefix.empty() ? std::string() : prefix + "/registry";
 }
 
-} // namespace
+}  // namespace
 
 DWORD NameCharacters(const std::string& name)
 {
@@ -437,8 +431,8 @@ LONG Hive::OpenReadWrite()
     LONG result = OpenDatabase(Access::ReadWrite, &failure);
     if (result != ERROR_REGISTRY_CORRUPT)
         return result;
-    fprintf(stderr, "registry: the hive %s cannot be read as a database (%s)\n",
-            FilePath().c_str(), failure.c_str());
+    fprintf(stderr, "registry: the hive %s cannot be read as a database (%s)\n", FilePath().c_str(),
+            failure.c_str());
     // The files move while the damaged database is still open, so that closing it can
     // neither check-point into nor remove the log that belongs to it.
     SetAside();
@@ -508,8 +502,8 @@ LONG Hive::CheckKey(KeyId key)
     });
 }
 
-LONG Hive::Resolve(KeyId start, const std::vector<std::string>& path, bool create,
-                   KeyId* result, bool* created)
+LONG Hive::Resolve(KeyId start, const std::vector<std::string>& path, bool create, KeyId* result,
+                   bool* created)
 {
     // A path that exists is only read, also when creating, so that opening existing keys
     // needs no write; the write lock is taken only to make what is missing.
@@ -642,4 +636,4 @@ LONG Hive::QueryInfo(KeyId key, KeyInfo* info)
     });
 }
 
-} // namespace platform
+}  // namespace platform

@@ -92,4 +92,4 @@ private:
     bool readOnly_ = false;  // guarded by lock_; db_ can only read (see EnsureOpen)
 };
 
-} // namespace platform
+}  // namespace platform

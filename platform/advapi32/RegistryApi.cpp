@@ -153,7 +153,7 @@ LONG CopyData(const StoredValue& value, LPDWORD type, LPBYTE data, LPDWORD size)
     return ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 LONG LookupKey(HKEY key, KeyObject* result)
 {
@@ -177,11 +177,11 @@ REGSAM MapKeyAccess(REGSAM desired)
         access |= KEY_WRITE;
     if (access & GENERIC_EXECUTE)
         access |= KEY_EXECUTE;
-    return access & ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
-                      MAXIMUM_ALLOWED);
+    return access &
+           ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | MAXIMUM_ALLOWED);
 }
 
-} // namespace platform
+}  // namespace platform
 
 using platform::KeyInfo;
 using platform::KeyObject;
@@ -201,8 +201,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOp
     return platform::OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
 
-LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
-                          PHKEY phkResult)
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
     return platform::OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
 }
@@ -216,8 +215,8 @@ LONG WINAPI RegCloseKey(HKEY hKey)
     return platform::RemoveHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
-                           const BYTE* lpData, DWORD cbData)
+LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                           DWORD cbData)
 {
     KeyObject key(nullptr, 0, 0);
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
@@ -332,10 +331,10 @@ LONG WINAPI RegFlushKey(HKEY hKey)
 }
 
 LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
-                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
-                             LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                             LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
-                             LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime)
+                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                             LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                             LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                             PFILETIME lpftLastWriteTime)
 {
     if (lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;

@@ -24,4 +24,4 @@ LONG LookupKey(HKEY key, KeyObject* result);
 // Maps generic and maximum-allowed rights to key rights; drops the WOW64 view bits.
 REGSAM MapKeyAccess(REGSAM desired);
 
-} // namespace platform
+}  // namespace platform

@@ -16,7 +16,10 @@ using host::ServiceOp;
 using platform::faults::FailCall;
 using platform::faults::Fault;
 
-uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+uint64_t HandleValue(SC_HANDLE handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 // Sends an operation; false with the last error set when it failed. reader is left after
 // the leading error code.
@@ -68,7 +71,7 @@ bool ReadStatusFields(PayloadReader& reader, DWORD* fields, int count)
     return reader.Ok();
 }
 
-} // namespace
+}  // namespace
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess)
 {
@@ -89,8 +92,8 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
                                 DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
-                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR, LPDWORD lpdwTagId,
-                                LPCSTR, LPCSTR, LPCSTR)
+                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR,
+                                LPDWORD lpdwTagId, LPCSTR, LPCSTR, LPCSTR)
 {
     if (!lpServiceName || !lpBinaryPathName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -103,8 +106,13 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
     if (FailCall(Fault::CreateService))
         return nullptr;
     PayloadWriter request = Operation(ServiceOp::Create, hSCManager);
-    request.String(lpServiceName).String(lpDisplayName ? lpDisplayName : "").U32(dwDesiredAccess)
-        .U32(dwServiceType).U32(dwStartType).U32(dwErrorControl).String(lpBinaryPathName);
+    request.String(lpServiceName)
+        .String(lpDisplayName ? lpDisplayName : "")
+        .U32(dwDesiredAccess)
+        .U32(dwServiceType)
+        .U32(dwStartType)
+        .U32(dwErrorControl)
+        .String(lpBinaryPathName);
     return AskForHandle(request);
 }
 

@@ -32,7 +32,7 @@ bool FaceIs(const char* face, const char* name)
     return strcasecmp(face, name) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::recursive_mutex& TextLock()
 {
@@ -175,4 +175,4 @@ void FontObject::Realise()
     metrics_.tmCharSet = logFont_.lfCharSet;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -16,7 +16,7 @@
 namespace platform {
 
 class FontObject : public GdiObject {
-  public:
+public:
     static constexpr DWORD kType = OBJ_FONT;
     explicit FontObject(const LOGFONTA& logFont);
     ~FontObject() override;
@@ -29,9 +29,9 @@ class FontObject : public GdiObject {
     // The font family list a Windows face name maps to.
     static std::string MapFaceName(const char* faceName, BYTE pitchAndFamily);
 
-  private:
+private:
     void EnsureRealised();
-    void Realise(); // called with realiseLock_ held
+    void Realise();  // called with realiseLock_ held
 
     LOGFONTA logFont_;
     std::mutex realiseLock_;
@@ -45,4 +45,4 @@ PangoContext* ThreadMeasuringContext();
 // Serialises all use of Pango and fontconfig: their caches are shared by every thread.
 std::recursive_mutex& TextLock();
 
-} // namespace platform
+}  // namespace platform

@@ -112,7 +112,7 @@ cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
                                  std::abs(y2 - y1)};
 }
 
-} // namespace
+}  // namespace
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {

@@ -8,13 +8,13 @@
 namespace platform {
 namespace {
 std::mutex g_tableLock;
-std::unordered_set<GdiObject*> g_objects; // guarded by g_tableLock
+std::unordered_set<GdiObject*> g_objects;  // guarded by g_tableLock
 
-bool IsLive(GdiObject* object) // called with g_tableLock held
+bool IsLive(GdiObject* object)  // called with g_tableLock held
 {
     return object != nullptr && g_objects.count(object) != 0;
 }
-} // namespace
+}  // namespace
 
 HGDIOBJ GdiObject::Insert(GdiObject* object)
 {
@@ -42,7 +42,7 @@ bool GdiObject::Delete(HGDIOBJ handle)
         if (!IsLive(object))
             return false;
         if (object->IsStock())
-            return true; // deleting a stock object succeeds and does nothing
+            return true;  // deleting a stock object succeeds and does nothing
         if (object->selections > 0)
             return false;
         g_objects.erase(object);
@@ -82,4 +82,4 @@ cairo_surface_t* CreateImageSurface(int width, int height, bool alpha)
     return surface;
 }
 
-} // namespace platform
+}  // namespace platform

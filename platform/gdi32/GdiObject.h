@@ -13,7 +13,7 @@ namespace platform {
 class DeviceContext;
 
 class GdiObject {
-  public:
+public:
     explicit GdiObject(DWORD type) : type_(type) {}
     virtual ~GdiObject() = default;
     GdiObject(const GdiObject&) = delete;
@@ -22,7 +22,7 @@ class GdiObject {
     DWORD Type() const { return type_; }
     bool IsStock() const { return stock_; }
     void MarkStock() { stock_ = true; }
-    int selections = 0; // DCs that have this object selected; guarded by the handle table lock
+    int selections = 0;  // DCs that have this object selected; guarded by the handle table lock
 
     // Registers a new object and returns its handle.
     static HGDIOBJ Insert(GdiObject* object);
@@ -38,13 +38,13 @@ class GdiObject {
         return static_cast<T*>(Lookup(handle, T::kType));
     }
 
-  private:
+private:
     DWORD type_;
     bool stock_ = false;
 };
 
 class PenObject : public GdiObject {
-  public:
+public:
     static constexpr DWORD kType = OBJ_PEN;
     PenObject(int style, int width, COLORREF color)
         : GdiObject(kType), style(style), width(width), color(color)
@@ -53,20 +53,20 @@ class PenObject : public GdiObject {
     int style;
     int width;
     COLORREF color;
-    bool dcPen = false; // the DC_PEN stock object: colour comes from the DC
+    bool dcPen = false;  // the DC_PEN stock object: colour comes from the DC
 };
 
 class BrushObject : public GdiObject {
-  public:
+public:
     static constexpr DWORD kType = OBJ_BRUSH;
     BrushObject(UINT style, COLORREF color) : GdiObject(kType), style(style), color(color) {}
     UINT style;
     COLORREF color;
-    bool dcBrush = false; // the DC_BRUSH stock object: colour comes from the DC
+    bool dcBrush = false;  // the DC_BRUSH stock object: colour comes from the DC
 };
 
 class BitmapObject : public GdiObject {
-  public:
+public:
     static constexpr DWORD kType = OBJ_BITMAP;
     // Takes ownership of the surface (an image surface, RGB24 or ARGB32).
     BitmapObject(cairo_surface_t* surface, int bitsPixel)
@@ -78,11 +78,11 @@ class BitmapObject : public GdiObject {
     int Height() const { return cairo_image_surface_get_height(surface); }
     cairo_surface_t* surface;
     int bitsPixel;
-    DeviceContext* selectedInto = nullptr; // a bitmap is selected into at most one memory DC
+    DeviceContext* selectedInto = nullptr;  // a bitmap is selected into at most one memory DC
 };
 
 class RegionObject : public GdiObject {
-  public:
+public:
     static constexpr DWORD kType = OBJ_REGION;
     explicit RegionObject(cairo_region_t* region) : GdiObject(kType), region(region) {}
     ~RegionObject() override { cairo_region_destroy(region); }
@@ -97,4 +97,4 @@ int RegionKind(const cairo_region_t* region);
 // new bitmaps; gdi32 and user32 both make bitmaps with it.
 cairo_surface_t* CreateImageSurface(int width, int height, bool alpha);
 
-} // namespace platform
+}  // namespace platform

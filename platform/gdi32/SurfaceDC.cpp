@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 std::mutex g_surfaceDcLock;
-std::unordered_map<HDC, HWND> g_windowOfDc; // guarded by g_surfaceDcLock
-} // namespace
+std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
+}  // namespace
 
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible,
                     HWND window)
@@ -46,4 +46,4 @@ cairo_surface_t* SurfaceOfDC(HDC hdc)
     return dc != nullptr ? dc->Surface() : nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -17,4 +17,4 @@ HWND SurfaceDCWindow(HDC hdc);
 // The target surface of any DC (for snapshots and blits), or null.
 cairo_surface_t* SurfaceOfDC(HDC hdc);
 
-} // namespace platform
+}  // namespace platform

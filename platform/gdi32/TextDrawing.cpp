@@ -19,8 +19,8 @@ using namespace platform;
 namespace {
 
 struct PreparedText {
-    std::string text;     // what is shown
-    int underlineAt = -1; // byte offset of the prefixed character, or -1
+    std::string text;      // what is shown
+    int underlineAt = -1;  // byte offset of the prefixed character, or -1
     int underlineLength = 0;
 };
 
@@ -162,7 +162,7 @@ std::string PathEllipsis(DeviceContext* dc, const std::string& text, int width)
     return "..." + tail;
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm)
 {

@@ -216,7 +216,8 @@ bool Channel::HasInput()
 
 bool Channel::RingDoorbell()
 {
-    MessageHeader header{kMagic, kProtocolVersion, static_cast<uint16_t>(MessageType::Doorbell), 0, 0};
+    MessageHeader header{kMagic, kProtocolVersion, static_cast<uint16_t>(MessageType::Doorbell), 0,
+                         0};
     ssize_t sent;
     do {
         sent = send(fd_, &header, sizeof(header), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -252,9 +253,10 @@ Channel::Result Channel::Receive(Message* message, bool watchFirst)
     message->type = header.type;
     message->requestId = header.requestId;
     message->payload.resize(header.payloadLength);
-    if (header.payloadLength > 0 && !ReadExactly(message->payload.data(), header.payloadLength, watch))
+    if (header.payloadLength > 0 &&
+        !ReadExactly(message->payload.data(), header.payloadLength, watch))
         return Result::Closed;
     return Result::Ok;
 }
 
-} // namespace host
+}  // namespace host

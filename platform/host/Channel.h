@@ -66,4 +66,4 @@ private:
     size_t readEnd_ = 0;
 };
 
-} // namespace host
+}  // namespace host

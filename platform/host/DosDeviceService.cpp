@@ -44,4 +44,4 @@ void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table)
                     });
 }
 
-} // namespace host
+}  // namespace host

@@ -9,4 +9,4 @@ namespace host {
 
 void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table);
 
-} // namespace host
+}  // namespace host

@@ -81,4 +81,4 @@ DWORD DosDeviceTable::DriveLetters() const
     return mask;
 }
 
-} // namespace host
+}  // namespace host

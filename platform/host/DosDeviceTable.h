@@ -37,4 +37,4 @@ private:
     std::map<std::string, Entry> entries_;  // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

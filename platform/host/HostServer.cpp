@@ -26,7 +26,7 @@
 namespace host {
 namespace {
 
-constexpr long long kIdleGraceMs = 1000;  // lets short client runs reuse one host
+constexpr long long kIdleGraceMs = 1000;   // lets short client runs reuse one host
 constexpr long long kAcceptPauseMs = 100;  // rest of the listener when out of descriptors
 
 long long NowMs()
@@ -68,7 +68,8 @@ bool ProcessGroups(pid_t pid, std::vector<gid_t>* groups)
             continue;
         char* at = line + 7;
         char* end = nullptr;
-        for (unsigned long group = strtoul(at, &end, 10); end != at; group = strtoul(at, &end, 10)) {
+        for (unsigned long group = strtoul(at, &end, 10); end != at;
+             group = strtoul(at, &end, 10)) {
             groups->push_back(static_cast<gid_t>(group));
             at = end;
         }
@@ -107,20 +108,21 @@ bool ConnectionOnlyFailure(int error)
            error == EPROTO || error == EPERM;
 }
 
-} // namespace
+}  // namespace
 
 HostServer::HostServer()
 {
-    Register(MessageType::Hello, [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
-        uint32_t version = request.U32();
-        if (!request.Ok()) {
-            reply.I32(STATUS_INVALID_PARAMETER);
-            return;
-        }
-        reply.I32(version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED)
-            .U32(kProtocolVersion)
-            .U32(static_cast<uint32_t>(getpid()));
-    });
+    Register(MessageType::Hello,
+             [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+                 uint32_t version = request.U32();
+                 if (!request.Ok()) {
+                     reply.I32(STATUS_INVALID_PARAMETER);
+                     return;
+                 }
+                 reply.I32(version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED)
+                     .U32(kProtocolVersion)
+                     .U32(static_cast<uint32_t>(getpid()));
+             });
 }
 
 void HostServer::Register(MessageType type, Handler handler)
@@ -146,7 +148,8 @@ void HostServer::Handle(const PeerIdentity& peer, const Message& request, Payloa
 NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer)
 {
     uint32_t size = request.U32();
-    if (fd < 0 || !request.Ok() || size <= kExchangePageSize || size > kTransferAreaSize || peer->transfer) {
+    if (fd < 0 || !request.Ok() || size <= kExchangePageSize || size > kTransferAreaSize ||
+        peer->transfer) {
         if (fd >= 0)
             close(fd);
         return STATUS_INVALID_PARAMETER;
@@ -171,13 +174,15 @@ NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIden
     return STATUS_SUCCESS;
 }
 
-HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered,
-                                       std::chrono::nanoseconds watch)
+HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer,
+                                       uint32_t answered, std::chrono::nanoseconds watch)
 {
     SharedExchange* exchange = peer.exchange;
     if (!exchange)
         return Work::Message;  // the receive watches the socket before it sleeps
-    auto requested = [&] { return exchange->requestSequence.load(std::memory_order_acquire) != answered; };
+    auto requested = [&] {
+        return exchange->requestSequence.load(std::memory_order_acquire) != answered;
+    };
     bool message = false;
     unsigned turn = 0;
     auto work = [&] {
@@ -189,7 +194,8 @@ HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& pee
     };
     if (platform::WatchFor(watch, work))
         return message ? Work::Message : Work::SharedRequest;
-    return RaiseSleepingFlag(exchange->hostSleeping, requested) ? Work::Message : Work::SharedRequest;
+    return RaiseSleepingFlag(exchange->hostSleeping, requested) ? Work::Message
+                                                                : Work::SharedRequest;
 }
 
 uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& peer)
@@ -202,7 +208,8 @@ uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& p
         .U64(exchange.offset.load(std::memory_order_relaxed))
         .U32(exchange.length.load(std::memory_order_relaxed));
     Message request;
-    request.type = static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
+    request.type =
+        static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
     request.payload = fields.Data();
     PayloadWriter reply;
     Handle(peer, request, reply);
@@ -221,7 +228,7 @@ void HostServer::Serve(int fd, PeerIdentity peer)
 {
     Channel channel(fd);
     Message request;
-    uint32_t answered = 0;  // the exchange page's last request answered
+    uint32_t answered = 0;        // the exchange page's last request answered
     platform::WaitHistory waits;  // for requests, once they may come through the exchange page
     for (;;) {
         auto start = std::chrono::steady_clock::now();
@@ -350,9 +357,10 @@ int HostServer::Run(const std::string& runtimeFolder)
             Accepted accepted = AcceptConnection(listener);
             if (accepted == Accepted::OutOfResources) {
                 if (!outOfResources)
-                    fprintf(stderr,
-                            "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
-                            strerror(errno), kAcceptPauseMs);
+                    fprintf(
+                        stderr,
+                        "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
+                        strerror(errno), kAcceptPauseMs);
                 acceptPausedUntil = NowMs() + kAcceptPauseMs;
             }
             outOfResources = accepted == Accepted::OutOfResources;
@@ -370,4 +378,4 @@ int HostServer::Run(const std::string& runtimeFolder)
     return 0;
 }
 
-} // namespace host
+}  // namespace host

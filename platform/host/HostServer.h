@@ -26,7 +26,7 @@ struct PeerIdentity {
     pid_t pid;
     uid_t uid;
     gid_t gid;
-    std::vector<gid_t> groups;  // supplementary groups at connect, from the socket
+    std::vector<gid_t> groups;           // supplementary groups at connect, from the socket
     SharedExchange* exchange = nullptr;  // the area's first page
     uint8_t* transfer = nullptr;         // the area's transfer bytes, after that page
     uint32_t transferSize = 0;
@@ -34,8 +34,8 @@ struct PeerIdentity {
 
 // A handler reads its request's fields and writes the reply, which starts with an
 // NTSTATUS. A request whose fields do not decode gets STATUS_INVALID_PARAMETER.
-using Handler = std::function<void(const PeerIdentity& peer, PayloadReader& request,
-                                   PayloadWriter& reply)>;
+using Handler =
+    std::function<void(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)>;
 
 class HostServer {
 public:
@@ -78,9 +78,9 @@ private:
     std::function<bool()> keepAlive_;
 
     std::mutex lock_;
-    int connections_ = 0;                  // guarded by lock_
+    int connections_ = 0;                    // guarded by lock_
     std::map<pid_t, int> connectionsByPid_;  // guarded by lock_
-    long long lastActivityMs_ = 0;          // guarded by lock_
+    long long lastActivityMs_ = 0;           // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

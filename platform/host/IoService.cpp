@@ -26,7 +26,8 @@ public:
             raw_ = nullptr;
             return;
         }
-        uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw_) + kHugePage - 1) / kHugePage * kHugePage;
+        uintptr_t aligned =
+            (reinterpret_cast<uintptr_t>(raw_) + kHugePage - 1) / kHugePage * kHugePage;
         madvise(reinterpret_cast<void*>(aligned), kTransferAreaSize, MADV_HUGEPAGE);
         base_ = reinterpret_cast<uint8_t*>(aligned);
     }
@@ -51,7 +52,7 @@ uint8_t* WriteStagingArea()
     return staging.Base();
 }
 
-} // namespace
+}  // namespace
 
 std::string IoService::ResolveLinks(const std::string& name) const
 {
@@ -77,8 +78,10 @@ void IoService::Register(HostServer& server)
     server.Register(MessageType::Read, std::bind(&IoService::Read, this, _1, _2, _3));
     server.Register(MessageType::Write, std::bind(&IoService::Write, this, _1, _2, _3));
     server.Register(MessageType::DeviceControl, std::bind(&IoService::Control, this, _1, _2, _3));
-    server.Register(MessageType::ReadShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, false));
-    server.Register(MessageType::WriteShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, true));
+    server.Register(MessageType::ReadShared,
+                    std::bind(&IoService::SharedTransfer, this, _1, _2, _3, false));
+    server.Register(MessageType::WriteShared,
+                    std::bind(&IoService::SharedTransfer, this, _1, _2, _3, true));
 }
 
 std::shared_ptr<OpenObject> IoService::Lookup(pid_t pid, uint64_t handle)
@@ -120,8 +123,8 @@ void IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWr
     open.name = ResolveLinks(open.name);
     std::unique_ptr<OpenObject> object;
     ULONG_PTR information = 0;
-    NTSTATUS status = opener_ ? opener_(peer, open, &object, &information)
-                              : STATUS_OBJECT_NAME_NOT_FOUND;
+    NTSTATUS status =
+        opener_ ? opener_(peer, open, &object, &information) : STATUS_OBJECT_NAME_NOT_FOUND;
     if (!NT_SUCCESS(status) || !object) {
         reply.I32(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status);
         return;
@@ -177,7 +180,8 @@ void IoService::Read(const PeerIdentity& peer, PayloadReader& request, PayloadWr
     reply.I32(STATUS_SUCCESS).U64(0);
     size_t dataAt = reply.ReserveBytes(length);
     ULONG_PTR information = 0;
-    NTSTATUS status = object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
+    NTSTATUS status =
+        object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
     information = std::min<ULONG_PTR>(information, length);
     reply.PatchU32(statusAt, static_cast<uint32_t>(status));
     reply.PatchU64(statusAt + 4, information);
@@ -207,8 +211,8 @@ void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadW
 }
 
 // Transfers through the connection's shared area: the bytes never cross the socket.
-void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply,
-                               bool writing)
+void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
+                               PayloadWriter& reply, bool writing)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
@@ -259,8 +263,9 @@ void IoService::Control(const PeerIdentity& peer, PayloadReader& request, Payloa
     NTSTATUS status = object->Control(code, in, inLength, out.data(), outLength, &information);
     // A buffered control returns Information bytes of output, also with a warning
     // status such as STATUS_BUFFER_OVERFLOW; an error returns none.
-    uint32_t returned = NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
+    uint32_t returned =
+        NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
     reply.I32(status).U64(information).Bytes(out.data(), returned);
 }
 
-} // namespace host
+}  // namespace host

@@ -29,8 +29,8 @@ public:
     virtual NTSTATUS Read(void* buffer, ULONG length, LONGLONG offset, ULONG_PTR* information) = 0;
     virtual NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset,
                            ULONG_PTR* information) = 0;
-    virtual NTSTATUS Control(ULONG code, const void* in, ULONG inLength, void* out,
-                             ULONG outLength, ULONG_PTR* information) = 0;
+    virtual NTSTATUS Control(ULONG code, const void* in, ULONG inLength, void* out, ULONG outLength,
+                             ULONG_PTR* information) = 0;
 };
 
 using Opener = std::function<NTSTATUS(const PeerIdentity& peer, const OpenRequest& request,
@@ -63,8 +63,8 @@ private:
     Opener opener_;
 
     std::mutex lock_;
-    uint64_t nextHandle_ = 4;  // guarded by lock_
+    uint64_t nextHandle_ = 4;                                                   // guarded by lock_
     std::map<pid_t, std::map<uint64_t, std::shared_ptr<OpenObject>>> handles_;  // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

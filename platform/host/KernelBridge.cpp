@@ -96,7 +96,8 @@ public:
         return Transfer(IRP_MJ_READ, buffer, length, offset, information);
     }
 
-    NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset, ULONG_PTR* information) override
+    NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset,
+                   ULONG_PTR* information) override
     {
         if (!(granted_ & FILE_WRITE_DATA))
             return STATUS_ACCESS_DENIED;
@@ -152,7 +153,7 @@ private:
     PACCESS_TOKEN token_;  // the client's identity, one reference held
 };
 
-} // namespace
+}  // namespace
 
 NTSTATUS KernelDriverHost::Load(const std::string& unixPath, const std::string& serviceName,
                                 void** driver)
@@ -187,9 +188,10 @@ Opener KernelDeviceOpener()
             return status;
         }
         *information = FILE_OPENED;
-        *object = std::make_unique<DeviceHandle>(file, GrantedFileAccess(request.desiredAccess), token);
+        *object =
+            std::make_unique<DeviceHandle>(file, GrantedFileAccess(request.desiredAccess), token);
         return STATUS_SUCCESS;
     };
 }
 
-} // namespace host
+}  // namespace host

@@ -19,4 +19,4 @@ public:
 // Opens devices of the kernel's namespace by object-manager name.
 Opener KernelDeviceOpener();
 
-} // namespace host
+}  // namespace host

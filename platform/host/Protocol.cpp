@@ -127,4 +127,4 @@ std::string PayloadReader::String()
     return std::string(reinterpret_cast<const char*>(data), length);
 }
 
-} // namespace host
+}  // namespace host

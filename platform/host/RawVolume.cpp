@@ -8,9 +8,9 @@ namespace {
 
 struct VolumeState {
     std::mutex lock;
-    int openHandles = 0;               // guarded by lock
-    const void* lockedBy = nullptr;    // the handle holding the lock, guarded by lock
-    unsigned mountGeneration = 1;      // advanced by each dismount, guarded by lock
+    int openHandles = 0;             // guarded by lock
+    const void* lockedBy = nullptr;  // the handle holding the lock, guarded by lock
+    unsigned mountGeneration = 1;    // advanced by each dismount, guarded by lock
 };
 
 class Volumes {
@@ -75,8 +75,9 @@ public:
         if (DEVICE_TYPE_FROM_CTL_CODE(code) == FILE_DEVICE_FILE_SYSTEM)
             return STATUS_INVALID_DEVICE_REQUEST;  // the raw file system knows no others
         NTSTATUS status = Usable();
-        return NT_SUCCESS(status) ? device_->Control(code, in, inLength, out, outLength, information)
-                                  : status;
+        return NT_SUCCESS(status)
+                   ? device_->Control(code, in, inLength, out, outLength, information)
+                   : status;
     }
 
 private:
@@ -127,7 +128,7 @@ private:
     unsigned generation_;
 };
 
-} // namespace
+}  // namespace
 
 Opener RawVolumeOpener(Opener deviceOpener)
 {
@@ -158,4 +159,4 @@ Opener RawVolumeOpener(Opener deviceOpener)
     };
 }
 
-} // namespace host
+}  // namespace host

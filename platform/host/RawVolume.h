@@ -17,4 +17,4 @@ namespace host {
 // Wraps an opener so that each device's handles share one raw volume.
 Opener RawVolumeOpener(Opener deviceOpener);
 
-} // namespace host
+}  // namespace host

@@ -49,8 +49,8 @@ private:
     struct Handle {
         bool manager;
         DWORD access;
-        std::string key;  // the service's upper-case name (services only)
-        std::string name; // as the registry spells it
+        std::string key;   // the service's upper-case name (services only)
+        std::string name;  // as the registry spells it
     };
 
     void Dispatch(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
@@ -64,19 +64,19 @@ private:
     DWORD Delete(pid_t pid, uint64_t service);
     DWORD Close(pid_t pid, uint64_t handle);
 
-    Handle* FindHandle(pid_t pid, uint64_t handle);             // lock_ held
-    uint64_t AddHandle(pid_t pid, Handle handle);               // lock_ held
-    void ReleaseService(const std::string& key);                // lock_ held
-    void DeleteRecordIfDue(const std::string& key);             // lock_ held
+    Handle* FindHandle(pid_t pid, uint64_t handle);                   // lock_ held
+    uint64_t AddHandle(pid_t pid, Handle handle);                     // lock_ held
+    void ReleaseService(const std::string& key);                      // lock_ held
+    void DeleteRecordIfDue(const std::string& key);                   // lock_ held
     void FillStatus(const std::string& key, SERVICE_STATUS* status);  // lock_ held
 
     DriverHost& drivers_;
     std::mutex lock_;
-    std::condition_variable stopped_;                          // a start or stop ended; with lock_
-    std::map<std::string, Runtime> services_;                  // guarded by lock_
-    std::map<pid_t, std::map<uint64_t, Handle>> handles_;      // guarded by lock_
-    uint64_t nextHandle_ = 0x1000;                             // guarded by lock_
-    int unloading_ = 0;                                        // guarded by lock_
+    std::condition_variable stopped_;                      // a start or stop ended; with lock_
+    std::map<std::string, Runtime> services_;              // guarded by lock_
+    std::map<pid_t, std::map<uint64_t, Handle>> handles_;  // guarded by lock_
+    uint64_t nextHandle_ = 0x1000;                         // guarded by lock_
+    int unloading_ = 0;                                    // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

@@ -14,7 +14,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 // The range a sequence's second byte must lie in, by its lead byte; the later bytes
 // take 0x80..0xBF.
 struct LeadByte {
-    int extra; // continuation bytes after the lead; -1 for a byte that cannot lead
+    int extra;  // continuation bytes after the lead; -1 for a byte that cannot lead
     unsigned char low, high;
 };
 
@@ -27,7 +27,7 @@ LeadByte Classify(unsigned char lead)
     if (lead == 0xE0)
         return {2, 0xA0, 0xBF};
     if (lead == 0xED)
-        return {2, 0x80, 0x9F}; // U+D800..U+DFFF are not characters
+        return {2, 0x80, 0x9F};  // U+D800..U+DFFF are not characters
     if (lead >= 0xE1 && lead <= 0xEF)
         return {2, 0x80, 0xBF};
     if (lead == 0xF0)
@@ -35,7 +35,7 @@ LeadByte Classify(unsigned char lead)
     if (lead >= 0xF1 && lead <= 0xF3)
         return {3, 0x80, 0xBF};
     if (lead == 0xF4)
-        return {3, 0x80, 0x8F}; // nothing beyond U+10FFFF
+        return {3, 0x80, 0x8F};  // nothing beyond U+10FFFF
     return {-1, 0, 0};
 }
 
@@ -63,7 +63,7 @@ bool DecodeUtf8(const unsigned char* text, size_t length, bool strict, std::u16s
             if (strict)
                 return false;
             out->push_back(kReplacement);
-            i += taken; // the byte that broke the sequence starts the next one
+            i += taken;  // the byte that broke the sequence starts the next one
             continue;
         }
         if (c >= 0x10000) {
@@ -83,7 +83,7 @@ bool IsUtf8CodePage(UINT codePage)
     return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar)

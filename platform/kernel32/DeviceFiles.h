@@ -12,4 +12,4 @@ namespace platform {
 HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD shareMode,
                       DWORD creationDisposition, DWORD flagsAndAttributes);
 
-} // namespace platform
+}  // namespace platform

@@ -15,11 +15,11 @@ public:
     NTSTATUS WriteAt(const void* buffer, ULONG length, LONGLONG offset,
                      ULONG* transferred) override;
     NTSTATUS QuerySize(LONGLONG* size) override;
-    NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
-                           ULONG outLength, ULONG* returned) override;
+    NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out, ULONG outLength,
+                           ULONG* returned) override;
 
 private:
     uint64_t hostHandle_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -23,8 +23,8 @@ bool IsDriveName(const std::string& name)
 
 // Sends a request; false with the last error set when the exchange or the operation
 // failed. reader is positioned after the status.
-bool AskHost(host::MessageType type, const host::PayloadWriter& request,
-             host::Buffer* reply, host::StartPolicy policy = host::StartPolicy::StartHost)
+bool AskHost(host::MessageType type, const host::PayloadWriter& request, host::Buffer* reply,
+             host::StartPolicy policy = host::StartPolicy::StartHost)
 {
     NTSTATUS status = host::Transact(type, request, reply, policy);
     if (!NT_SUCCESS(status)) {
@@ -82,7 +82,7 @@ DWORD CopyMultiString(const std::vector<std::string>& strings, LPSTR buffer, DWO
     return static_cast<DWORD>(needed);
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTargetPath)
 {

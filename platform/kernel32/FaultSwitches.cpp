@@ -14,25 +14,25 @@ constexpr int kKinds = static_cast<int>(Fault::Count);
 std::atomic<unsigned long> gCountdown[kKinds];
 
 const DWORD kErrors[] = {
-    ERROR_DISK_FULL,                 // WriteDiskFull
-    ERROR_READ_FAULT,                // ReadFault
-    ERROR_SEEK,                      // Seek
-    ERROR_DISK_FULL,                 // SetEndOfFile
-    ERROR_INVALID_FUNCTION,          // SetSparse
-    ERROR_IO_DEVICE,                 // SetZeroData
-    ERROR_GEN_FAILURE,               // DriveControl
-    ERROR_ACCESS_DENIED,             // DefineDosDevice
-    ERROR_ACCESS_DENIED,             // OpenSCManager
-    ERROR_ACCESS_DENIED,             // CreateService
-    ERROR_ACCESS_DENIED,             // OpenService
-    ERROR_SERVICE_DISABLED,          // StartService
-    ERROR_INVALID_SERVICE_CONTROL,   // ControlService
-    ERROR_SERVICE_MARKED_FOR_DELETE, // DeleteService
-    ERROR_ACCESS_DENIED,             // CreateFile
-    ERROR_ACCESS_DENIED,             // MoveFile
-    ERROR_SHARING_VIOLATION,         // DeleteFile
-    ERROR_NOT_READY,                 // DiskFreeSpace
-    ERROR_NOT_READY,                 // VolumeInfo
+    ERROR_DISK_FULL,                  // WriteDiskFull
+    ERROR_READ_FAULT,                 // ReadFault
+    ERROR_SEEK,                       // Seek
+    ERROR_DISK_FULL,                  // SetEndOfFile
+    ERROR_INVALID_FUNCTION,           // SetSparse
+    ERROR_IO_DEVICE,                  // SetZeroData
+    ERROR_GEN_FAILURE,                // DriveControl
+    ERROR_ACCESS_DENIED,              // DefineDosDevice
+    ERROR_ACCESS_DENIED,              // OpenSCManager
+    ERROR_ACCESS_DENIED,              // CreateService
+    ERROR_ACCESS_DENIED,              // OpenService
+    ERROR_SERVICE_DISABLED,           // StartService
+    ERROR_INVALID_SERVICE_CONTROL,    // ControlService
+    ERROR_SERVICE_MARKED_FOR_DELETE,  // DeleteService
+    ERROR_ACCESS_DENIED,              // CreateFile
+    ERROR_ACCESS_DENIED,              // MoveFile
+    ERROR_SHARING_VIOLATION,          // DeleteFile
+    ERROR_NOT_READY,                  // DiskFreeSpace
+    ERROR_NOT_READY,                  // VolumeInfo
 };
 static_assert(std::size(kErrors) == kKinds, "one last error per switch");
 
@@ -42,7 +42,7 @@ bool IsSwitch(Fault fault)
     return index >= 0 && index < kKinds;
 }
 
-} // namespace
+}  // namespace
 
 void InjectFault(Fault fault, unsigned skip)
 {
@@ -82,4 +82,4 @@ DWORD FaultError(Fault fault)
     return IsSwitch(fault) ? kErrors[static_cast<int>(fault)] : ERROR_SUCCESS;
 }
 
-} // namespace platform::faults
+}  // namespace platform::faults

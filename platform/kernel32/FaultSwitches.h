@@ -12,26 +12,26 @@
 namespace platform::faults {
 
 enum class Fault {
-    WriteDiskFull,   // WriteFile fails with ERROR_DISK_FULL and writes nothing
-    ReadFault,       // ReadFile fails with ERROR_READ_FAULT and reads nothing
-    Seek,            // SetFilePointer(Ex) fails with ERROR_SEEK; the position stays
-    SetEndOfFile,    // SetEndOfFile fails with ERROR_DISK_FULL; the size stays
-    SetSparse,       // FSCTL_SET_SPARSE on a file fails with ERROR_INVALID_FUNCTION
-    SetZeroData,     // FSCTL_SET_ZERO_DATA on a file fails with ERROR_IO_DEVICE
-    DriveControl,    // DeviceIoControl on a drive fails with ERROR_GEN_FAILURE, unsent
-    DefineDosDevice, // DefineDosDeviceA fails with ERROR_ACCESS_DENIED
-    OpenSCManager,   // OpenSCManagerA fails with ERROR_ACCESS_DENIED
-    CreateService,   // CreateServiceA fails with ERROR_ACCESS_DENIED
-    OpenService,     // OpenServiceA fails with ERROR_ACCESS_DENIED
-    StartService,    // StartServiceA fails with ERROR_SERVICE_DISABLED
-    ControlService,  // ControlService fails with ERROR_INVALID_SERVICE_CONTROL
-    DeleteService,   // DeleteService fails with ERROR_SERVICE_MARKED_FOR_DELETE
-    CreateFile,      // CreateFileA fails with ERROR_ACCESS_DENIED, opening or creating nothing
-    MoveFile,        // MoveFileExA fails with ERROR_ACCESS_DENIED and moves nothing
-    DeleteFile,      // DeleteFileA fails with ERROR_SHARING_VIOLATION and deletes nothing
-    DiskFreeSpace,   // GetDiskFreeSpaceExA fails with ERROR_NOT_READY
-    VolumeInfo,      // GetVolumeInformationA fails with ERROR_NOT_READY
-    Count            // no switch: FailCall(Fault::Count) never fails
+    WriteDiskFull,    // WriteFile fails with ERROR_DISK_FULL and writes nothing
+    ReadFault,        // ReadFile fails with ERROR_READ_FAULT and reads nothing
+    Seek,             // SetFilePointer(Ex) fails with ERROR_SEEK; the position stays
+    SetEndOfFile,     // SetEndOfFile fails with ERROR_DISK_FULL; the size stays
+    SetSparse,        // FSCTL_SET_SPARSE on a file fails with ERROR_INVALID_FUNCTION
+    SetZeroData,      // FSCTL_SET_ZERO_DATA on a file fails with ERROR_IO_DEVICE
+    DriveControl,     // DeviceIoControl on a drive fails with ERROR_GEN_FAILURE, unsent
+    DefineDosDevice,  // DefineDosDeviceA fails with ERROR_ACCESS_DENIED
+    OpenSCManager,    // OpenSCManagerA fails with ERROR_ACCESS_DENIED
+    CreateService,    // CreateServiceA fails with ERROR_ACCESS_DENIED
+    OpenService,      // OpenServiceA fails with ERROR_ACCESS_DENIED
+    StartService,     // StartServiceA fails with ERROR_SERVICE_DISABLED
+    ControlService,   // ControlService fails with ERROR_INVALID_SERVICE_CONTROL
+    DeleteService,    // DeleteService fails with ERROR_SERVICE_MARKED_FOR_DELETE
+    CreateFile,       // CreateFileA fails with ERROR_ACCESS_DENIED, opening or creating nothing
+    MoveFile,         // MoveFileExA fails with ERROR_ACCESS_DENIED and moves nothing
+    DeleteFile,       // DeleteFileA fails with ERROR_SHARING_VIOLATION and deletes nothing
+    DiskFreeSpace,    // GetDiskFreeSpaceExA fails with ERROR_NOT_READY
+    VolumeInfo,       // GetVolumeInformationA fails with ERROR_NOT_READY
+    Count             // no switch: FailCall(Fault::Count) never fails
 };
 
 // The call of that kind after `skip` further successful ones fails (skip 0: the next).
@@ -48,4 +48,4 @@ bool FailCall(Fault fault);
 // The last error a failure of the kind sets.
 DWORD FaultError(Fault fault);
 
-} // namespace platform::faults
+}  // namespace platform::faults

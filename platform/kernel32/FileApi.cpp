@@ -167,7 +167,7 @@ bool MovePosition(IoObject& object, LONGLONG distance, DWORD method, LONGLONG* r
     return true;
 }
 
-} // namespace
+}  // namespace
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
@@ -269,12 +269,12 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     std::shared_ptr<IoObject> object = LookupIo(hFile);
     if (!object || faults::FailCall(faults::Fault::Seek))
         return INVALID_SET_FILE_POINTER;
-    LONGLONG distance = lpDistanceToMoveHigh
-                            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(
-                                                         static_cast<DWORD>(*lpDistanceToMoveHigh))
-                                                     << 32) |
-                                                    static_cast<DWORD>(lDistanceToMove))
-                            : static_cast<LONGLONG>(lDistanceToMove);
+    LONGLONG distance =
+        lpDistanceToMoveHigh
+            ? static_cast<LONGLONG>(
+                  (static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                  static_cast<DWORD>(lDistanceToMove))
+            : static_cast<LONGLONG>(lDistanceToMove);
     LONGLONG target = 0;
     if (!MovePosition(*object, distance, dwMoveMethod, &target, lpDistanceToMoveHigh == nullptr))
         return INVALID_SET_FILE_POINTER;

@@ -52,7 +52,7 @@ NTSTATUS OpenForAttributes(LPCSTR path, std::unique_ptr<NativeFile>* file)
     return NativeFile::Open(request, file, &information);
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
@@ -72,8 +72,8 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
         return FALSE;
     }
     ULONG returned = 0;
-    NTSTATUS status = object->DeviceControl(dwIoControlCode, lpInBuffer, nInBufferSize,
-                                            lpOutBuffer, nOutBufferSize, &returned);
+    NTSTATUS status = object->DeviceControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
+                                            nOutBufferSize, &returned);
     if (lpBytesReturned)
         *lpBytesReturned = returned;
     if (lpOverlapped) {

@@ -22,7 +22,10 @@ constexpr ULONG kZeroChunk = 64 * 1024;
 
 // fallocate failures that mean the file system lacks the call (FUSE drivers without it
 // answer EPERM).
-bool Unsupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EPERM; }
+bool Unsupported(int error)
+{
+    return error == EOPNOTSUPP || error == ENOSYS || error == EPERM;
+}
 
 NTSTATUS WriteZeros(int fd, LONGLONG start, LONGLONG end)
 {
@@ -40,7 +43,7 @@ NTSTATUS WriteZeros(int fd, LONGLONG start, LONGLONG end)
     return STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 bool FileObject::IsSparse() const
 {
@@ -148,4 +151,4 @@ NTSTATUS FileObject::ZeroRange(LONGLONG start, LONGLONG end)
     return WriteZeros(fd, start, end);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -17,8 +17,7 @@ public:
     {
         return file_->Read(buffer, length, offset, transferred);
     }
-    NTSTATUS WriteAt(const void* buffer, ULONG length, LONGLONG offset,
-                     ULONG* transferred) override
+    NTSTATUS WriteAt(const void* buffer, ULONG length, LONGLONG offset, ULONG* transferred) override
     {
         return file_->Write(buffer, length, offset, transferred);
     }
@@ -28,8 +27,8 @@ public:
     // a sparse file grows by a hole.
     NTSTATUS SetSize(LONGLONG size) override;
     // FSCTL_SET_SPARSE and FSCTL_SET_ZERO_DATA; any other code is an invalid request.
-    NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
-                           ULONG outLength, ULONG* returned) override;
+    NTSTATUS DeviceControl(ULONG code, const void* in, ULONG inLength, void* out, ULONG outLength,
+                           ULONG* returned) override;
 
     NativeFile& File() { return *file_; }
 
@@ -45,4 +44,4 @@ private:
     std::atomic<bool> sparseMarked_{false};
 };
 
-} // namespace platform
+}  // namespace platform

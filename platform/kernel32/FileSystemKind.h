@@ -13,4 +13,4 @@ struct FileSystemKind {
 // (FUSE, network file systems, FAT) count as keeping no holes.
 FileSystemKind FileSystemKindOf(int fd);
 
-} // namespace platform
+}  // namespace platform

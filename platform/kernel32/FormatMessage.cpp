@@ -31,12 +31,12 @@ std::string ApplyWidth(std::string text, DWORD flags)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes)
 {
-    void* memory = (uFlags & LMEM_ZEROINIT) ? calloc(1, uBytes ? uBytes : 1)
-                                            : malloc(uBytes ? uBytes : 1);
+    void* memory =
+        (uFlags & LMEM_ZEROINIT) ? calloc(1, uBytes ? uBytes : 1) : malloc(uBytes ? uBytes : 1);
     if (!memory)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return memory;
@@ -48,8 +48,8 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem)
     return nullptr;
 }
 
-DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId,
-                            DWORD dwLanguageId, LPSTR lpBuffer, DWORD nSize, va_list* Arguments)
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                            LPSTR lpBuffer, DWORD nSize, va_list* Arguments)
 {
     const char* source = nullptr;
     if (dwFlags & FORMAT_MESSAGE_FROM_STRING) {
@@ -74,8 +74,7 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId,
     }
     // Inserts are copied literally: the system texts are used with IGNORE_INSERTS, and
     // no caller passes arguments.
-    if (!(dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) && Arguments == nullptr &&
-        strchr(source, '%')) {
+    if (!(dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) && Arguments == nullptr && strchr(source, '%')) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -8,7 +8,7 @@ namespace {
 
 struct Table {
     std::mutex lock;
-    uintptr_t next = 4;  // guarded by lock
+    uintptr_t next = 4;                                                    // guarded by lock
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;  // guarded by lock
 };
 
@@ -18,9 +18,12 @@ Table& TheTable()
     return *table;
 }
 
-} // namespace
+}  // namespace
 
-NTSTATUS IoObject::SetSize(LONGLONG) { return STATUS_INVALID_DEVICE_REQUEST; }
+NTSTATUS IoObject::SetSize(LONGLONG)
+{
+    return STATUS_INVALID_DEVICE_REQUEST;
+}
 
 NTSTATUS IoObject::DeviceControl(ULONG, const void*, ULONG, void*, ULONG, ULONG* returned)
 {
@@ -61,4 +64,4 @@ bool RemoveHandle(HANDLE handle)
     return true;  // object is released outside the lock
 }
 
-} // namespace platform
+}  // namespace platform

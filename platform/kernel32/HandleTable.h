@@ -46,4 +46,4 @@ template <typename T> std::shared_ptr<T> LookupHandleAs(HANDLE handle)
     return std::dynamic_pointer_cast<T>(LookupHandle(handle));
 }
 
-} // namespace platform
+}  // namespace platform

@@ -7,9 +7,15 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
-DWORD WINAPI GetLastError(void) { return t_lastError; }
+DWORD WINAPI GetLastError(void)
+{
+    return t_lastError;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    t_lastError = dwErrCode;
+}
 
 namespace platform {
 
@@ -25,4 +31,4 @@ DWORD SetLastErrnoError(int error)
     return SetLastNtError(NtStatusFromErrno(error));
 }
 
-} // namespace platform
+}  // namespace platform

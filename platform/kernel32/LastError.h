@@ -11,4 +11,4 @@ namespace platform {
 DWORD SetLastNtError(NTSTATUS status);
 DWORD SetLastErrnoError(int error);
 
-} // namespace platform
+}  // namespace platform

@@ -39,7 +39,9 @@ struct Module {
 
 Module g_modules[] = {
     {"kernel32", {{"IsWow64Process", FindIsWow64Process}, {nullptr, nullptr}}},
-    {"user32", {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes}, {nullptr, nullptr}}},
+    {"user32",
+     {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes},
+      {nullptr, nullptr}}},
     {"comctl32", {{"DllGetVersion", QuillonExport_DllGetVersion}, {nullptr, nullptr}}},
     {"uxtheme", {{"IsThemeActive", QuillonExport_IsThemeActive}, {nullptr, nullptr}}},
 };
@@ -80,7 +82,7 @@ Module* FindModule(const char* name)
 // The program's own module handle (GetModuleHandle(NULL)).
 char g_programModule;
 
-} // namespace
+}  // namespace
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
@@ -118,7 +120,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         return nullptr;
     }
     SetLastError(hModule == reinterpret_cast<HMODULE>(&g_programModule) ? ERROR_PROC_NOT_FOUND
-                                                                         : ERROR_MOD_NOT_FOUND);
+                                                                        : ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 

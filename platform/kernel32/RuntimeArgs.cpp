@@ -15,7 +15,7 @@ void CaptureArguments(int argc, char** argv, char**)
     __argv = argv;
 }
 
-__attribute__((section(".init_array"), used)) void (*const kCaptureArguments)(int, char**, char**) =
-    CaptureArguments;
+__attribute__((section(".init_array"),
+               used)) void (*const kCaptureArguments)(int, char**, char**) = CaptureArguments;
 
-} // namespace
+}  // namespace

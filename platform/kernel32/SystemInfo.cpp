@@ -26,7 +26,7 @@ void ReportedVersion(DWORD* major, DWORD* minor, DWORD* build)
     *build = c;
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
 {
@@ -42,13 +42,20 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
                     &lpVersionInformation->dwBuildNumber);
     lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
     if (size == sizeof(OSVERSIONINFOEXA))
-        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType = 1;  // workstation
+        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType =
+            1;  // workstation
     return TRUE;
 }
 
-HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
+HANDLE WINAPI GetCurrentProcess(void)
+{
+    return kCurrentProcess;
+}
 
-DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+DWORD WINAPI GetCurrentProcessId(void)
+{
+    return static_cast<DWORD>(getpid());
+}
 
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process)
 {

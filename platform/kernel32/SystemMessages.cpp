@@ -17,9 +17,11 @@ const SystemMessage kMessages[] = {
     {ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file.\r\n"},
     {ERROR_ACCESS_DENIED, "Access is denied.\r\n"},
     {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
-    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY,
+     "Not enough memory resources are available to process this command.\r\n"},
     {ERROR_INVALID_DATA, "The data is invalid.\r\n"},
-    {ERROR_OUTOFMEMORY, "Not enough memory resources are available to complete this operation.\r\n"},
+    {ERROR_OUTOFMEMORY,
+     "Not enough memory resources are available to complete this operation.\r\n"},
     {ERROR_INVALID_DRIVE, "The system cannot find the drive specified.\r\n"},
     {ERROR_NOT_SAME_DEVICE, "The system cannot move the file to a different disk drive.\r\n"},
     {ERROR_NO_MORE_FILES, "There are no more files.\r\n"},
@@ -120,8 +122,7 @@ const SystemMessage kMessages[] = {
     {ERROR_NO_MEDIA_IN_DRIVE, "No media in drive.\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION,
      "No mapping for the Unicode character exists in the target multi-byte code page.\r\n"},
-    {ERROR_IO_DEVICE,
-     "The request could not be performed because of an I/O device error.\r\n"},
+    {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error.\r\n"},
     {ERROR_DISK_OPERATION_FAILED,
      "While accessing the hard disk, a disk operation failed even after retries.\r\n"},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected.\r\n"},
@@ -140,9 +141,12 @@ const SystemMessage kMessages[] = {
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system.\r\n"},
     {ERROR_DIR_NOT_ROOT, "The directory is not a subdirectory of the root directory.\r\n"},
     // Window system
-    {ERROR_RESOURCE_DATA_NOT_FOUND, "The specified image file did not contain a resource section.\r\n"},
-    {ERROR_RESOURCE_TYPE_NOT_FOUND, "The specified resource type cannot be found in the image file.\r\n"},
-    {ERROR_RESOURCE_NAME_NOT_FOUND, "The specified resource name cannot be found in the image file.\r\n"},
+    {ERROR_RESOURCE_DATA_NOT_FOUND,
+     "The specified image file did not contain a resource section.\r\n"},
+    {ERROR_RESOURCE_TYPE_NOT_FOUND,
+     "The specified resource type cannot be found in the image file.\r\n"},
+    {ERROR_RESOURCE_NAME_NOT_FOUND,
+     "The specified resource name cannot be found in the image file.\r\n"},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle.\r\n"},
     {ERROR_MENU_ITEM_NOT_FOUND, "A menu item was not found.\r\n"},
     {ERROR_CHILD_WINDOW_MENU, "Child windows cannot have menus.\r\n"},
@@ -162,7 +166,7 @@ const SystemMessage kMessages[] = {
     {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations.\r\n"},
 };
 
-} // namespace
+}  // namespace
 
 const char* SystemMessageText(DWORD code)
 {
@@ -172,4 +176,4 @@ const char* SystemMessageText(DWORD code)
     return nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -9,4 +9,4 @@ namespace platform {
 // The text for a code, or nullptr when the system has none.
 const char* SystemMessageText(DWORD code);
 
-} // namespace platform
+}  // namespace platform

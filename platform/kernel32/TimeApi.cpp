@@ -10,10 +10,14 @@ ULONGLONG WINAPI GetTickCount64(void)
 {
     timespec now;
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<ULONGLONG>(now.tv_sec) * 1000 + static_cast<ULONGLONG>(now.tv_nsec) / 1000000;
+    return static_cast<ULONGLONG>(now.tv_sec) * 1000 +
+           static_cast<ULONGLONG>(now.tv_nsec) / 1000000;
 }
 
-DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
+DWORD WINAPI GetTickCount(void)
+{
+    return static_cast<DWORD>(GetTickCount64());
+}
 
 void WINAPI Sleep(DWORD dwMilliseconds)
 {

@@ -55,7 +55,10 @@ std::unique_ptr<NativeFile> OpenFolder(LPCSTR path)
     return file;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // "X:\", "\\?\X:\" or "\\server\share\": the root of a drive or of a share.
 bool IsRootSyntax(const std::string& path)
@@ -95,7 +98,7 @@ bool CopyName(const char* name, LPSTR buffer, DWORD size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
                                 PULARGE_INTEGER lpFreeBytesAvailableToCaller,
@@ -128,7 +131,8 @@ BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffe
                                   LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize)
 {
     // The root must be written with its trailing backslash.
-    if (lpRootPathName && (!*lpRootPathName || !IsSeparator(lpRootPathName[strlen(lpRootPathName) - 1]))) {
+    if (lpRootPathName &&
+        (!*lpRootPathName || !IsSeparator(lpRootPathName[strlen(lpRootPathName) - 1]))) {
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }

@@ -15,7 +15,10 @@
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 bool IsDriveSpec(const std::string& s, size_t at)
 {
@@ -201,7 +204,7 @@ NTSTATUS TranslateDeviceNamespace(const std::string& name, TranslatedPath* resul
     return STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS TranslateDosPath(const char* rawPath, TranslatedPath* result)
 {
@@ -373,4 +376,4 @@ NTSTATUS FullDosPathName(const char* rawPath, std::string* fullPath)
     return STATUS_SUCCESS;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -34,9 +34,9 @@ NTSTATUS TranslateNtPath(const char* path, TranslatedPath* result);
 // Why a name of a Unix path cannot stand in a Windows path as it is.
 enum class DosNameFault {
     None,
-    Backslash,         // a separator in a Windows path
-    InvalidCharacter,  // a control character or one of < > : " | ? *
-    TrailingDotOrSpace // dropped from Windows names, so the name would become another
+    Backslash,          // a separator in a Windows path
+    InvalidCharacter,   // a control character or one of < > : " | ? *
+    TrailingDotOrSpace  // dropped from Windows names, so the name would become another
 };
 DosNameFault CheckDosName(const std::string& name);
 
@@ -60,4 +60,4 @@ bool UnixPathToDos(const std::string& unixPath, std::string* dosPath);
 // failures).
 NTSTATUS FullDosPathName(const char* path, std::string* fullPath);
 
-} // namespace platform
+}  // namespace platform

@@ -40,8 +40,8 @@ std::vector<DriveMapping> ParseMap(std::istream& in)
         if (folder == std::string::npos || line[folder] != '/')
             continue;
         std::string name = line.substr(start, space - start);
-        bool isLetter = name.size() == 2 && isalpha(static_cast<unsigned char>(name[0])) &&
-                        name[1] == ':';
+        bool isLetter =
+            name.size() == 2 && isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
         bool isShare = name.size() > 2 && name[0] == '\\' && name[1] == '\\';
         if (!isLetter && !isShare)
             continue;
@@ -67,7 +67,7 @@ CachedMap& Cache()
     return cache;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<DriveMapping> LoadDriveMap()
 {
@@ -138,4 +138,4 @@ uint32_t MappedDriveLetters()
     return mask;
 }
 
-} // namespace platform
+}  // namespace platform

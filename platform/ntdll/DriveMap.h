@@ -27,4 +27,4 @@ std::string ShareFolder(const std::string& server, const std::string& share);
 // Bit n set for each mapped letter 'A' + n.
 uint32_t MappedDriveLetters();
 
-} // namespace platform
+}  // namespace platform

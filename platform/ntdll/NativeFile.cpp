@@ -18,12 +18,18 @@ namespace {
 constexpr ACCESS_MASK kReadData = FILE_READ_DATA | FILE_EXECUTE;
 constexpr ACCESS_MASK kWriteData = FILE_WRITE_DATA | FILE_APPEND_DATA;
 
-bool IsReadOnlyMode(mode_t mode) { return (mode & 0222) == 0; }
+bool IsReadOnlyMode(mode_t mode)
+{
+    return (mode & 0222) == 0;
+}
 
 // A FIFO or socket holds no data of its own, and an open of it waits for a peer. On
 // Windows such a node of a Linux file system is a reparse point that no file system
 // handles, and an open of it fails the same way.
-bool IsPeerNode(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+bool IsPeerNode(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
 
 bool NamesPeerNode(const std::string& path)
 {
@@ -90,7 +96,7 @@ int OpenFlags(ACCESS_MASK access, bool directory, bool exists, bool overwrite)
     return O_PATH;
 }
 
-} // namespace
+}  // namespace
 
 ACCESS_MASK MapGenericFileAccess(ACCESS_MASK access)
 {
@@ -309,4 +315,4 @@ NTSTATUS NativeFile::SetSize(LONGLONG size)
     return STATUS_SUCCESS;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -66,4 +66,4 @@ private:
     std::string unixPath_;
 };
 
-} // namespace platform
+}  // namespace platform

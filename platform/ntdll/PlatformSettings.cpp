@@ -15,7 +15,7 @@ std::string Trim(const std::string& text)
     return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }
 
-} // namespace
+}  // namespace
 
 std::string PlatformSetting(const std::string& key, const std::string& fallback)
 {
@@ -37,4 +37,4 @@ std::string PlatformSetting(const std::string& key, const std::string& fallback)
     return fallback;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -17,7 +17,7 @@ std::string FromEnvironment(const char* name)
     return value && *value ? std::string(value) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 std::string HomeDirectory()
 {
@@ -66,8 +66,7 @@ std::string RuntimeDirectory()
     if (!MakeDirectories(runtime, 0700))
         return std::string();
     struct stat info;
-    if (lstat(runtime.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid()) {
+    if (lstat(runtime.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
         fprintf(stderr, "quillon: runtime folder %s is not a folder of this user\n",
                 runtime.c_str());
         return std::string();
@@ -77,4 +76,4 @@ std::string RuntimeDirectory()
     return runtime;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -20,4 +20,4 @@ std::string HomeDirectory();
 // mkdir -p with the given mode for the folders it creates; false when it fails.
 bool MakeDirectories(const std::string& path, unsigned mode);
 
-} // namespace platform
+}  // namespace platform

@@ -18,8 +18,14 @@ constexpr off_t kLockBase = (static_cast<off_t>(1) << 62);
 
 enum Kind { kRead, kWrite, kDelete, kKinds };
 
-constexpr off_t HasByte(int kind) { return kLockBase + kind; }
-constexpr off_t DeniesByte(int kind) { return kLockBase + kKinds + kind; }
+constexpr off_t HasByte(int kind)
+{
+    return kLockBase + kind;
+}
+constexpr off_t DeniesByte(int kind)
+{
+    return kLockBase + kKinds + kind;
+}
 
 bool Wants(ACCESS_MASK access, int kind)
 {
@@ -73,7 +79,7 @@ int OpenLockDescriptor(int fd)
     return open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-} // namespace
+}  // namespace
 
 ShareLock::ShareLock(ShareLock&& other) noexcept : lockFd_(other.lockFd_)
 {
@@ -90,7 +96,10 @@ ShareLock& ShareLock::operator=(ShareLock&& other) noexcept
     return *this;
 }
 
-ShareLock::~ShareLock() { Release(); }
+ShareLock::~ShareLock()
+{
+    Release();
+}
 
 void ShareLock::Release()
 {
@@ -145,4 +154,4 @@ NTSTATUS ShareLock::Acquire(int fd, ACCESS_MASK access, ULONG shareAccess)
     return STATUS_SHARING_VIOLATION;
 }
 
-} // namespace platform
+}  // namespace platform

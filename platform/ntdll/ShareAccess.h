@@ -27,4 +27,4 @@ private:
     int lockFd_ = -1;  // descriptor the locks belong to (owned)
 };
 
-} // namespace platform
+}  // namespace platform

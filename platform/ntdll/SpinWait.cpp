@@ -29,7 +29,7 @@ long ProcessorsUsable()
     static const long usable = [] {
         cpu_set_t set;
         return sched_getaffinity(0, sizeof(set), &set) == 0 ? static_cast<long>(CPU_COUNT(&set))
-                                                             : ProcessorsOnline();
+                                                            : ProcessorsOnline();
     }();
     return usable;
 }
@@ -75,16 +75,17 @@ bool IdleProcessorLikely()
     return idle.load(std::memory_order_relaxed);
 }
 
-} // namespace
+}  // namespace
 
 std::chrono::nanoseconds SpinBeforeSleep()
 {
     constexpr unsigned long kLongestMicroseconds = 100000;
-    std::chrono::nanoseconds limit = ProcessorsUsable() >= 4 ? std::chrono::microseconds(1500)
-                                                             : std::chrono::microseconds(0);
+    std::chrono::nanoseconds limit =
+        ProcessorsUsable() >= 4 ? std::chrono::microseconds(1500) : std::chrono::microseconds(0);
     // Read on every wait, so that a test can choose it for the host it starts.
     if (const char* chosen = getenv("QUILLON_SPIN_US"))
-        limit = std::chrono::microseconds(std::min(strtoul(chosen, nullptr, 10), kLongestMicroseconds));
+        limit =
+            std::chrono::microseconds(std::min(strtoul(chosen, nullptr, 10), kLongestMicroseconds));
     if (limit.count() == 0 || !IdleProcessorLikely())
         return std::chrono::nanoseconds(0);
     return limit;
@@ -107,4 +108,4 @@ void WaitHistory::Record(std::chrono::nanoseconds waited)
     typicalNs_ += (sample - typicalNs_) / 4;
 }
 
-} // namespace platform
+}  // namespace platform

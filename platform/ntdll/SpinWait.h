@@ -45,4 +45,4 @@ private:
     int64_t typicalNs_ = 0;  // a running average, recent waits weighing most
 };
 
-} // namespace platform
+}  // namespace platform

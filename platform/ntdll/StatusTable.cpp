@@ -143,7 +143,7 @@ const StatusError kStatusTable[] = {
     {STATUS_INVALID_PARAMETER_2, ERROR_INVALID_PARAMETER},
 };
 
-} // namespace
+}  // namespace
 
 NTSTATUS NtStatusFromErrno(int error)
 {
@@ -158,7 +158,7 @@ ULONG Win32ErrorFromErrno(int error)
     return RtlNtStatusToDosError(NtStatusFromErrno(error));
 }
 
-} // namespace platform
+}  // namespace platform
 
 ULONG WINAPI RtlNtStatusToDosError(NTSTATUS Status)
 {

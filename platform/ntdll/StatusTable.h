@@ -10,4 +10,4 @@ namespace platform {
 NTSTATUS NtStatusFromErrno(int error);
 ULONG Win32ErrorFromErrno(int error);
 
-} // namespace platform
+}  // namespace platform

@@ -44,4 +44,4 @@ void StreamingCopy(void* destination, const void* source, size_t length)
 #endif
 }
 
-} // namespace platform
+}  // namespace platform

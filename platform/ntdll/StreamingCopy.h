@@ -14,4 +14,4 @@ constexpr size_t kStreamingCopyThreshold = 256u << 10;
 // taking it from whichever processor or device touched it last; streaming stores do not.
 void StreamingCopy(void* destination, const void* source, size_t length);
 
-} // namespace platform
+}  // namespace platform

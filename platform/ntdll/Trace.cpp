@@ -45,7 +45,7 @@ unsigned ChannelMask()
     return mask;
 }
 
-} // namespace
+}  // namespace
 
 bool TraceEnabled(TraceChannel channel)
 {
@@ -59,8 +59,7 @@ void TracePrint(TraceChannel channel, const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    fprintf(stderr, "[%s %d] %s\n", kChannelNames[static_cast<unsigned>(channel)], getpid(),
-            line);
+    fprintf(stderr, "[%s %d] %s\n", kChannelNames[static_cast<unsigned>(channel)], getpid(), line);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -10,10 +10,10 @@ bool TraceEnabled(TraceChannel channel);
 void TracePrint(TraceChannel channel, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-} // namespace platform
+}  // namespace platform
 
-#define PLATFORM_TRACE(channel, ...)                                          \
-    do {                                                                      \
-        if (::platform::TraceEnabled(::platform::TraceChannel::channel))      \
+#define PLATFORM_TRACE(channel, ...)                                                \
+    do {                                                                            \
+        if (::platform::TraceEnabled(::platform::TraceChannel::channel))            \
             ::platform::TracePrint(::platform::TraceChannel::channel, __VA_ARGS__); \
     } while (0)

@@ -43,7 +43,7 @@ bool SatisfyLocked(DISPATCHER_HEADER* header)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void SignalObject(DISPATCHER_HEADER* header)
 {
@@ -103,13 +103,16 @@ NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout)
     return satisfied ? STATUS_SUCCESS : STATUS_TIMEOUT;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
 extern "C" {
 
-void NTAPI KeInitializeSpinLock(PKSPIN_LOCK SpinLock) { *SpinLock = 0; }
+void NTAPI KeInitializeSpinLock(PKSPIN_LOCK SpinLock)
+{
+    *SpinLock = 0;
+}
 
 void NTAPI KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql)
 {
@@ -129,7 +132,10 @@ void NTAPI KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql)
     tCurrentIrql = NewIrql;
 }
 
-KIRQL NTAPI KeGetCurrentIrql() { return tCurrentIrql; }
+KIRQL NTAPI KeGetCurrentIrql()
+{
+    return tCurrentIrql;
+}
 
 PLIST_ENTRY NTAPI ExInterlockedInsertTailList(PLIST_ENTRY ListHead, PLIST_ENTRY ListEntry,
                                               PKSPIN_LOCK Lock)
@@ -168,8 +174,8 @@ PLIST_ENTRY NTAPI ExInterlockedRemoveHeadList(PLIST_ENTRY ListHead, PKSPIN_LOCK 
 void NTAPI KeInitializeEvent(PRKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
 {
     std::lock_guard<std::mutex> guard(gDispatcherLock);
-    Event->Header.Type = Type == SynchronizationEvent ? EventSynchronizationObject
-                                                      : EventNotificationObject;
+    Event->Header.Type =
+        Type == SynchronizationEvent ? EventSynchronizationObject : EventNotificationObject;
     __atomic_store_n(&Event->Header.SignalState, State ? 1 : 0, __ATOMIC_RELAXED);
     InitializeListHead(&Event->Header.WaitListHead);
 }
@@ -223,4 +229,4 @@ NTSTATUS NTAPI ZwWaitForSingleObject(HANDLE Handle, BOOLEAN Alertable, PLARGE_IN
     return status;
 }
 
-} // extern "C"
+}  // extern "C"

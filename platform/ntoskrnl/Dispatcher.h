@@ -11,4 +11,4 @@ void SignalObject(DISPATCHER_HEADER* header);
 // Waits until the object is signalled; a synchronization event is reset by the wait.
 NTSTATUS WaitForObject(DISPATCHER_HEADER* header, const LARGE_INTEGER* timeout);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

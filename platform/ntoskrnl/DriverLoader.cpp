@@ -45,7 +45,10 @@ bool HasElfMagic(const std::string& path)
     if (fd < 0)
         return false;
     char magic[4] = {};
-    bool elf = read(fd, magic, 4) == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+    bool elf = read(fd, magic, 4) == 4 && memcmp(magic,
+                                                 "\x7f"
+                                                 "ELF",
+                                                 4) == 0;
     close(fd);
     return elf;
 }
@@ -65,7 +68,7 @@ void SetCountedString(UNICODE_STRING* target, const std::u16string& text)
     target->MaximumLength = static_cast<USHORT>((text.size() + 1) * sizeof(WCHAR));
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryPath,
                     PDRIVER_OBJECT* loaded)
@@ -144,4 +147,4 @@ NTSTATUS UnloadDriver(PDRIVER_OBJECT driver)
     return STATUS_SUCCESS;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -10,7 +10,7 @@ namespace {
 // -1: disarmed; n >= 0: n more calls succeed, then one fails.
 std::atomic<long> gCountdown[static_cast<int>(Fault::Count)] = {-1, -1, -1, -1, -1, -1, -1};
 
-} // namespace
+}  // namespace
 
 void InjectFault(Fault fault, unsigned skip)
 {
@@ -34,4 +34,4 @@ bool ShouldFail(Fault fault)
     return false;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

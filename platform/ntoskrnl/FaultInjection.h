@@ -22,4 +22,4 @@ void ClearFaults();
 // Consumes one call of the kind: true when it is the one to fail.
 bool ShouldFail(Fault fault);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -25,7 +25,7 @@ constexpr ULONG kDriverUnloadPending = 0x00000001;  // DRIVER_OBJECT Flags
 struct IrpTracking {
     std::atomic<int> completions{0};
     std::atomic<CCHAR> boost{0};
-    bool builtRequest = false;    // freed with its buffers when completed
+    bool builtRequest = false;     // freed with its buffers when completed
     bool bufferedControl = false;  // SystemBuffer copied back to UserBuffer
     bool bufferedRead = false;
     ULONG outputLength = 0;
@@ -136,7 +136,7 @@ void DestroyFileObject(void* body)
     delete[] file->FileName.Buffer;
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS OpenDeviceObject(const std::u16string& path, PFILE_OBJECT* opened)
 {
@@ -201,9 +201,15 @@ NTSTATUS CloseDeviceFile(PFILE_OBJECT file)
     return status;
 }
 
-int IrpCompletionCount(PIRP irp) { return TrackingOf(irp)->completions.load(); }
+int IrpCompletionCount(PIRP irp)
+{
+    return TrackingOf(irp)->completions.load();
+}
 
-CCHAR IrpCompletionBoost(PIRP irp) { return TrackingOf(irp)->boost.load(); }
+CCHAR IrpCompletionBoost(PIRP irp)
+{
+    return TrackingOf(irp)->boost.load();
+}
 
 void BeginDriverUnload(PDRIVER_OBJECT driver)
 {
@@ -231,7 +237,7 @@ NTSTATUS InvalidDeviceRequest(PDEVICE_OBJECT device, PIRP irp)
     return STATUS_INVALID_DEVICE_REQUEST;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -259,7 +265,8 @@ NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtension
     device->StackSize = 1;
     device->AlignmentRequirement = FILE_BYTE_ALIGNMENT;
     device->Flags = DO_DEVICE_INITIALIZING | (Exclusive ? DO_EXCLUSIVE : 0);
-    device->DeviceExtension = DeviceExtensionSize ? static_cast<char*>(body) + kDeviceSpace : nullptr;
+    device->DeviceExtension =
+        DeviceExtensionSize ? static_cast<char*>(body) + kDeviceSpace : nullptr;
     if (DeviceName) {
         NTSTATUS status = InsertName(body, ToU16(DeviceName), false);
         if (!NT_SUCCESS(status)) {
@@ -286,7 +293,7 @@ PIRP NTAPI IoAllocateIrp(CCHAR StackSize, BOOLEAN ChargeQuota)
     if (StackSize < 1)
         return nullptr;
     size_t size = kTrackingSpace + sizeof(IRP) + StackSize * sizeof(IO_STACK_LOCATION);
-    void* block = ::operator new(size, std::align_val_t{16}, std::nothrow);
+    void* block = ::operator new (size, std::align_val_t{16}, std::nothrow);
     if (!block)
         return nullptr;
     memset(block, 0, size);
@@ -306,7 +313,7 @@ void NTAPI IoFreeIrp(PIRP Irp)
 {
     IrpTracking* tracking = TrackingOf(Irp);
     tracking->~IrpTracking();
-    ::operator delete(static_cast<void*>(tracking), std::align_val_t{16});
+    ::operator delete (static_cast<void*>(tracking), std::align_val_t{16});
 }
 
 NTSTATUS NTAPI IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp)
@@ -315,11 +322,12 @@ NTSTATUS NTAPI IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp)
         IoBugCheck("NO_MORE_IRP_STACK_LOCATIONS", Irp);
     PIO_STACK_LOCATION stack = --Irp->Tail.Overlay.CurrentStackLocation;
     stack->DeviceObject = DeviceObject;
-    PLATFORM_TRACE(Io, "IRP %p major %u to device %p", static_cast<void*>(Irp), stack->MajorFunction,
-                   static_cast<void*>(DeviceObject));
-    PDRIVER_DISPATCH dispatch = stack->MajorFunction <= IRP_MJ_MAXIMUM_FUNCTION
-                                    ? DeviceObject->DriverObject->MajorFunction[stack->MajorFunction]
-                                    : nullptr;
+    PLATFORM_TRACE(Io, "IRP %p major %u to device %p", static_cast<void*>(Irp),
+                   stack->MajorFunction, static_cast<void*>(DeviceObject));
+    PDRIVER_DISPATCH dispatch =
+        stack->MajorFunction <= IRP_MJ_MAXIMUM_FUNCTION
+            ? DeviceObject->DriverObject->MajorFunction[stack->MajorFunction]
+            : nullptr;
     return (dispatch ? dispatch : InvalidDeviceRequest)(DeviceObject, Irp);
 }
 
@@ -331,8 +339,8 @@ void NTAPI IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost)
     if (Irp->IoStatus.Status == STATUS_PENDING)
         IoBugCheck("request completed with STATUS_PENDING", Irp);
     tracking->boost.store(PriorityBoost);
-    PLATFORM_TRACE(Io, "IRP %p completed: status %#x information %zu boost %d", static_cast<void*>(Irp),
-                   static_cast<unsigned>(Irp->IoStatus.Status),
+    PLATFORM_TRACE(Io, "IRP %p completed: status %#x information %zu boost %d",
+                   static_cast<void*>(Irp), static_cast<unsigned>(Irp->IoStatus.Status),
                    static_cast<size_t>(Irp->IoStatus.Information), PriorityBoost);
     while (Irp->CurrentLocation <= Irp->StackCount) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
@@ -406,9 +414,8 @@ PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE_OBJECT Dev
 }
 
 PIRP NTAPI IoBuildSynchronousFsdRequest(ULONG MajorFunction, PDEVICE_OBJECT DeviceObject,
-                                        PVOID Buffer, ULONG Length,
-                                        PLARGE_INTEGER StartingOffset, PKEVENT Event,
-                                        PIO_STATUS_BLOCK IoStatusBlock)
+                                        PVOID Buffer, ULONG Length, PLARGE_INTEGER StartingOffset,
+                                        PKEVENT Event, PIO_STATUS_BLOCK IoStatusBlock)
 {
     PIRP irp = IoAllocateIrp(DeviceObject->StackSize, FALSE);
     if (!irp)
@@ -454,4 +461,4 @@ PIRP NTAPI IoBuildSynchronousFsdRequest(ULONG MajorFunction, PDEVICE_OBJECT Devi
     return irp;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -28,4 +28,4 @@ void WaitForDriverDevicesClosed(PDRIVER_OBJECT driver);
 // The dispatch routine of every major function a driver leaves unset.
 NTSTATUS InvalidDeviceRequest(PDEVICE_OBJECT device, PIRP irp);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -22,4 +22,4 @@ namespace platform::kernel {
 // The calling thread's object (created for a thread the kernel did not start).
 PKTHREAD CurrentThread();
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -36,7 +36,10 @@ PMDL NTAPI IoAllocateMdl(PVOID VirtualAddress, ULONG Length, BOOLEAN SecondaryBu
     return mdl;
 }
 
-void NTAPI IoFreeMdl(PMDL Mdl) { free(Mdl); }
+void NTAPI IoFreeMdl(PMDL Mdl)
+{
+    free(Mdl);
+}
 
 void NTAPI MmBuildMdlForNonPagedPool(PMDL MemoryDescriptorList)
 {
@@ -74,4 +77,4 @@ PVOID NTAPI MmMapLockedPagesSpecifyCache(PMDL MemoryDescriptorList, KPROCESSOR_M
     return MemoryDescriptorList->MappedSystemVa;
 }
 
-} // extern "C"
+}  // extern "C"

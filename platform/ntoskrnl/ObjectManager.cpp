@@ -26,7 +26,7 @@ std::mutex gHandleLock;
 std::unordered_map<ULONG_PTR, void*> gHandles;  // guarded by gHandleLock
 ULONG_PTR gNextHandle = 4;                      // guarded by gHandleLock
 
-} // namespace
+}  // namespace
 
 POBJECT_TYPE DirectoryType = &gDirectoryType;
 POBJECT_TYPE SymbolicLinkType = &gSymbolicLinkType;
@@ -37,7 +37,7 @@ POBJECT_TYPE FileType = &gFileType;
 
 void* CreateObject(ObjectKind kind, POBJECT_TYPE type, size_t bodySize, void (*destroy)(void* body))
 {
-    void* block = ::operator new(kHeaderSpace + bodySize, std::align_val_t{16}, std::nothrow);
+    void* block = ::operator new (kHeaderSpace + bodySize, std::align_val_t{16}, std::nothrow);
     if (!block)
         return nullptr;
     auto* header = new (block) ObjectHeader();
@@ -72,7 +72,7 @@ void DereferenceObject(void* body)
     if (header->destroy)
         header->destroy(body);
     header->~ObjectHeader();
-    ::operator delete(header, std::align_val_t{16});
+    ::operator delete (header, std::align_val_t{16});
 }
 
 HANDLE InsertHandle(void* body)
@@ -117,7 +117,7 @@ NTSTATUS CloseKernelHandle(HANDLE handle)
     return STATUS_SUCCESS;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -139,10 +139,19 @@ NTSTATUS NTAPI ObReferenceObjectByHandle(HANDLE Handle, ACCESS_MASK DesiredAcces
     return ReferenceByHandle(Handle, ObjectType, Object);
 }
 
-void NTAPI ObfReferenceObject(PVOID Object) { ReferenceObject(Object); }
+void NTAPI ObfReferenceObject(PVOID Object)
+{
+    ReferenceObject(Object);
+}
 
-void NTAPI ObfDereferenceObject(PVOID Object) { DereferenceObject(Object); }
+void NTAPI ObfDereferenceObject(PVOID Object)
+{
+    DereferenceObject(Object);
+}
 
-NTSTATUS NTAPI ZwClose(HANDLE Handle) { return CloseKernelHandle(Handle); }
+NTSTATUS NTAPI ZwClose(HANDLE Handle)
+{
+    return CloseKernelHandle(Handle);
+}
 
-} // extern "C"
+}  // extern "C"

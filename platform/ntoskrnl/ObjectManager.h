@@ -21,13 +21,14 @@ struct ObjectHeader {
     std::atomic<long> handleCount{0};
     ObjectKind kind = ObjectKind::File;
     POBJECT_TYPE type = nullptr;
-    bool temporary = false;        // guarded by the namespace lock: the last handle removes the name
-    std::u16string name;           // guarded by the namespace lock; empty when unnamed
+    bool temporary = false;  // guarded by the namespace lock: the last handle removes the name
+    std::u16string name;     // guarded by the namespace lock; empty when unnamed
     void (*destroy)(void* body) = nullptr;  // runs when the last pointer reference goes
 };
 
 // A zeroed body of bodySize bytes (16-byte aligned) with one pointer reference.
-void* CreateObject(ObjectKind kind, POBJECT_TYPE type, size_t bodySize, void (*destroy)(void* body));
+void* CreateObject(ObjectKind kind, POBJECT_TYPE type, size_t bodySize,
+                   void (*destroy)(void* body));
 ObjectHeader* HeaderOf(void* body);
 void ReferenceObject(void* body);
 void DereferenceObject(void* body);
@@ -46,4 +47,4 @@ extern POBJECT_TYPE DriverType;
 extern POBJECT_TYPE ThreadType;
 extern POBJECT_TYPE FileType;
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

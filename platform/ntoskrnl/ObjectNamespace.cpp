@@ -60,7 +60,10 @@ void* FindKeyLocked(const std::u16string& key)
     return found == names.end() ? nullptr : found->second;
 }
 
-void* FindLocked(const std::u16string& path) { return FindKeyLocked(UpperKey(path)); }
+void* FindLocked(const std::u16string& path)
+{
+    return FindKeyLocked(UpperKey(path));
+}
 
 // The form every name must have before it is walked: absolute, and no component empty
 // (no "\\" inside, no "\" at the end, except the root "\" itself).
@@ -143,7 +146,7 @@ void RemoveNameLocked(void* body)
     header->name.clear();
 }
 
-} // namespace
+}  // namespace
 
 std::u16string ToU16(const UNICODE_STRING* name)
 {
@@ -187,8 +190,15 @@ std::u16string FromUtf8(const std::string& text)
     size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 9;
-        char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        size_t extra = lead < 0x80         ? 0
+                       : (lead >> 5) == 6  ? 1
+                       : (lead >> 4) == 14 ? 2
+                       : (lead >> 3) == 30 ? 3
+                                           : 9;
+        char32_t c = extra == 0   ? lead
+                     : extra == 1 ? lead & 0x1F
+                     : extra == 2 ? lead & 0x0F
+                                  : lead & 0x07;
         bool valid = extra <= 3;
         for (size_t k = 1; valid && k <= extra; ++k) {
             if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
@@ -294,7 +304,7 @@ std::vector<NamespaceEntry> ListDirectory(const std::u16string& path)
     return entries;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -305,7 +315,7 @@ void DestroySymbolicLink(void* body)
     delete static_cast<SymbolicLinkBody*>(body)->target;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -368,4 +378,4 @@ NTSTATUS NTAPI IoDeleteSymbolicLink(PUNICODE_STRING SymbolicLinkName)
     return STATUS_SUCCESS;
 }
 
-} // extern "C"
+}  // extern "C"

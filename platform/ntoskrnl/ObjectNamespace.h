@@ -11,7 +11,7 @@
 namespace platform::kernel {
 
 struct NamespaceEntry {
-    std::u16string name;  // last component
+    std::u16string name;   // last component
     std::string typeName;  // "Directory", "SymbolicLink", "Device"
 };
 
@@ -39,4 +39,4 @@ NTSTATUS LookupName(const std::u16string& path, void** object);
 std::vector<NamespaceEntry> ListDirectory(const std::u16string& path);
 bool NameExists(const std::u16string& path);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -57,7 +57,10 @@ struct LargeBlock {
 };
 std::vector<LargeBlock>& gKeptLarge = *new std::vector<LargeBlock>();  // guarded by gPoolLock
 
-size_t LargeSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+size_t LargeSize(size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 void* MapLarge(size_t size)
 {
@@ -88,7 +91,7 @@ void* TakeKeptLargeLocked(size_t size)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 size_t PoolBlocksWithTag(ULONG tag)
 {
@@ -105,7 +108,7 @@ size_t PoolBlocksOutstanding()
     return gBlocks->size();
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -164,4 +167,4 @@ void NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag)
         free(P);
 }
 
-} // extern "C"
+}  // extern "C"

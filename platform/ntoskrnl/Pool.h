@@ -22,4 +22,4 @@ constexpr ULONG PoolTag(const char (&text)[5])
            static_cast<ULONG>(static_cast<unsigned char>(text[3])) << 24;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -17,7 +17,7 @@ namespace {
 constexpr ULONG kStringTag = PoolTag("Strg");
 constexpr size_t kMaximumCountedBytes = 0xFFFE;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -169,4 +169,4 @@ NTSTATUS RtlStringCbPrintfA(char* Destination, SIZE_T DestinationBytes, const ch
                                                             : STATUS_SUCCESS;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -65,7 +65,7 @@ void SetThreadGroups(const std::vector<gid_t>& groups)
     syscall(SYS_setgroups, groups.size(), groups.data());
 }
 
-} // namespace
+}  // namespace
 
 PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
 {
@@ -84,9 +84,15 @@ PACCESS_TOKEN ReferencePrimaryToken()
     return token;
 }
 
-size_t LiveTokens() { return static_cast<size_t>(gLiveTokens.load()); }
+size_t LiveTokens()
+{
+    return static_cast<size_t>(gLiveTokens.load());
+}
 
-bool CanSwitchIdentity() { return ProcessToken()->uid == 0; }
+bool CanSwitchIdentity()
+{
+    return ProcessToken()->uid == 0;
+}
 
 namespace {
 
@@ -100,7 +106,7 @@ struct AppliedIdentity {
 };
 thread_local AppliedIdentity tApplied;
 
-} // namespace
+}  // namespace
 
 void ApplyThreadIdentity(PACCESS_TOKEN raw)
 {
@@ -133,9 +139,12 @@ void DereferenceToken(PACCESS_TOKEN raw)
     }
 }
 
-uid_t TokenUser(PACCESS_TOKEN token) { return static_cast<AccessToken*>(token)->uid; }
+uid_t TokenUser(PACCESS_TOKEN token)
+{
+    return static_cast<AccessToken*>(token)->uid;
+}
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -152,14 +161,13 @@ void SetImpersonation(PKTHREAD thread, PACCESS_TOKEN token)
         ApplyThreadIdentity(token);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 NTSTATUS NTAPI SeCreateClientSecurity(PETHREAD ClientThread,
                                       PSECURITY_QUALITY_OF_SERVICE ClientSecurityQos,
-                                      BOOLEAN RemoteSession,
-                                      PSECURITY_CLIENT_CONTEXT ClientContext)
+                                      BOOLEAN RemoteSession, PSECURITY_CLIENT_CONTEXT ClientContext)
 {
     if (!ClientThread || !ClientSecurityQos || !ClientContext)
         return STATUS_INVALID_PARAMETER;
@@ -177,7 +185,8 @@ NTSTATUS NTAPI SeCreateClientSecurity(PETHREAD ClientThread,
         ClientContext->ClientToken = source;
         ClientContext->DirectlyAccessClientToken = TRUE;
     } else {
-        ClientContext->ClientToken = CopyToken(static_cast<AccessToken*>(source), TokenImpersonation);
+        ClientContext->ClientToken =
+            CopyToken(static_cast<AccessToken*>(source), TokenImpersonation);
         ClientContext->DirectlyAccessClientToken = FALSE;
     }
     return STATUS_SUCCESS;
@@ -196,7 +205,10 @@ void NTAPI SeImpersonateClient(PSECURITY_CLIENT_CONTEXT ClientContext, PETHREAD 
     SeImpersonateClientEx(ClientContext, ServerThread);
 }
 
-void NTAPI PsRevertToSelf() { SetImpersonation(CurrentThread(), nullptr); }
+void NTAPI PsRevertToSelf()
+{
+    SetImpersonation(CurrentThread(), nullptr);
+}
 
 TOKEN_TYPE NTAPI SeTokenType(PACCESS_TOKEN Token)
 {
@@ -226,4 +238,4 @@ NTSTATUS NTAPI PsImpersonateClient(PETHREAD Thread, PACCESS_TOKEN Token, BOOLEAN
     return STATUS_SUCCESS;
 }
 
-} // extern "C"
+}  // extern "C"

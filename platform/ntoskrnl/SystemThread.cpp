@@ -71,7 +71,7 @@ void* RunSystemThread(void* argument)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 PKTHREAD CurrentThread()
 {
@@ -82,7 +82,7 @@ PKTHREAD CurrentThread()
     return tAdopted.thread;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -131,15 +131,24 @@ NTSTATUS NTAPI PsTerminateSystemThread(NTSTATUS ExitStatus)
     throw SystemThreadExit{ExitStatus};
 }
 
-PETHREAD NTAPI PsGetCurrentThread() { return CurrentThread(); }
+PETHREAD NTAPI PsGetCurrentThread()
+{
+    return CurrentThread();
+}
 
-PKTHREAD NTAPI KeGetCurrentThread() { return CurrentThread(); }
+PKTHREAD NTAPI KeGetCurrentThread()
+{
+    return CurrentThread();
+}
 
 KPRIORITY NTAPI KeSetPriorityThread(PKTHREAD Thread, KPRIORITY Priority)
 {
     return Thread->Priority.exchange(Priority);
 }
 
-KPRIORITY NTAPI KeQueryPriorityThread(PKTHREAD Thread) { return Thread->Priority.load(); }
+KPRIORITY NTAPI KeQueryPriorityThread(PKTHREAD Thread)
+{
+    return Thread->Priority.load();
+}
 
-} // extern "C"
+}  // extern "C"

@@ -57,7 +57,8 @@ NTSTATUS Transfer(HANDLE handle, PIO_STATUS_BLOCK iosb, PVOID buffer, ULONG leng
     LONGLONG offset = byteOffset ? byteOffset->QuadPart : file->position;
     void* staging = buffer;
     if (NeedsAlignedCopy(file, buffer) && length) {
-        staging = aligned_alloc(kFileSectorSize, (length + kFileSectorSize - 1) & ~(kFileSectorSize - 1));
+        staging =
+            aligned_alloc(kFileSectorSize, (length + kFileSectorSize - 1) & ~(kFileSectorSize - 1));
         if (!staging) {
             DereferenceObject(body);
             return STATUS_INSUFFICIENT_RESOURCES;
@@ -82,15 +83,15 @@ NTSTATUS Transfer(HANDLE handle, PIO_STATUS_BLOCK iosb, PVOID buffer, ULONG leng
     return status;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 NTSTATUS NTAPI ZwCreateFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
                             POBJECT_ATTRIBUTES ObjectAttributes, PIO_STATUS_BLOCK IoStatusBlock,
-                            PLARGE_INTEGER AllocationSize, ULONG FileAttributes,
-                            ULONG ShareAccess, ULONG CreateDisposition, ULONG CreateOptions,
-                            PVOID EaBuffer, ULONG EaLength)
+                            PLARGE_INTEGER AllocationSize, ULONG FileAttributes, ULONG ShareAccess,
+                            ULONG CreateDisposition, ULONG CreateOptions, PVOID EaBuffer,
+                            ULONG EaLength)
 {
     (void)AllocationSize;
     *FileHandle = nullptr;
@@ -99,10 +100,11 @@ NTSTATUS NTAPI ZwCreateFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
         return STATUS_INVALID_PARAMETER;
     std::string name = ToUtf8(ToU16(ObjectAttributes->ObjectName));
     TranslatedPath path;
-    NTSTATUS status = name.empty() ? STATUS_OBJECT_NAME_INVALID : TranslateNtPath(name.c_str(), &path);
+    NTSTATUS status =
+        name.empty() ? STATUS_OBJECT_NAME_INVALID : TranslateNtPath(name.c_str(), &path);
     if (NT_SUCCESS(status) && path.kind != PathKind::File)
         status = NameExists(FromUtf8(path.deviceName)) ? STATUS_NOT_SUPPORTED
-                                                        : STATUS_OBJECT_PATH_NOT_FOUND;
+                                                       : STATUS_OBJECT_PATH_NOT_FOUND;
     if (!NT_SUCCESS(status)) {
         IoStatusBlock->Status = status;
         IoStatusBlock->Information = 0;
@@ -195,4 +197,4 @@ NTSTATUS NTAPI ZwQueryInformationFile(HANDLE FileHandle, PIO_STATUS_BLOCK IoStat
     return status;
 }
 
-} // extern "C"
+}  // extern "C"

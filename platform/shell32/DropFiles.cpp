@@ -48,10 +48,14 @@ BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT ppt)
     return !header->fNC;
 }
 
-void WINAPI DragFinish(HDROP hDrop) { free(hDrop); }
+void WINAPI DragFinish(HDROP hDrop)
+{
+    free(hDrop);
+}
 
 void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept)
 {
     LONG exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
-    SetWindowLongA(hWnd, GWL_EXSTYLE, fAccept ? (exStyle | WS_EX_ACCEPTFILES) : (exStyle & ~WS_EX_ACCEPTFILES));
+    SetWindowLongA(hWnd, GWL_EXSTYLE,
+                   fAccept ? (exStyle | WS_EX_ACCEPTFILES) : (exStyle & ~WS_EX_ACCEPTFILES));
 }

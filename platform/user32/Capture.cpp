@@ -14,7 +14,7 @@ namespace {
 HWND g_capture = nullptr;
 HCURSOR g_currentCursor = nullptr;
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -39,7 +39,7 @@ LPCSTR CursorForHitTest(short hit)
     }
 }
 
-} // namespace platform
+}  // namespace platform
 
 HWND WINAPI SetCapture(HWND hWnd)
 {

@@ -14,4 +14,4 @@ void ForgetCapture(HWND hwnd);
 // edges and corners, the arrow elsewhere.
 LPCSTR CursorForHitTest(short hit);
 
-} // namespace platform
+}  // namespace platform

@@ -19,4 +19,4 @@ inline DWORD MessageTime()
     return static_cast<DWORD>(UserTicks());
 }
 
-} // namespace platform
+}  // namespace platform

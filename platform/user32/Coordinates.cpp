@@ -112,7 +112,7 @@ HWND ChildAt(Window* parent, POINT screen, bool skipInvisible)
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 HWND WINAPI WindowFromPoint(POINT Point)
 {

@@ -35,7 +35,7 @@ DisplayDevice* PickDisplay()
     return OpenHeadlessDisplay();
 }
 
-} // namespace
+}  // namespace
 
 DisplayDevice& CurrentDisplay()
 {

@@ -14,4 +14,4 @@ HWND KeyboardTarget();
 void ForgetFocus(HWND hwnd);
 void ForgetActivation(HWND hwnd);
 
-} // namespace platform
+}  // namespace platform

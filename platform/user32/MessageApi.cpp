@@ -20,7 +20,7 @@ bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wa
         queue->Wait();
     }
 }
-} // namespace
+}  // namespace
 
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
                                LPARAM lParam)
@@ -52,7 +52,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         proc = w->proc;
         target = w->threadId == CurrentThreadId() ? nullptr : MessageQueue::OfThread(w->threadId);
         if (target == nullptr && w->threadId != CurrentThreadId())
-            return 0; // the owning thread has ended
+            return 0;  // the owning thread has ended
     }
     if (target == nullptr)
         return proc(hWnd, Msg, wParam, lParam);
@@ -216,7 +216,7 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::map<std::string, UINT> registered; // guarded by UserLock()
+    static std::map<std::string, UINT> registered;  // guarded by UserLock()
     std::lock_guard lock(UserLock());
     std::string key(lpString);
     for (char& c : key)

@@ -18,7 +18,8 @@ namespace {
 std::mutex g_queuesLock;
 std::unordered_map<DWORD, MessageQueue*>& Queues()
 {
-    static auto* queues = new std::unordered_map<DWORD, MessageQueue*>(); // guarded by g_queuesLock
+    static auto* queues =
+        new std::unordered_map<DWORD, MessageQueue*>();  // guarded by g_queuesLock
     return *queues;
 }
 
@@ -60,7 +61,7 @@ bool MatchesWindow(HWND hwnd, HWND filter)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 MessageQueue* MessageQueue::Current()
 {
@@ -233,7 +234,7 @@ bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool 
             continue;
         }
         if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
-            return false; // input stays in order; a later unfiltered call takes it
+            return false;  // input stays in order; a later unfiltered call takes it
         if (remove) {
             std::lock_guard lock(lock_);
             if (!input_.empty())
@@ -304,7 +305,7 @@ UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC p
 {
     std::lock_guard lock(lock_);
     if (elapse < 10)
-        elapse = 10; // USER_TIMER_MINIMUM
+        elapse = 10;  // USER_TIMER_MINIMUM
     if (hwnd == nullptr) {
         static UINT_PTR nextId = 0x7F00;
         id = ++nextId;
@@ -372,4 +373,4 @@ DWORD MessageQueue::Status()
     return status;
 }
 
-} // namespace platform
+}  // namespace platform

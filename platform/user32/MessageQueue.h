@@ -21,14 +21,14 @@ struct SentMessage {
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result = 0;
-    bool done = false;    // guarded by the sender's queue lock
-    MessageQueue* sender; // woken when done
+    bool done = false;     // guarded by the sender's queue lock
+    MessageQueue* sender;  // woken when done
 };
 
 struct RawInput {
-    UINT kind;   // WM_MOUSEMOVE, WM_LBUTTONDOWN... or WM_KEYDOWN/WM_KEYUP/WM_CHAR
-    POINT point; // screen position of the mouse
-    WPARAM vk;   // key or character
+    UINT kind;    // WM_MOUSEMOVE, WM_LBUTTONDOWN... or WM_KEYDOWN/WM_KEYUP/WM_CHAR
+    POINT point;  // screen position of the mouse
+    WPARAM vk;    // key or character
     DWORD time;
 };
 
@@ -37,11 +37,11 @@ struct Timer {
     UINT_PTR id;
     UINT elapse;
     TIMERPROC proc;
-    ULONGLONG due; // UserTicks() when it fires next
+    ULONGLONG due;  // UserTicks() when it fires next
 };
 
 class MessageQueue {
-  public:
+public:
     MessageQueue(DWORD threadId) : threadId(threadId) {}
     // The calling thread's queue, made on first use.
     static MessageQueue* Current();
@@ -67,30 +67,30 @@ class MessageQueue {
 
     UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool KillTimer(HWND hwnd, UINT_PTR id);
-    void RemoveWindow(HWND hwnd); // drops posted messages and timers of a destroyed window
+    void RemoveWindow(HWND hwnd);  // drops posted messages and timers of a destroyed window
 
     void Quit(int code);
     DWORD Status();
 
     const DWORD threadId;
-    MSG lastMessage{}; // the message last retrieved (GetMessagePos/Time)
-    int sendDepth = 0; // > 0 while running a message sent from another thread
+    MSG lastMessage{};  // the message last retrieved (GetMessagePos/Time)
+    int sendDepth = 0;  // > 0 while running a message sent from another thread
 
-  private:
+private:
     bool TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
     bool TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
     bool TakePaint(MSG* msg, HWND filter);
     bool TakeTimer(MSG* msg, HWND filter, bool remove);
 
     std::mutex lock_;
-    std::condition_variable changed_; // signalled on every arrival; guarded by lock_
-    std::deque<SentMessage*> sent_;   // guarded by lock_
-    std::deque<MSG> posted_;          // guarded by lock_
-    std::deque<RawInput> input_;      // guarded by lock_
-    std::vector<Timer> timers_;       // guarded by lock_
-    bool quit_ = false;               // guarded by lock_
-    int quitCode_ = 0;                // guarded by lock_
-    bool woken_ = false;              // guarded by lock_
+    std::condition_variable changed_;  // signalled on every arrival; guarded by lock_
+    std::deque<SentMessage*> sent_;    // guarded by lock_
+    std::deque<MSG> posted_;           // guarded by lock_
+    std::deque<RawInput> input_;       // guarded by lock_
+    std::vector<Timer> timers_;        // guarded by lock_
+    bool quit_ = false;                // guarded by lock_
+    int quitCode_ = 0;                 // guarded by lock_
+    bool woken_ = false;               // guarded by lock_
 };
 
-} // namespace platform
+}  // namespace platform

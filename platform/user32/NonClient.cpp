@@ -119,7 +119,7 @@ LRESULT DefaultHitTest(Window* window, POINT screen)
                 return hit;
         return HTCAPTION;
     }
-    return HTBORDER; // client edge
+    return HTBORDER;  // client edge
 }
 
 void PaintNonClient(HWND hwnd, HDC hdc, bool active)
@@ -215,4 +215,4 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     }
 }
 
-} // namespace platform
+}  // namespace platform

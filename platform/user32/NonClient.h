@@ -26,4 +26,4 @@ LRESULT DefaultHitTest(Window* window, POINT screen);
 // Draws the non-client area into a DC whose origin is the window's top-left.
 void PaintNonClient(HWND hwnd, HDC hdc, bool active);
 
-} // namespace platform
+}  // namespace platform

@@ -112,7 +112,7 @@ void PaintChildrenNow(HWND hwnd)
     }
 }
 
-} // namespace
+}  // namespace
 
 void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
 {
@@ -134,7 +134,7 @@ void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool children)
         Window* c = LookupWindow(child);
         if (c == nullptr || !(c->style & WS_VISIBLE))
             continue;
-        RECT childRect = c->rect; // parent client coordinates
+        RECT childRect = c->rect;  // parent client coordinates
         RECT overlap;
         if (!IntersectRect(&overlap, &r, &childRect))
             continue;
@@ -192,12 +192,12 @@ void PaintTreeNow(HWND hwnd)
     PaintChildrenNow(hwnd);
 }
 
-} // namespace platform
+}  // namespace platform
 
 HDC WINAPI GetDC(HWND hWnd)
 {
     if (hWnd == nullptr)
-        return CreateCompatibleDC(nullptr); // the screen: a scratch memory DC headless
+        return CreateCompatibleDC(nullptr);  // the screen: a scratch memory DC headless
     return MakeWindowDC(hWnd, true, nullptr);
 }
 

@@ -16,4 +16,4 @@ HDC MakeWindowDC(HWND hwnd, bool clientArea, const cairo_region_t* limit);
 // Finds a window of this thread that needs painting, parents before children.
 HWND FindWindowToPaint(DWORD threadId, HWND filter);
 
-} // namespace platform
+}  // namespace platform

@@ -59,7 +59,7 @@ MINMAXINFO MinMaxInfo(HWND hwnd)
     return info;
 }
 
-} // namespace
+}  // namespace
 
 void MoveLoop(HWND hwnd, POINT anchor)
 {
@@ -151,4 +151,4 @@ bool TrackCaptionButton(HWND hwnd, int hit)
     return over;
 }
 
-} // namespace platform
+}  // namespace platform

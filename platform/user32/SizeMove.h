@@ -16,4 +16,4 @@ void SizeLoop(HWND hwnd, int edge, POINT anchor);
 // over it.
 bool TrackCaptionButton(HWND hwnd, int hit);
 
-} // namespace platform
+}  // namespace platform

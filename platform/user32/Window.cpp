@@ -10,11 +10,11 @@ namespace {
 std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
 {
     static auto* table =
-        new std::unordered_map<HWND, std::unique_ptr<Window>>(); // guarded by UserLock()
+        new std::unordered_map<HWND, std::unique_ptr<Window>>();  // guarded by UserLock()
     return *table;
 }
-uintptr_t g_nextHandle = 0x10020; // guarded by UserLock(); handles are even, like Windows'
-} // namespace
+uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
+}  // namespace
 
 Window::~Window()
 {
@@ -63,7 +63,7 @@ void RemoveWindow(HWND hwnd)
 
 std::vector<HWND>& TopLevelWindows()
 {
-    static auto* list = new std::vector<HWND>(); // guarded by UserLock()
+    static auto* list = new std::vector<HWND>();  // guarded by UserLock()
     return *list;
 }
 
@@ -170,4 +170,4 @@ void EnsureSurface(Window* w)
     w->surface = surface;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -20,7 +20,7 @@
 namespace platform {
 class MessageQueue;
 struct WindowClass;
-} // namespace platform
+}  // namespace platform
 
 // The window record and the three calls below stay outside the namespace: the controls,
 // dialogs and menus name them unqualified.
@@ -30,17 +30,17 @@ struct Window {
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;  // the parent of a child window; null for top-level windows
-    HWND owner = nullptr;   // the owner of a top-level window
+    HWND parent = nullptr;       // the parent of a child window; null for top-level windows
+    HWND owner = nullptr;        // the owner of a top-level window
     std::vector<HWND> children;  // in z-order, topmost first
     RECT rect{};                 // window rectangle: parent client (child) or screen (top-level)
     RECT client{};               // client rectangle in window coordinates
     RECT restoreRect{};          // normal position while minimised or maximised
     std::string text;
-    LONG_PTR id = 0;             // control identifier (child) or menu handle
+    LONG_PTR id = 0;  // control identifier (child) or menu handle
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
-    std::vector<BYTE> extra;     // cbWndExtra bytes
+    std::vector<BYTE> extra;  // cbWndExtra bytes
     std::map<std::string, HANDLE> properties;
     std::map<ATOM, HANDLE> atomProperties;
     platform::MessageQueue* queue = nullptr;  // queue of the creating thread
@@ -48,7 +48,7 @@ struct Window {
     cairo_region_t* update = nullptr;  // invalid client area, client coordinates
     bool erase = false;                // WM_ERASEBKGND due with the next paint
     bool internalPaint = false;
-    bool frameDirty = false;           // WM_NCPAINT due
+    bool frameDirty = false;  // WM_NCPAINT due
     bool destroying = false;
     bool created = false;
     HICON iconBig = nullptr;
@@ -72,7 +72,7 @@ namespace platform {
 
 HWND InsertWindow(std::unique_ptr<Window> window);
 void RemoveWindow(HWND hwnd);
-std::vector<HWND>& TopLevelWindows(); // in z-order, topmost first
+std::vector<HWND>& TopLevelWindows();  // in z-order, topmost first
 // Current thread's identifier for the window system.
 DWORD CurrentThreadId();
 
@@ -98,4 +98,4 @@ void LinkAtBottom(Window* window);
 // top-level window's).
 void EnsureSurface(Window* window);
 
-} // namespace platform
+}  // namespace platform

@@ -15,14 +15,15 @@ namespace {
 
 std::vector<std::unique_ptr<WindowClass>>& Classes()
 {
-    static auto* classes = new std::vector<std::unique_ptr<WindowClass>>(); // guarded by UserLock()
+    static auto* classes =
+        new std::vector<std::unique_ptr<WindowClass>>();  // guarded by UserLock()
     return *classes;
 }
-ATOM g_nextAtom = 0xC100; // guarded by UserLock()
+ATOM g_nextAtom = 0xC100;  // guarded by UserLock()
 
 void RegisterSystemClasses()
 {
-    static bool done = false; // guarded by UserLock()
+    static bool done = false;  // guarded by UserLock()
     if (done)
         return;
     done = true;
@@ -59,7 +60,7 @@ void RegisterSystemClasses()
     }
 }
 
-} // namespace
+}  // namespace
 
 WindowClass* FindWindowClass(LPCSTR nameOrAtom)
 {
@@ -75,7 +76,7 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom)
     return nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {

@@ -28,7 +28,7 @@ struct WindowClass {
 // classes on first use.
 WindowClass* FindWindowClass(LPCSTR nameOrAtom);
 
-} // namespace platform
+}  // namespace platform
 
 // The class procedures of the system classes, defined with their controls outside the
 // namespace.

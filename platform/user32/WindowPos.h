@@ -14,4 +14,4 @@ void ResetClientRect(Window* window);
 // answer; called without the user lock.
 void AskClientRect(HWND hwnd);
 
-} // namespace platform
+}  // namespace platform

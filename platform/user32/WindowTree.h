@@ -10,4 +10,4 @@ namespace platform {
 // Windows (its queue calls this when the thread ends).
 void DestroyWindowsOfThread(DWORD threadId);
 
-} // namespace platform
+}  // namespace platform

@@ -12,7 +12,7 @@
 namespace platform {
 
 class X11Display : public DisplayDevice {
-  public:
+public:
     // Connects to the server named by DISPLAY; null when there is none.
     static X11Display* Open();
     ~X11Display() override;
@@ -34,9 +34,9 @@ class X11Display : public DisplayDevice {
 
     struct Impl;
 
-  private:
+private:
     explicit X11Display(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -86,7 +86,7 @@ HDROP MakeDropBlock(const std::vector<std::string>& paths, POINT client)
     return reinterpret_cast<HDROP>(block);
 }
 
-} // namespace
+}  // namespace
 
 X11DropTarget::X11DropTarget(Display* display, std::function<HWND(unsigned long)> windowOfX)
     : display_(display), windowOfX_(std::move(windowOfX))
@@ -143,7 +143,7 @@ void X11DropTarget::Position(const XEvent& event)
     reply.xclient.message_type = status_;
     reply.xclient.format = 32;
     reply.xclient.data.l[0] = static_cast<long>(over_);
-    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2; // accepted; keep sending positions
+    reply.xclient.data.l[1] = target_ != nullptr ? 1 | 2 : 2;  // accepted; keep sending positions
     reply.xclient.data.l[4] = target_ != nullptr ? static_cast<long>(actionCopy_) : None;
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);
@@ -235,4 +235,4 @@ std::vector<std::string> X11DropTarget::DosPathsOfUriList(const std::string& lis
     return paths;
 }
 
-} // namespace platform
+}  // namespace platform

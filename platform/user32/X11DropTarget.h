@@ -15,7 +15,7 @@ union _XEvent;
 namespace platform {
 
 class X11DropTarget {
-  public:
+public:
     // windowOfX: the top-level window an X window shows, or null.
     X11DropTarget(_XDisplay* display, std::function<HWND(unsigned long)> windowOfX);
     // Marks an X window as a drop target.
@@ -28,7 +28,7 @@ class X11DropTarget {
     // The files of a "text/uri-list" as Windows paths; local files only.
     static std::vector<std::string> DosPathsOfUriList(const std::string& list);
 
-  private:
+private:
     void Position(const _XEvent& event);
     void Drop(const _XEvent& event);
     void Finish(bool accepted);
@@ -38,10 +38,10 @@ class X11DropTarget {
     unsigned long aware_, enter_, position_, status_, leave_, drop_, finished_, selection_,
         uriList_, actionCopy_, property_;
     // The drag in progress; only the reader thread touches these.
-    unsigned long source_ = 0; // the source's X window
-    unsigned long over_ = 0;   // our X window under the drag
-    HWND target_ = nullptr;    // the window that takes the files, or null
-    POINT point_{};            // screen position of the drop
+    unsigned long source_ = 0;  // the source's X window
+    unsigned long over_ = 0;    // our X window under the drag
+    HWND target_ = nullptr;     // the window that takes the files, or null
+    POINT point_{};             // screen position of the drop
 };
 
-} // namespace platform
+}  // namespace platform

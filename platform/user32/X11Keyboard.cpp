@@ -55,12 +55,12 @@ UINT VirtualKeyOfKeysym(unsigned long keysym)
 unsigned CodePointOfKeysym(unsigned long keysym)
 {
     if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
-        return static_cast<unsigned>(keysym - 0x01000000); // the Unicode key symbols
+        return static_cast<unsigned>(keysym - 0x01000000);  // the Unicode key symbols
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-        return static_cast<unsigned>(keysym); // Latin-1 key symbols are their own code points
+        return static_cast<unsigned>(keysym);  // Latin-1 key symbols are their own code points
     if (keysym == XK_EuroSign)
         return 0x20AC;
     return 0;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -11,4 +11,4 @@ UINT VirtualKeyOfKeysym(unsigned long keysym);
 // The character a key symbol types, or 0 for keys that type nothing.
 unsigned CodePointOfKeysym(unsigned long keysym);
 
-} // namespace platform
+}  // namespace platform

@@ -48,4 +48,4 @@ TEST(QtdControl, RecordBytesAreLittleEndianAtTheirOffsets)
     EXPECT_EQ(0x0B, bytes[284]);
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,10 @@ protected:
         EXPECT_EQ(platform::kernel::LiveTokens(), 0u);
     }
     static std::u16string Fixed(unsigned n) { return DeviceName(QTD_FIXED_DEVICE_PATTERN, n); }
-    static std::u16string CdDvdDevice(unsigned n) { return DeviceName(QTD_CDDVD_DEVICE_PATTERN, n); }
+    static std::u16string CdDvdDevice(unsigned n)
+    {
+        return DeviceName(QTD_CDDVD_DEVICE_PATTERN, n);
+    }
     HANDLE OpenImage(DWORD access, DWORD share)
     {
         return CreateFileA(image_.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -146,8 +149,9 @@ TEST_F(AttachTest, MalformedRecordsAreRefusedAtOnce)
     std::vector<uint8_t> longer(sizeof(MountRecord) + 64, 0xEE);
     MountRecord record = MakeRecord(image_, kDiskSize, ::Fixed);
     memcpy(longer.data(), &record, sizeof(record));
-    EXPECT_EQ(open.Control(IOCTL_QTD_MOUNT, longer.data(), static_cast<ULONG>(longer.size()), 0).status,
-              STATUS_SUCCESS);
+    EXPECT_EQ(
+        open.Control(IOCTL_QTD_MOUNT, longer.data(), static_cast<ULONG>(longer.size()), 0).status,
+        STATUS_SUCCESS);
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
 }
 
@@ -188,7 +192,7 @@ TEST_F(AttachTest, RecordsPlacingTheDiskAtImpossibleOffsetsAreRefusedAtOnce)
         EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "the image was opened";
         CloseHandle(exclusive);
         if (HasFailure())
-            open.Unmount(); // a record that did attach must not spoil the next case
+            open.Unmount();  // a record that did attach must not spoil the next case
     }
     EXPECT_EQ(open.Mount(MakeRecord(image_, kDiskSize, ::Fixed)).status, STATUS_SUCCESS)
         << "the refusals left the device free";
@@ -289,7 +293,8 @@ TEST_F(AttachTest, ReadWriteAttachSharesNothing)
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     DeviceOpen second(Fixed(1));
-    EXPECT_EQ(second.Mount(MakeRecord(image_, kDiskSize, ::Fixed, true)).status, STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(second.Mount(MakeRecord(image_, kDiskSize, ::Fixed, true)).status,
+              STATUS_SHARING_VIOLATION);
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
     other = OpenImage(GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(other, INVALID_HANDLE_VALUE) << "detach closed the file";
@@ -309,7 +314,8 @@ TEST_F(AttachTest, ReadOnlyAttachAdmitsReadersAndASecondReadOnlyAttach)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(second.Mount(MakeRecord(image_, kDiskSize, ::Fixed, true)).status, STATUS_SUCCESS);
     DeviceOpen third(Fixed(2));
-    EXPECT_EQ(third.Mount(MakeRecord(image_, kDiskSize, ::Fixed, false)).status, STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(third.Mount(MakeRecord(image_, kDiskSize, ::Fixed, false)).status,
+              STATUS_SHARING_VIOLATION);
     EXPECT_EQ(first.Unmount().status, STATUS_SUCCESS);
     EXPECT_EQ(second.Unmount().status, STATUS_SUCCESS);
 }
@@ -413,4 +419,4 @@ TEST_F(AttachTest, EachAttachOpensUnderItsOwnSender)
     PsDereferenceImpersonationToken(nobody);
 }
 
-} // namespace
+}  // namespace

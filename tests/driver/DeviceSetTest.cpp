@@ -55,7 +55,10 @@ const ExpectedDevice kDeviceSet[] = {
     {u"CdDvd4", FILE_DEVICE_CD_ROM, FILE_READ_ONLY_DEVICE, 4, TRUE},
 };
 
-std::u16string FullName(const char16_t* name) { return std::u16string(u"\\Device\\Tessaly\\") + name; }
+std::u16string FullName(const char16_t* name)
+{
+    return std::u16string(u"\\Device\\Tessaly\\") + name;
+}
 
 std::vector<std::u16string> CreationOrder(PDRIVER_OBJECT driver)
 {
@@ -110,9 +113,11 @@ TEST_F(DeviceSetTest, WorkersRunAtRealTimePriority)
 {
     LoadedDriver driver;
     ASSERT_EQ(driver.LoadStatus(), STATUS_SUCCESS);
-    for (PDEVICE_OBJECT device = driver.Driver()->DeviceObject; device; device = device->NextDevice) {
+    for (PDEVICE_OBJECT device = driver.Driver()->DeviceObject; device;
+         device = device->NextDevice) {
         auto* thread = static_cast<PKTHREAD>(ExtensionOf(device)->WorkerThread);
-        for (int tries = 0; tries < 1000 && KeQueryPriorityThread(thread) != LOW_REALTIME_PRIORITY; ++tries)
+        for (int tries = 0; tries < 1000 && KeQueryPriorityThread(thread) != LOW_REALTIME_PRIORITY;
+             ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(KeQueryPriorityThread(thread), LOW_REALTIME_PRIORITY);
     }
@@ -133,8 +138,7 @@ const CreationFailure kCreationFailures[] = {
     {"name copy of the second device", Fault::PoolAllocation, 1, STATUS_SUCCESS, 1},
     {"worker of the fourth device", Fault::CreateThread, 3, STATUS_SUCCESS, 3},
     {"worker reference of the third device", Fault::ReferenceObject, 2, STATUS_SUCCESS, 2},
-    {"worker reference of the first device", Fault::ReferenceObject, 0,
-     STATUS_INVALID_HANDLE, 0},
+    {"worker reference of the first device", Fault::ReferenceObject, 0, STATUS_INVALID_HANDLE, 0},
 };
 
 TEST_F(DeviceSetTest, FirstCreationFailureEndsTheSet)
@@ -169,7 +173,8 @@ TEST_F(DeviceSetTest, ExistingDirectoryFailsTheStart)
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &name, 0, nullptr, nullptr);
     HANDLE squatter;
-    ASSERT_EQ(ZwCreateDirectoryObject(&squatter, DIRECTORY_ALL_ACCESS, &attributes), STATUS_SUCCESS);
+    ASSERT_EQ(ZwCreateDirectoryObject(&squatter, DIRECTORY_ALL_ACCESS, &attributes),
+              STATUS_SUCCESS);
     {
         LoadedDriver driver;
         EXPECT_EQ(driver.LoadStatus(), STATUS_OBJECT_NAME_COLLISION);
@@ -190,11 +195,17 @@ TEST_F(DeviceSetTest, EmptyDeviceOpensAndCloses)
 
 TEST_F(DeviceSetTest, EmptyDeviceAnswersNoMediaToAllButAttach)
 {
-    const ULONG codes[] = {
-        static_cast<ULONG>(IOCTL_QTD_UNMOUNT), IOCTL_DISK_GET_DRIVE_GEOMETRY, IOCTL_DISK_GET_LENGTH_INFO,
-        IOCTL_DISK_IS_WRITABLE, IOCTL_DISK_GET_PARTITION_INFO, IOCTL_DISK_GET_DRIVE_LAYOUT_EX,
-        IOCTL_STORAGE_GET_DEVICE_NUMBER, IOCTL_STORAGE_CHECK_VERIFY, IOCTL_DISK_EJECT_MEDIA,
-        0x12345678, 0};
+    const ULONG codes[] = {static_cast<ULONG>(IOCTL_QTD_UNMOUNT),
+                           IOCTL_DISK_GET_DRIVE_GEOMETRY,
+                           IOCTL_DISK_GET_LENGTH_INFO,
+                           IOCTL_DISK_IS_WRITABLE,
+                           IOCTL_DISK_GET_PARTITION_INFO,
+                           IOCTL_DISK_GET_DRIVE_LAYOUT_EX,
+                           IOCTL_STORAGE_GET_DEVICE_NUMBER,
+                           IOCTL_STORAGE_CHECK_VERIFY,
+                           IOCTL_DISK_EJECT_MEDIA,
+                           0x12345678,
+                           0};
     LoadedDriver driver;
     ASSERT_EQ(driver.LoadStatus(), STATUS_SUCCESS);
     for (const char16_t* name : {u"Fixed0", u"Floppy2", u"CdDvd4"}) {
@@ -264,7 +275,8 @@ TEST_F(DeviceSetTest, RequestsRacingAnUnload)
     ASSERT_EQ(driver.LoadStatus(), STATUS_SUCCESS);
     {
         DeviceOpen open(FullName(u"Fixed1"));
-        ASSERT_EQ(open.Mount(MakeRecord(dir.File("disk.img"), 1 << 20, Fixed)).status, STATUS_SUCCESS);
+        ASSERT_EQ(open.Mount(MakeRecord(dir.File("disk.img"), 1 << 20, Fixed)).status,
+                  STATUS_SUCCESS);
     }
     std::atomic<int> completed{0};
     std::atomic<bool> refused{false};
@@ -276,8 +288,8 @@ TEST_F(DeviceSetTest, RequestsRacingAnUnload)
                 DeviceOpen open(FullName(sender % 2 ? u"Fixed1" : u"Floppy0"));
                 if (open.OpenStatus() != STATUS_SUCCESS) {
                     // Refused while the unload runs, or not found once it is over.
-                    EXPECT_THAT(open.OpenStatus(),
-                                testing::AnyOf(STATUS_DELETE_PENDING, STATUS_OBJECT_NAME_NOT_FOUND));
+                    EXPECT_THAT(open.OpenStatus(), testing::AnyOf(STATUS_DELETE_PENDING,
+                                                                  STATUS_OBJECT_NAME_NOT_FOUND));
                     refused.store(true);
                     break;
                 }
@@ -299,4 +311,4 @@ TEST_F(DeviceSetTest, RequestsRacingAnUnload)
     EXPECT_FALSE(platform::kernel::NameExists(FullName(u"Fixed1")));
 }
 
-} // namespace
+}  // namespace

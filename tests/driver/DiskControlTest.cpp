@@ -64,7 +64,8 @@ protected:
                                          WORD kind, bool readOnly = false, UCHAR type = 0x06)
     {
         auto open = std::make_unique<DeviceOpen>(DeviceName(pattern, number));
-        EXPECT_EQ(open->Mount(MakeRecord(image_, length, kind, readOnly, 0, type)).status, STATUS_SUCCESS);
+        EXPECT_EQ(open->Mount(MakeRecord(image_, length, kind, readOnly, 0, type)).status,
+                  STATUS_SUCCESS);
         return open;
     }
 
@@ -88,7 +89,8 @@ const GeometryCase kGeometry[] = {
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 1474560, 80, F3_1Pt44_512, 2, 18, 512},
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 1474560 + 10239, 80, F3_1Pt44_512, 2, 18, 512},
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 1474560 - 10239, 80, F3_1Pt44_512, 2, 18, 512},
-    {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 1474560 + 10240, (1474560 + 10240) / 512 / 16065, RemovableMedia, 255, 63, 512},
+    {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 1474560 + 10240, (1474560 + 10240) / 512 / 16065,
+     RemovableMedia, 255, 63, 512},
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 368640, 40, F5_360_512, 2, 9, 512},
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 358401, 40, F5_360_512, 2, 9, 512},
     {QTD_FLOPPY_DEVICE_PATTERN, Floppy, 358400, 0, RemovableMedia, 255, 63, 512},
@@ -103,13 +105,15 @@ const GeometryCase kGeometry[] = {
     {QTD_FIXED_DEVICE_PATTERN, Removable, 1073741824, 130, RemovableMedia, 255, 63, 512},
     {QTD_CDDVD_DEVICE_PATTERN, CdDvd, 681574400, 162, RemovableMedia, 64, 32, 2048},
     {QTD_FIXED_DEVICE_PATTERN, CdDvd, 681574400, 650, RemovableMedia, 64, 32, 512},
-    {QTD_CDDVD_DEVICE_PATTERN, Fixed, 681574400, 681574400 / 2048 / 16065, FixedMedia, 255, 63, 2048},
+    {QTD_CDDVD_DEVICE_PATTERN, Fixed, 681574400, 681574400 / 2048 / 16065, FixedMedia, 255, 63,
+     2048},
 };
 
 TEST_F(DiskControlTest, GeometryTable)
 {
     for (const GeometryCase& row : kGeometry) {
-        SCOPED_TRACE(testing::Message() << row.pattern << " kind " << row.kind << " length " << row.length);
+        SCOPED_TRACE(testing::Message()
+                     << row.pattern << " kind " << row.kind << " length " << row.length);
         auto open = Attached(row.pattern, 0, row.length, row.kind, true);
         for (ULONG code : {IOCTL_DISK_GET_DRIVE_GEOMETRY, IOCTL_CDROM_GET_DRIVE_GEOMETRY,
                            IOCTL_DISK_GET_MEDIA_TYPES, IOCTL_STORAGE_GET_MEDIA_TYPES}) {
@@ -131,8 +135,7 @@ TEST_F(DiskControlTest, GeometryTable)
     }
 }
 
-template <typename T>
-std::vector<uint8_t> Bytes(const T& value, size_t size = sizeof(T))
+template <typename T> std::vector<uint8_t> Bytes(const T& value, size_t size = sizeof(T))
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
     return std::vector<uint8_t>(bytes, bytes + size);
@@ -246,11 +249,13 @@ TEST_F(DiskControlTest, EveryBufferTooSmallAnswer)
     auto open = Attached(QTD_FIXED_DEVICE_PATTERN, 0, 1 << 20, Fixed);
     for (const SizedCode& sized : codes) {
         for (ULONG length : {0u, 1u, sized.size / 2, sized.size - 1}) {
-            SCOPED_TRACE(testing::Message() << std::hex << sized.code << std::dec << " with " << length);
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << sized.code << std::dec << " with " << length);
             Reply reply = open->Control(sized.code, nullptr, 0, length);
             EXPECT_EQ(reply.status, sized.tooSmall);
             EXPECT_EQ(reply.information, sized.size);
-            EXPECT_EQ(reply.output, std::vector<uint8_t>(length, 0xA5)) << "a short buffer was written";
+            EXPECT_EQ(reply.output, std::vector<uint8_t>(length, 0xA5))
+                << "a short buffer was written";
             EXPECT_EQ(reply.completions, 1);
         }
     }
@@ -287,7 +292,9 @@ TEST_F(DiskControlTest, MountDeviceNameProtocol)
     USHORT reportedLength;
     memcpy(&reportedLength, full.output.data(), 2);
     EXPECT_EQ(reportedLength, nameLength);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(full.output.data() + 2), name.size()), name);
+    EXPECT_EQ(
+        std::u16string(reinterpret_cast<const char16_t*>(full.output.data() + 2), name.size()),
+        name);
     EXPECT_EQ(open->Unmount().status, STATUS_SUCCESS);
 }
 
@@ -353,4 +360,4 @@ TEST_F(DiskControlTest, StatusOnlyCodes)
     EXPECT_EQ(open->Unmount().status, STATUS_SUCCESS);
 }
 
-} // namespace
+}  // namespace

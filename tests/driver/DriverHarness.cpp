@@ -22,9 +22,12 @@ NTSTATUS KeepRequest(PDEVICE_OBJECT device, PIRP irp, PVOID context)
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
-} // namespace
+}  // namespace
 
-const char* DriverFile() { return QTD_DRIVER_FILE; }
+const char* DriverFile()
+{
+    return QTD_DRIVER_FILE;
+}
 
 PendingRequest::~PendingRequest()
 {
@@ -71,7 +74,10 @@ DeviceOpen::DeviceOpen(const std::u16string& name)
     openStatus_ = platform::kernel::OpenDeviceObject(name, &file_);
 }
 
-DeviceOpen::~DeviceOpen() { Close(); }
+DeviceOpen::~DeviceOpen()
+{
+    Close();
+}
 
 NTSTATUS DeviceOpen::Close()
 {
@@ -147,14 +153,22 @@ Reply DeviceOpen::Mount(const MountRecord& record)
     return Control(IOCTL_QTD_MOUNT, &record, sizeof(record), 0);
 }
 
-Reply DeviceOpen::Unmount() { return Control(IOCTL_QTD_UNMOUNT); }
+Reply DeviceOpen::Unmount()
+{
+    return Control(IOCTL_QTD_UNMOUNT);
+}
 
 LoadedDriver::LoadedDriver()
 {
-    status_ = platform::kernel::LoadDriver(DriverFile(), u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Tessaly", &driver_);
+    status_ = platform::kernel::LoadDriver(
+        DriverFile(), u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Tessaly",
+        &driver_);
 }
 
-LoadedDriver::~LoadedDriver() { Unload(); }
+LoadedDriver::~LoadedDriver()
+{
+    Unload();
+}
 
 NTSTATUS LoadedDriver::Unload()
 {
@@ -171,7 +185,10 @@ AlignedBuffer::AlignedBuffer(size_t size) : size_(size)
     memset(data_, 0, size);
 }
 
-AlignedBuffer::~AlignedBuffer() { free(data_); }
+AlignedBuffer::~AlignedBuffer()
+{
+    free(data_);
+}
 
 std::u16string DeviceName(const char* pattern, unsigned number)
 {
@@ -203,4 +220,4 @@ MountRecord MakeRecord(const std::string& unixPath, LONGLONG diskLength, WORD dr
     return record;
 }
 
-} // namespace driver_test
+}  // namespace driver_test

@@ -114,4 +114,4 @@ MountRecord MakeRecord(const std::string& unixPath, LONGLONG diskLength, WORD dr
 
 const char* DriverFile();
 
-} // namespace driver_test
+}  // namespace driver_test

@@ -65,7 +65,8 @@ struct MarkerCase {
 };
 
 const MarkerCase kMarkerCases[] = {
-    {"third block of a 4096-byte read", QTD_FIXED_DEVICE_PATTERN, 1024, 'x', false, STATUS_UNRECOGNIZED_MEDIA},
+    {"third block of a 4096-byte read", QTD_FIXED_DEVICE_PATTERN, 1024, 'x', false,
+     STATUS_UNRECOGNIZED_MEDIA},
     {"first block", QTD_FIXED_DEVICE_PATTERN, 0, 0, false, STATUS_UNRECOGNIZED_MEDIA},
     {"last block", QTD_FIXED_DEVICE_PATTERN, 3584, 0, false, STATUS_UNRECOGNIZED_MEDIA},
     {"not at a 512-byte step", QTD_FIXED_DEVICE_PATTERN, 1024 + 100, 0, false, STATUS_SUCCESS},
@@ -137,7 +138,8 @@ TEST_F(RequestQueueTest, WritesStayWithinThePartition)
     std::string path = PatternImage("partitioned.img", kFile);
     const std::vector<uint8_t> original = testing_support::ReadWholeFile(path);
     DeviceOpen open(Fixed0());
-    ASSERT_EQ(open.Mount(MakeRecord(path, kLength, Fixed, false, kOffset, 0x07)).status, STATUS_SUCCESS);
+    ASSERT_EQ(open.Mount(MakeRecord(path, kLength, Fixed, false, kOffset, 0x07)).status,
+              STATUS_SUCCESS);
     AlignedBuffer data(1024);
     memset(data.Data(), 0xC3, 1024);
     struct {
@@ -145,11 +147,11 @@ TEST_F(RequestQueueTest, WritesStayWithinThePartition)
         ULONG length;
         NTSTATUS status;
     } writes[] = {
-        {kLength - 512, 512, STATUS_SUCCESS},            // the last sector
-        {kLength - 1024, 1024, STATUS_SUCCESS},          // ends exactly at DiskLength
+        {kLength - 512, 512, STATUS_SUCCESS},             // the last sector
+        {kLength - 1024, 1024, STATUS_SUCCESS},           // ends exactly at DiskLength
         {kLength - 512, 1024, STATUS_INVALID_PARAMETER},  // ends beyond it
         {kLength, 512, STATUS_INVALID_PARAMETER},
-        {-512, 512, STATUS_INVALID_PARAMETER},           // before the disk
+        {-512, 512, STATUS_INVALID_PARAMETER},  // before the disk
         {0x7FFFFFFFFFFFFE00LL, 512, STATUS_INVALID_PARAMETER},
     };
     std::vector<uint8_t> expected = original;
@@ -190,7 +192,8 @@ TEST_F(RequestQueueTest, ReadsAreNotBoundedByTheDiskLength)
     EXPECT_EQ(memcmp(buffer.Data(), original.data() + 6144, 2048), 0);
     memset(buffer.Data(), 0x5A, 512);
     EXPECT_EQ(open.Write(buffer.Data(), 512, 65536).status, STATUS_SUCCESS);
-    EXPECT_EQ(testing_support::ReadWholeFile(path).size(), 65536u + 512) << "the write lengthened the file";
+    EXPECT_EQ(testing_support::ReadWholeFile(path).size(), 65536u + 512)
+        << "the write lengthened the file";
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
 }
 
@@ -266,7 +269,8 @@ TEST_F(RequestQueueTest, ArrivalOrderAcrossConcurrentSenders)
                 memset(slot, sender * kRounds + round + 1, 512);
                 LONGLONG offset = sender * 4096;
                 pending.push_back(open.StartTransfer(IRP_MJ_WRITE, slot, 512, offset));
-                pending.push_back(open.StartTransfer(IRP_MJ_READ, in.Data() + 512 * round, 512, offset));
+                pending.push_back(
+                    open.StartTransfer(IRP_MJ_READ, in.Data() + 512 * round, 512, offset));
             }
             for (auto& request : pending) {
                 Reply reply = request->Wait();
@@ -283,4 +287,4 @@ TEST_F(RequestQueueTest, ArrivalOrderAcrossConcurrentSenders)
     EXPECT_EQ(open.Unmount().status, STATUS_SUCCESS);
 }
 
-} // namespace
+}  // namespace

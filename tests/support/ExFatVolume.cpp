@@ -35,7 +35,7 @@ std::string AttachLoopDevice(const std::string& image)
     return device;
 }
 
-} // namespace
+}  // namespace
 
 ExFatVolume::ExFatVolume(const std::string& folder, int sizeMiB)
     : image_(folder + "/exfat.img"), mountPoint_(folder + "/exfat")
@@ -62,4 +62,4 @@ ExFatVolume::~ExFatVolume()
         Shell("losetup -d '" + loopDevice_ + "' 2>/dev/null");
 }
 
-} // namespace testing_support
+}  // namespace testing_support

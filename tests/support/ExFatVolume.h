@@ -28,4 +28,4 @@ private:
     bool mounted_ = false;
 };
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -55,4 +55,4 @@ void FillableVolume::Empty()
     unlink(Filler().c_str());
 }
 
-} // namespace testing_support
+}  // namespace testing_support

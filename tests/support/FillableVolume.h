@@ -34,4 +34,4 @@ private:
     int error_ = 0;
 };
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -17,7 +17,7 @@ int RefusingAnswer(UINT type)
     }
 }
 
-} // namespace
+}  // namespace
 
 int RecordingPrompt::MessageBox(const char* text, UINT type)
 {
@@ -99,4 +99,4 @@ std::vector<UINT> RecordingSink::Events() const
     return events_;
 }
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -76,4 +76,4 @@ private:
     std::vector<UINT> events_;  // guarded by lock_
 };
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -52,7 +52,7 @@ private:
     bool allEndedCleanly_ = true;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -68,8 +68,8 @@ pid_t FlockHolder(const struct stat& file)
             sscanf(line.c_str(), "%*[^:]: %15s %15s %15s %d %x:%x:%llu", kind, mode, access, &pid,
                    &major, &minor, &inode) != 7)
             continue;
-        if (std::string(kind) == "FLOCK" && inode == file.st_ino &&
-            major == major(file.st_dev) && minor == minor(file.st_dev))
+        if (std::string(kind) == "FLOCK" && inode == file.st_ino && major == major(file.st_dev) &&
+            minor == minor(file.st_dev))
             return pid;
     }
     return 0;
@@ -94,7 +94,7 @@ void ForgetCachedState()
     platform::Hive::CloseProcessHives();
 }
 
-} // namespace
+}  // namespace
 
 bool StopSessionHost(const std::string& runtimeFolder)
 {
@@ -142,10 +142,19 @@ bool TestSession::End()
     return hostEnded;
 }
 
-void ShareSessionAcrossSuite() { g_suiteShares = true; }
+void ShareSessionAcrossSuite()
+{
+    g_suiteShares = true;
+}
 
-bool SuiteSharesSession() { return g_suiteShares; }
+bool SuiteSharesSession()
+{
+    return g_suiteShares;
+}
 
-void EndSuiteSharing() { g_suiteShares = false; }
+void EndSuiteSharing()
+{
+    g_suiteShares = false;
+}
 
-} // namespace testing_support
+}  // namespace testing_support

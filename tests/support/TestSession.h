@@ -51,4 +51,4 @@ bool SuiteSharesSession();
 // Forgets the request at the end of a suite.
 void EndSuiteSharing();
 
-} // namespace testing_support
+}  // namespace testing_support

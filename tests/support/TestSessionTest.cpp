@@ -212,4 +212,4 @@ TEST_F(OwnSessions, TheTestsPrefixIsNotTheSuites)
     EXPECT_TRUE(Exists(suitePrefix_)) << "the suite's session lasts until the suite ends";
 }
 
-} // namespace
+}  // namespace

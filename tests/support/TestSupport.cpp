@@ -36,7 +36,10 @@ TempDir::TempDir()
     chmod(path_.c_str(), 0755);
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir()
+{
+    RemoveTree(path_);
+}
 
 PrivateRuntime::PrivateRuntime()
 {
@@ -77,7 +80,7 @@ void MakeFoldersWritable(const std::filesystem::path& folder)
             MakeFoldersWritable(entry->path());
 }
 
-} // namespace
+}  // namespace
 
 void RemoveTree(const std::string& path)
 {
@@ -93,7 +96,8 @@ void RemoveTree(const std::string& path)
 void WriteTestFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
@@ -194,4 +198,4 @@ bool HaveProgram(const char* name)
                  " || test -x /sbin/" + name);
 }
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -68,4 +68,4 @@ bool Shell(const std::string& command);
 // True when the program is on PATH (tests of real tools skip without them).
 bool HaveProgram(const char* name);
 
-} // namespace testing_support
+}  // namespace testing_support

@@ -38,7 +38,7 @@ std::string RecordJson(const MountRecord& record)
         .Line();
 }
 
-} // namespace
+}  // namespace
 
 int RunAnalyze(int argc, char** argv)
 {

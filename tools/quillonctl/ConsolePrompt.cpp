@@ -25,13 +25,11 @@ int ConsolePrompt::MessageBox(const char* text, UINT type)
             return IDOK;
         unanswered_ = true;
         return IDCANCEL;
-    default:
-        return IDOK;
+    default: return IDOK;
     }
 }
 
-bool ConsolePartitionChooser::ChoosePartition(const std::string (&entryTexts)[4],
-                                              int* chosenEntry)
+bool ConsolePartitionChooser::ChoosePartition(const std::string (&entryTexts)[4], int* chosenEntry)
 {
     asked_ = true;
     // The offered lines are the entries that are not unallocated, in the order the

@@ -12,7 +12,7 @@ namespace {
 
 const char kUsage[] = "create [--allocate] [--yes] PATH NUMBER UNIT";
 
-} // namespace
+}  // namespace
 
 int RunCreate(int argc, char** argv)
 {

@@ -15,7 +15,7 @@ namespace {
 
 const char kUsage[] = "mount [--read-only] [--partition N] DRIVE IMAGE";
 
-} // namespace
+}  // namespace
 
 int RunMount(int argc, char** argv)
 {

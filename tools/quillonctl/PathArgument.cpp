@@ -93,7 +93,7 @@ bool ToWindowsPath(const char* argument, std::string* path)
     return status != STATUS_OBJECT_NAME_INVALID;
 }
 
-} // namespace
+}  // namespace
 
 bool ImagePathArgument(const char* argument, std::string* path)
 {

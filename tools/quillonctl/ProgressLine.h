@@ -10,7 +10,9 @@
 
 class ProgressLine : public IUserPrompt {
 public:
-    ProgressLine(ConsolePrompt& prompt, bool onTerminal) : prompt_(prompt), onTerminal_(onTerminal) {}
+    ProgressLine(ConsolePrompt& prompt, bool onTerminal) : prompt_(prompt), onTerminal_(onTerminal)
+    {
+    }
 
     // The worker's message boxes: the line is cleared first and drawn again later.
     int MessageBox(const char* text, UINT type) override;

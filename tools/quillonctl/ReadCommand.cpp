@@ -102,7 +102,7 @@ int CopyRange(OperationPrompt& report, HANDLE device, const std::string& drive,
     return kExitSuccess;
 }
 
-} // namespace
+}  // namespace
 
 int RunRead(int argc, char** argv)
 {
@@ -132,7 +132,8 @@ int RunRead(int argc, char** argv)
     }
     if (offset > size.length) {
         CloseHandle(device);
-        return report.Fail(kExitFailed, 0, "Failed to read %s at offset %llu: the drive ends at %llu.",
+        return report.Fail(kExitFailed, 0,
+                           "Failed to read %s at offset %llu: the drive ends at %llu.",
                            drive.c_str(), static_cast<unsigned long long>(offset),
                            static_cast<unsigned long long>(size.length));
     }
@@ -143,7 +144,8 @@ int RunRead(int argc, char** argv)
     void* buffer = nullptr;
     if (posix_memalign(&buffer, 4096, chunk) != 0) {
         CloseHandle(device);
-        return report.Fail(kExitFailed, ERROR_NOT_ENOUGH_MEMORY, "Failed to read %s.", drive.c_str());
+        return report.Fail(kExitFailed, ERROR_NOT_ENOUGH_MEMORY, "Failed to read %s.",
+                           drive.c_str());
     }
     int status =
         CopyRange(report, device, drive, size, offset, end, static_cast<uint8_t*>(buffer), chunk);

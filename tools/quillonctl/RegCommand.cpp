@@ -17,13 +17,15 @@
 
 namespace {
 
-const char kUsage[] = "reg query KEY [/v NAME | /ve]\n"
-                      "       quillonctl reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-                      "       quillonctl reg delete KEY [/v NAME | /ve] [/f]\n"
-                      "       quillonctl reg export KEY FILE\n"
-                      "  TYPE: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (DATA split at \\0), REG_DWORD,\n"
-                      "        REG_BINARY (DATA in hex digits)";
-const char kNotFound[] = "ERROR: The system was unable to find the specified registry key or value.\n";
+const char kUsage[] =
+    "reg query KEY [/v NAME | /ve]\n"
+    "       quillonctl reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "       quillonctl reg delete KEY [/v NAME | /ve] [/f]\n"
+    "       quillonctl reg export KEY FILE\n"
+    "  TYPE: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (DATA split at \\0), REG_DWORD,\n"
+    "        REG_BINARY (DATA in hex digits)";
+const char kNotFound[] =
+    "ERROR: The system was unable to find the specified registry key or value.\n";
 // How often an enumeration measures a key again when an entry outgrew the room it made
 // (another process changed the key meanwhile).
 const int kMeasureAttempts = 4;
@@ -272,8 +274,7 @@ std::string DataText(const Value& value)
     char number[24];
     switch (value.type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-        return TextUpToZero(value.data);
+    case REG_EXPAND_SZ: return TextUpToZero(value.data);
     case REG_DWORD:
         if (value.data.size() != 4)
             break;
@@ -296,8 +297,7 @@ std::string DataText(const Value& value)
         }
         return text;
     }
-    default:
-        break;
+    default: break;
     }
     return HexDigits(value.data);
 }
@@ -405,8 +405,7 @@ bool EncodeData(DWORD type, const std::string& text, std::vector<BYTE>* data)
             data->push_back(byte);
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -630,8 +629,8 @@ LONG ExportKey(HKEY root, const std::string& rootName, const std::string& path, 
         text->Value(value);
     }
     for (const std::string& subKey : subKeys) {
-        result = ExportKey(root, rootName, path.empty() ? subKey : path + "\\" + subKey, text,
-                           refusal);
+        result =
+            ExportKey(root, rootName, path.empty() ? subKey : path + "\\" + subKey, text, refusal);
         if (result != ERROR_SUCCESS)
             return result;
     }
@@ -674,7 +673,7 @@ int Export(const KeyName& name, const char* file)
     return kExitSuccess;
 }
 
-} // namespace
+}  // namespace
 
 int RunReg(int argc, char** argv)
 {

@@ -22,7 +22,10 @@ constexpr int kPollMs = 20;  // how soon a Ctrl-C is seen
 
 volatile sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int)
+{
+    interrupted = 1;
+}
 
 // Ctrl-C sets the flag for the main loop while the command runs.
 class InterruptGuard {
@@ -70,7 +73,7 @@ INT_PTR RunProgress(ProgressTask& task, ProgressEventQueue& events, ProgressLine
     }
 }
 
-} // namespace
+}  // namespace
 
 int RunShrink(int argc, char** argv)
 {

@@ -33,7 +33,7 @@ int PrintHelp(FILE* out)
     return out == stdout ? kExitSuccess : kExitUsage;
 }
 
-} // namespace
+}  // namespace
 
 int Usage(const char* line)
 {

@@ -31,4 +31,4 @@ bool CompileOrReport(ResourceCompiler& compiler, const std::string& script)
     return true;
 }
 
-} // namespace rc
+}  // namespace rc

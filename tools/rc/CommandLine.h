@@ -10,7 +10,7 @@
 namespace rc {
 
 struct CommandLine {
-    std::vector<std::string> includes; // from -I dir or -Idir
+    std::vector<std::string> includes;  // from -I dir or -Idir
     std::vector<std::string> operands;
 };
 
@@ -19,4 +19,4 @@ CommandLine ParseCommandLine(int argc, char** argv);
 // Compiles the script; false after printing the error (file:line: error: ...).
 bool CompileOrReport(ResourceCompiler& compiler, const std::string& script);
 
-} // namespace rc
+}  // namespace rc

@@ -25,7 +25,7 @@ void WriteData(size_t index, const std::vector<uint8_t>& data, std::ostringstrea
     for (size_t k = 0; k < data.size(); ++k)
         out << (k % kBytesPerLine == 0 ? "\n    " : "") << static_cast<int>(data[k]) << ",";
     if (data.empty())
-        out << "0"; // C++ has no empty arrays
+        out << "0";  // C++ has no empty arrays
     out << "\n};\n";
 }
 
@@ -40,7 +40,7 @@ void WriteEntries(const std::vector<CompiledResource>& resources, std::ostringst
     out << "};\n\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string GenerateCpp(const std::vector<CompiledResource>& resources,
                         const std::string& scriptName)
@@ -56,4 +56,4 @@ std::string GenerateCpp(const std::vector<CompiledResource>& resources,
     return out.str();
 }
 
-} // namespace rc::detail
+}  // namespace rc::detail

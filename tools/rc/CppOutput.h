@@ -12,4 +12,4 @@ namespace rc::detail {
 std::string GenerateCpp(const std::vector<CompiledResource>& resources,
                         const std::string& scriptName);
 
-} // namespace rc::detail
+}  // namespace rc::detail

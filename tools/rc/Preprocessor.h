@@ -14,7 +14,7 @@
 namespace rc::detail {
 
 class Preprocessor {
-  public:
+public:
     explicit Preprocessor(std::vector<std::string> includeDirs);
 
     // Appends the tokens of the script's active lines; throws CompileError naming the file
@@ -32,7 +32,7 @@ class Preprocessor {
     // The replacement text of a macro, or nullptr when it is not defined.
     const std::string* Replacement(const std::string& name) const;
 
-  private:
+private:
     struct Directive;
     class Conditionals;
 
@@ -41,7 +41,7 @@ class Preprocessor {
     void Include(const Directive& directive, bool headerOnly, std::vector<Token>* out, int depth);
 
     std::vector<std::string> includeDirs_;
-    std::map<std::string, std::string> macros_; // name -> replacement text
+    std::map<std::string, std::string> macros_;  // name -> replacement text
 };
 
-} // namespace rc::detail
+}  // namespace rc::detail

@@ -22,7 +22,7 @@ INT_PTR CALLBACK PreviewProc(HWND, UINT message, WPARAM, LPARAM)
     return message == WM_INITDIALOG;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@
 namespace rc {
 
 class CompileError : public std::runtime_error {
-  public:
+public:
     CompileError(const std::string& file, int line, const std::string& message)
         : std::runtime_error(file + ":" + std::to_string(line) + ": error: " + message), file(file),
           line(line)
@@ -39,4 +39,4 @@ struct CompiledResource {
     std::vector<uint8_t> data;
 };
 
-} // namespace rc
+}  // namespace rc

@@ -28,4 +28,4 @@ std::string ResourceCompiler::GenerateCpp(const std::string& scriptName) const
     return detail::GenerateCpp(parsed_.resources, scriptName);
 }
 
-} // namespace rc
+}  // namespace rc

@@ -16,7 +16,7 @@
 namespace rc {
 
 class ResourceCompiler {
-  public:
+public:
     explicit ResourceCompiler(std::vector<std::string> includeDirs = {});
     // Compiles a script; throws CompileError. Macros stay defined for the next script.
     void CompileFile(const std::string& path);
@@ -26,9 +26,9 @@ class ResourceCompiler {
     // C++ source defining the resources and registering them at start-up.
     std::string GenerateCpp(const std::string& scriptName) const;
 
-  private:
+private:
     detail::Preprocessor preprocessor_;
     detail::ParsedResources parsed_;
 };
 
-} // namespace rc
+}  // namespace rc

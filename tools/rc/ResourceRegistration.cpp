@@ -26,4 +26,4 @@ ResourceRegistration::~ResourceRegistration()
     UnregisterResourceTable(entries_.data());
 }
 
-} // namespace rc
+}  // namespace rc

@@ -13,15 +13,15 @@
 namespace rc {
 
 class ResourceRegistration {
-  public:
+public:
     explicit ResourceRegistration(const std::vector<CompiledResource>& resources);
     ~ResourceRegistration();
     ResourceRegistration(const ResourceRegistration&) = delete;
     ResourceRegistration& operator=(const ResourceRegistration&) = delete;
 
-  private:
-    std::vector<std::string> names_; // backing store of the string names
+private:
+    std::vector<std::string> names_;  // backing store of the string names
     std::vector<ResourceEntry> entries_;
 };
 
-} // namespace rc
+}  // namespace rc

@@ -21,7 +21,7 @@ struct DialogControl {
     int16_t x = 0, y = 0, cx = 0, cy = 0;
     uint32_t id = 0;
     ResourceId className;
-    bool hasTextString = false; // the text is a string; else a resource (an icon's name)
+    bool hasTextString = false;  // the text is a string; else a resource (an icon's name)
     std::u16string textString;
     ResourceId text;
 };
@@ -42,15 +42,15 @@ struct DialogTemplate {
     std::optional<ResourceId> menu;
     std::optional<ResourceId> windowClass;
     std::u16string caption;
-    std::optional<DialogFont> font; // the parser sets DS_SETFONT with it
+    std::optional<DialogFont> font;  // the parser sets DS_SETFONT with it
     std::vector<DialogControl> controls;
 };
 
 struct MenuItem {
-    uint16_t flags = 0; // MF_ flags; MF_POPUP makes it a pop-up; the writer adds MF_END
-    uint16_t id = 0;    // a command's identifier; a separator has 0 and no text
+    uint16_t flags = 0;  // MF_ flags; MF_POPUP makes it a pop-up; the writer adds MF_END
+    uint16_t id = 0;     // a command's identifier; a separator has 0 and no text
     std::u16string text;
-    std::vector<MenuItem> items; // a pop-up's items
+    std::vector<MenuItem> items;  // a pop-up's items
 };
 
 // Identifier and text of the strings of one block (identifiers block*16-16 to block*16-1).
@@ -79,4 +79,4 @@ bool SplitIconFile(const std::vector<uint8_t>& file, uint16_t firstId, IconResou
 bool BitmapFromFile(const std::vector<uint8_t>& file, std::vector<uint8_t>* out,
                     std::string* problem);
 
-} // namespace rc::detail
+}  // namespace rc::detail

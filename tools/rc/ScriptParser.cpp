@@ -106,7 +106,7 @@ struct Style {
 };
 
 class ScriptParser {
-  public:
+public:
     ScriptParser(std::vector<Token> tokens, const Preprocessor& preprocessor, ParsedResources* out)
         : tokens_(std::move(tokens)), preprocessor_(preprocessor), out_(out)
     {
@@ -122,7 +122,7 @@ class ScriptParser {
         AddStringBlocks();
     }
 
-  private:
+private:
     // The token stream ---------------------------------------------------------------------
 
     const Token& Peek() const { return tokens_[std::min(at_, tokens_.size() - 1)]; }
@@ -733,19 +733,19 @@ class ScriptParser {
         out_->resources.push_back(CompiledResource{type, name, std::move(data)});
     }
 
-    std::vector<Token> tokens_; // ends with an End token
+    std::vector<Token> tokens_;  // ends with an End token
     size_t at_ = 0;
     const Preprocessor& preprocessor_;
     ParsedResources* out_;
-    std::set<std::string> expanding_;         // macros being expanded, which may not recur
-    std::map<uint16_t, StringBlock> strings_; // by block number
+    std::set<std::string> expanding_;          // macros being expanded, which may not recur
+    std::map<uint16_t, StringBlock> strings_;  // by block number
 };
 
-} // namespace
+}  // namespace
 
 void ParseScript(std::vector<Token> tokens, const Preprocessor& preprocessor, ParsedResources* out)
 {
     ScriptParser(std::move(tokens), preprocessor, out).Run();
 }
 
-} // namespace rc::detail
+}  // namespace rc::detail

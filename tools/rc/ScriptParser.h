@@ -16,11 +16,11 @@ namespace rc::detail {
 // What parsing builds up over the scripts one compiler reads.
 struct ParsedResources {
     std::vector<CompiledResource> resources;
-    uint16_t nextIconId = 1; // icon images are numbered in the order they are read
+    uint16_t nextIconId = 1;  // icon images are numbered in the order they are read
 };
 
 // Parses one script's tokens into *out; the script's string table blocks follow its
 // other resources. Throws CompileError.
 void ParseScript(std::vector<Token> tokens, const Preprocessor& preprocessor, ParsedResources* out);
 
-} // namespace rc::detail
+}  // namespace rc::detail

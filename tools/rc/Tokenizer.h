@@ -11,8 +11,8 @@ namespace rc::detail {
 
 struct Token {
     enum Kind { Identifier, Number, String, Punct, End } kind;
-    std::string text; // a string's value with its escapes resolved; else the source text
-    long value = 0;   // a number's value
+    std::string text;  // a string's value with its escapes resolved; else the source text
+    long value = 0;    // a number's value
     std::string file;
     int line = 0;
 };
@@ -24,4 +24,4 @@ void Tokenize(const std::string& text, const std::string& file, int line, std::v
 // Decodes a string token's text; throws CompileError naming file and line on bad UTF-8.
 std::u16string Utf8ToUtf16(const std::string& s, const std::string& file, int line);
 
-} // namespace rc::detail
+}  // namespace rc::detail

@@ -30,9 +30,9 @@ protected:
 TEST_F(RegistryKeyTest, CreateFormatsThePathAndOpensWithFullAccess)
 {
     HKEY direct;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Test", 0, KEY_READ,
-                            &direct),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Test", 0, KEY_READ, &direct),
+        ERROR_SUCCESS);
     RegCloseKey(direct);
     EXPECT_EQ(key_.WriteDword("Written", 7), ERROR_SUCCESS);
     RegistryKey again;
@@ -183,4 +183,4 @@ TEST(RegistryKeyWithoutKey, EveryCallFailsAndReadsGiveDefaults)
         << "a failed open creates nothing";
 }
 
-} // namespace
+}  // namespace

@@ -15,9 +15,9 @@ TEST(DriveNames, OnlyALetterAndAColonIsADriveName)
         const char* name;
         bool isDrive;
     } cases[] = {
-        {"E:", true}, {"e:", true},   {"A:", true},  {"z:", true},   {"E", false},
-        {"1:", false}, {"[:", false}, {"@:", false}, {"EE:", false}, {"E:\\", false},
-        {"", false},  {nullptr, false},
+        {"E:", true},   {"e:", true},    {"A:", true},  {"z:", true},
+        {"E", false},   {"1:", false},   {"[:", false}, {"@:", false},
+        {"EE:", false}, {"E:\\", false}, {"", false},   {nullptr, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.isDrive, IsDriveName(c.name)) << (c.name ? c.name : "(null)");
@@ -50,10 +50,8 @@ TEST(DriveNames, DeviceNamesOfEachKindAndTheirNumbers)
         WORD kind;
         const char* name2;
     } cases[] = {
-        {Fixed, "\\Device\\Tessaly\\Fixed2"},
-        {Floppy, "\\Device\\Tessaly\\Floppy2"},
-        {CdDvd, "\\Device\\Tessaly\\CdDvd2"},
-        {Removable, "\\Device\\Tessaly\\Fixed2"},
+        {Fixed, "\\Device\\Tessaly\\Fixed2"}, {Floppy, "\\Device\\Tessaly\\Floppy2"},
+        {CdDvd, "\\Device\\Tessaly\\CdDvd2"}, {Removable, "\\Device\\Tessaly\\Fixed2"},
         {Ram, "\\Device\\Tessaly\\Fixed2"},
     };
     for (const auto& c : cases) {
@@ -88,4 +86,4 @@ TEST(DriveNames, DriverDrivesAreTheLettersOnTheDriversDevicesInLetterOrder)
     EXPECT_EQ("\\??\\C:\\images", target.substr(0, target.find('\0')));
 }
 
-} // namespace
+}  // namespace

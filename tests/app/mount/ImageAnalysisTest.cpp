@@ -42,7 +42,10 @@ struct Image {
         bytes[offset] = value;
         return *this;
     }
-    Image& Word(size_t offset, uint16_t value) { return Byte(offset, value & 0xFF).Byte(offset + 1, value >> 8); }
+    Image& Word(size_t offset, uint16_t value)
+    {
+        return Byte(offset, value & 0xFF).Byte(offset + 1, value >> 8);
+    }
     Image& Dword(size_t offset, uint32_t value)
     {
         return Word(offset, value & 0xFFFF).Word(offset + 2, value >> 16);
@@ -50,7 +53,10 @@ struct Image {
     Image& Partition(int index, uint8_t type, uint32_t first, uint32_t count, uint8_t boot = 0)
     {
         size_t entry = 446 + 16 * index;
-        return Byte(entry, boot).Byte(entry + 4, type).Dword(entry + 8, first).Dword(entry + 12, count);
+        return Byte(entry, boot)
+            .Byte(entry + 4, type)
+            .Dword(entry + 8, first)
+            .Dword(entry + 12, count);
     }
     Image& MbrSignature() { return Byte(510, 0x55).Byte(511, 0xAA); }
     Image& Iso(uint16_t blockSize, uint32_t blocks)
@@ -157,7 +163,8 @@ TEST_F(ImageAnalysisTest, SizeRuleAtEveryFloppyWindowEdge)
             ASSERT_EQ(ANALYZE_OK, Analyze(path)) << size;
             SCOPED_TRACE(size);
             ExpectRecord(0, static_cast<LONGLONG>(size), 0, floppy ? Floppy : Fixed, 0);
-            EXPECT_EQ("Failed to detect drive type for " + path + (floppy ? kFloppyGuess : kFixedGuess),
+            EXPECT_EQ("Failed to detect drive type for " + path +
+                          (floppy ? kFloppyGuess : kFixedGuess),
                       OnlyMessage());
             EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), prompt_.Shown()[0].type);
         }
@@ -184,7 +191,8 @@ TEST_F(ImageAnalysisTest, BootSectorsAndFileSystems)
         {"NTFS", Image(10485760).Text(3, "NTFS    "), Fixed, 0x07},
         {"media F8 only", Image(1474560).Byte(21, 0xF8), Fixed, 0},
         // A boot sector decides before a partition table in the same sector.
-        {"FAT16 with MBR", Image(33554432).Byte(21, 0xF8).Text(54, "FAT16").MbrSignature(), Fixed, 0x04},
+        {"FAT16 with MBR", Image(33554432).Byte(21, 0xF8).Text(54, "FAT16").MbrSignature(), Fixed,
+         0x04},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +233,10 @@ TEST_F(ImageAnalysisTest, RawCdSectorsAreNotRecognised)
 
 TEST_F(ImageAnalysisTest, OnePartitionMountsWithoutAsking)
 {
-    Image(64 << 20).MbrSignature().Partition(1, 0x06, 2048, 100000, 0x80).Write(temp_.File("disk.img"));
+    Image(64 << 20)
+        .MbrSignature()
+        .Partition(1, 0x06, 2048, 100000, 0x80)
+        .Write(temp_.File("disk.img"));
     ASSERT_EQ(ANALYZE_OK, Analyze(Path("disk.img")));
     EXPECT_EQ(0, chooser_.asked);
     ExpectRecord(2048LL * 512, 100000LL * 512, 0, Fixed, 0x06);
@@ -269,8 +280,11 @@ TEST_F(ImageAnalysisTest, FourPartitionsWithTheirTypeNames)
 
 TEST_F(ImageAnalysisTest, CancelledChooserIsSilent)
 {
-    Image(64 << 20).MbrSignature().Partition(0, 0x06, 63, 10).Partition(1, 0x06, 128, 10).Write(
-        temp_.File("disk.img"));
+    Image(64 << 20)
+        .MbrSignature()
+        .Partition(0, 0x06, 63, 10)
+        .Partition(1, 0x06, 128, 10)
+        .Write(temp_.File("disk.img"));
     chooser_.answer = -1;
     EXPECT_EQ(ANALYZE_CANCELLED, Analyze(Path("disk.img")));
     EXPECT_TRUE(prompt_.Shown().empty());
@@ -296,8 +310,10 @@ TEST_F(ImageAnalysisTest, ABadBootIndicatorIsNoPartitionTable)
 
 TEST_F(ImageAnalysisTest, LargePartitionOffsetsInSixtyFourBits)
 {
-    Image(5368709120ULL + 4096).MbrSignature().Partition(0, 0x07, 10485760, 16777216).Write(
-        temp_.File("big.img"));
+    Image(5368709120ULL + 4096)
+        .MbrSignature()
+        .Partition(0, 0x07, 10485760, 16777216)
+        .Write(temp_.File("big.img"));
     ASSERT_EQ(ANALYZE_OK, Analyze(Path("big.img")));
     ExpectRecord(5368709120LL, 8589934592LL, 0, Fixed, 0x07);
 }
@@ -367,7 +383,7 @@ TEST_F(ImageAnalysisTest, OffsetInfoBlocksWhoseOffsetsGiveNoLength)
         uint64_t start;
         uint64_t end;
         int result;
-        const char* refusal; // nullptr: taken, DiskLength = end - start
+        const char* refusal;  // nullptr: taken, DiskLength = end - start
     } cases[] = {
         {"end before start", 8192, 512, ANALYZE_BAD_OFFSET_INFO, kBackwards},
         {"end one before start", 1, 0, ANALYZE_BAD_OFFSET_INFO, kBackwards},
@@ -414,7 +430,7 @@ TEST_F(ImageAnalysisTest, FailedReadsAndSeeks)
         Fault fault;
         unsigned skip;
         int result;
-        std::string message; // before the path; empty: no failure
+        std::string message;  // before the path; empty: no failure
         std::string reason;
     } cases[] = {
         {"head read of a plain image", "disk.img", Fault::ReadFault, 0, ANALYZE_READ_FAILED,
@@ -463,13 +479,14 @@ TEST_F(ImageAnalysisTest, FilesThatCannotBeOpened)
     prompt_.Clear();
     std::string folder = "Z:" + temp_.Path();
     EXPECT_EQ(ANALYZE_OPEN_FAILED, Analyze(folder));
-    EXPECT_EQ("Failed to open " + folder + ".\n\nAccess is denied. (error: 0x00000005)", OnlyMessage());
+    EXPECT_EQ("Failed to open " + folder + ".\n\nAccess is denied. (error: 0x00000005)",
+              OnlyMessage());
 
     prompt_.Clear();
     std::string held = temp_.File("held.img");
     Image(1474560).Write(held);
-    HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     EXPECT_EQ(ANALYZE_OPEN_FAILED, Analyze("Z:" + held)) << "the analysis opens without sharing";
     EXPECT_EQ(32u, error_.code);
@@ -613,7 +630,9 @@ TEST_F(ImageAnalysisTest, NamesThatDoNotConvertToUnicodeUnchangedAreRefused)
         const char* lookalike;  // what the driver's conversion would open
     } cases[] = {
         {"bad\xFF\xFE.img", "bad\xEF\xBF\xBD\xEF\xBF\xBD.img"},
-        {"a\xC0\xAF" "b.img", "a/b.img"},
+        {"a\xC0\xAF"
+         "b.img",
+         "a/b.img"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -674,4 +693,4 @@ TEST_F(ImageAnalysisTest, AnOverlongPathIsRefusedBeforeTheFileIsTouched)
               OnlyMessage());
 }
 
-} // namespace
+}  // namespace

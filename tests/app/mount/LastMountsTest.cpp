@@ -41,12 +41,15 @@ TEST(LastMountsWriterTest, ExamplesOfTheFormat)
 
     LastMountsWriter one;
     one.Append("F:", "C:\\images\\disc.iso", TRUE);
-    EXPECT_EQ(Bytes(one), BYTES("F:\0C:\\images\\disc.iso\0" "1\0\0"));
+    EXPECT_EQ(Bytes(one), BYTES("F:\0C:\\images\\disc.iso\0"
+                                "1\0\0"));
 
     LastMountsWriter two;
     two.Append("E:", "C:\\a.img", TRUE);
     two.Append("G:", "D:\\b.img", FALSE);
-    EXPECT_EQ(Bytes(two), BYTES("E:\0C:\\a.img\0" "1\0G:\0D:\\b.img\0" "0\0\0"));
+    EXPECT_EQ(Bytes(two), BYTES("E:\0C:\\a.img\0"
+                                "1\0G:\0D:\\b.img\0"
+                                "0\0\0"));
 }
 
 TEST(LastMountsWriterTest, TwentySixDrivesWithLongPathsRoundTrip)
@@ -78,18 +81,42 @@ TEST(LastMountsReaderTest, WalkCases)
     };
     const Case cases[] = {
         {"empty value", "", {}},
-        {"first byte zero", BYTES("\0E:\0p\0" "1\0\0"), {}},
-        {"two entries", BYTES("E:\0p1\0" "1\0G:\0p2\0" "0\0\0"),
+        {"first byte zero",
+         BYTES("\0E:\0p\0"
+               "1\0\0"),
+         {}},
+        {"two entries",
+         BYTES("E:\0p1\0"
+               "1\0G:\0p2\0"
+               "0\0\0"),
          {"E:", "p1", "1", "G:", "p2", "0"}},
         {"flag read-only only when it starts with 1",
-         BYTES("E:\0p\0" "10\0F:\0q\0" "yes\0G:\0r\0\0\0"),
+         BYTES("E:\0p\0"
+               "10\0F:\0q\0"
+               "yes\0G:\0r\0\0\0"),
          {"E:", "p", "1", "F:", "q", "0", "G:", "r", "0"}},
-        {"no final zero", BYTES("E:\0p\0" "1\0"), {"E:", "p", "1"}},
-        {"ends inside the flag", BYTES("E:\0p\0" "1\0F:\0q\0" "1"), {"E:", "p", "1"}},
-        {"ends inside the path", BYTES("E:\0p\0" "0\0F:\0qq"), {"E:", "p", "0"}},
-        {"ends inside the drive", BYTES("E:\0p\0" "0\0F"), {"E:", "p", "0"}},
+        {"no final zero",
+         BYTES("E:\0p\0"
+               "1\0"),
+         {"E:", "p", "1"}},
+        {"ends inside the flag",
+         BYTES("E:\0p\0"
+               "1\0F:\0q\0"
+               "1"),
+         {"E:", "p", "1"}},
+        {"ends inside the path",
+         BYTES("E:\0p\0"
+               "0\0F:\0qq"),
+         {"E:", "p", "0"}},
+        {"ends inside the drive",
+         BYTES("E:\0p\0"
+               "0\0F"),
+         {"E:", "p", "0"}},
         {"single unterminated string", "E:", {}},
-        {"stops at the zero after a flag", BYTES("E:\0p\0" "1\0\0G:\0q\0" "0\0\0"),
+        {"stops at the zero after a flag",
+         BYTES("E:\0p\0"
+               "1\0\0G:\0q\0"
+               "0\0\0"),
          {"E:", "p", "1"}},
     };
     for (const Case& c : cases) {
@@ -144,4 +171,4 @@ TEST(LastMountsValueTest, StoreAndLoadThroughTheSettingsKey)
     free(buffer);
 }
 
-} // namespace
+}  // namespace

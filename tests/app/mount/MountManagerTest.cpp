@@ -46,11 +46,13 @@ TEST_F(MountManagerTest, FreeDevicesFollowTheLinksOfEachKind)
     Link("E:", "\\Device\\Tessaly\\Fixed1");
     Link("G:", "\\Device\\Tessaly\\CdDvd2");
     EXPECT_EQ("\\Device\\Tessaly\\Fixed2", manager_.FindFreeDevice(Fixed));
-    EXPECT_EQ("\\Device\\Tessaly\\Fixed2", manager_.FindFreeDevice(Removable)) << "any other kind is Fixed";
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed2", manager_.FindFreeDevice(Removable))
+        << "any other kind is Fixed";
     EXPECT_EQ("\\Device\\Tessaly\\Floppy0", manager_.FindFreeDevice(Floppy));
     EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", manager_.FindFreeDevice(CdDvd));
     ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION, "E:", nullptr));
-    EXPECT_EQ("\\Device\\Tessaly\\Fixed1", manager_.FindFreeDevice(Fixed)) << "a freed number is reused";
+    EXPECT_EQ("\\Device\\Tessaly\\Fixed1", manager_.FindFreeDevice(Fixed))
+        << "a freed number is reused";
     Link("E:", "\\Device\\Tessaly\\Fixed1");
     Link("H:", "\\Device\\Tessaly\\Fixed2");
     Link("I:", "\\Device\\Tessaly\\Fixed3");
@@ -67,12 +69,14 @@ TEST_F(MountManagerTest, ALetterWithADefinitionIsInUse)
     std::string image = FloppyImage();
     for (const char* drive : {"C:", "K:"}) {
         prompt_.Clear();
-        EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage(drive, image.c_str(), &record_, FALSE)) << drive;
+        EXPECT_EQ(MOUNT_DRIVE_IN_USE, manager_.MountImage(drive, image.c_str(), &record_, FALSE))
+            << drive;
         ASSERT_EQ(2u, prompt_.Shown().size()) << "the size note, then the refusal";
         EXPECT_EQ(std::string(drive) + " is already being used.", prompt_.Texts()[1]);
     }
     char targets[256];
-    EXPECT_EQ(strlen("\\Device\\Tessaly\\Fixed3") + 2, QueryDosDeviceA("K:", targets, sizeof(targets)))
+    EXPECT_EQ(strlen("\\Device\\Tessaly\\Fixed3") + 2,
+              QueryDosDeviceA("K:", targets, sizeof(targets)))
         << "K: keeps its one definition";
 }
 
@@ -95,8 +99,9 @@ TEST_F(MountManagerTest, BadDriveNamesAndFailedAnalysesChangeNothing)
         EXPECT_EQ(MOUNT_BAD_DRIVE_NAME, manager_.MountImage(drive, "Z:\\none.img", &record_, FALSE))
             << drive;
         ASSERT_EQ(1u, prompt_.Shown().size());
-        EXPECT_EQ(std::string(drive) + " is not a drive name.\nA drive name is a letter from A to Z "
-                                       "followed by a colon.",
+        EXPECT_EQ(std::string(drive) +
+                      " is not a drive name.\nA drive name is a letter from A to Z "
+                      "followed by a colon.",
                   prompt_.Texts()[0]);
     }
     prompt_.Clear();
@@ -110,8 +115,9 @@ TEST_F(MountManagerTest, UnmountingAnUnknownLetterFailsToOpen)
 {
     EXPECT_EQ(UNMOUNT_OPEN_FAILED, manager_.UnmountDrive("Q:"));
     ASSERT_EQ(1u, prompt_.Shown().size());
-    EXPECT_EQ("Failed to open Q:.\n\nThe system cannot find the file specified. (error: 0x00000002)",
-              prompt_.Texts()[0]);
+    EXPECT_EQ(
+        "Failed to open Q:.\n\nThe system cannot find the file specified. (error: 0x00000002)",
+        prompt_.Texts()[0]);
 }
 
 TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
@@ -124,4 +130,4 @@ TEST_F(MountManagerTest, LeftoverDrivesAreOnlyThoseOfTheDriver)
     EXPECT_TRUE(Defined("R:")) << "only the driver's letters are tried";
 }
 
-} // namespace
+}  // namespace

@@ -241,4 +241,4 @@ TEST_F(AppSettingsTest, SaveCreatesAMissingRunKey)
     EXPECT_EQ(Stored(kRun, "Quillon").second, RunData(path_) + '\0');
 }
 
-} // namespace
+}  // namespace

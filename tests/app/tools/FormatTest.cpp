@@ -44,8 +44,12 @@ TEST(FormatSize, OrdinaryMode)
 TEST(FormatSize, WholeKilobyteMode)
 {
     const SizeCase cases[] = {
-        {0, "0 B"},          {1023, "1023 B"},         {1024, "1 kB"},
-        {1535, "1 kB"},      {1474560, "1440 kB"},     {1073741824, "1048576 kB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1 kB"},
+        {1535, "1 kB"},
+        {1474560, "1440 kB"},
+        {1073741824, "1048576 kB"},
         {~0ULL, "18014398509481983 kB"},
     };
     for (const SizeCase& c : cases)
@@ -55,10 +59,11 @@ TEST(FormatSize, WholeKilobyteMode)
 TEST(FormatRate, OneDecimalPerSecond)
 {
     const SizeCase cases[] = {
-        {0, "0 B/s"},           {1023, "1023 B/s"},      {1024, "1.0 kB/s"},
-        {1048575, "1024.0 kB/s"}, {751616, "734.0 kB/s"}, {1126, "1.1 kB/s"},
-        {1075, "1.0 kB/s"},     {1076, "1.1 kB/s"},      // 1.0498 and 1.0508
-        {1088, "1.1 kB/s"},     // exactly 1.0625: first dropped digit 6
+        {0, "0 B/s"},           {1023, "1023 B/s"},
+        {1024, "1.0 kB/s"},     {1048575, "1024.0 kB/s"},
+        {751616, "734.0 kB/s"}, {1126, "1.1 kB/s"},
+        {1075, "1.0 kB/s"},     {1076, "1.1 kB/s"},  // 1.0498 and 1.0508
+        {1088, "1.1 kB/s"},                          // exactly 1.0625: first dropped digit 6
         {1587, "1.5 kB/s"},     {1ULL << 30, "1.0 GB/s"},
     };
     for (const SizeCase& c : cases)
@@ -155,4 +160,4 @@ TEST(FormatError, ANewFailureOverwritesTheRecord)
     EXPECT_EQ("second", record.text);
 }
 
-} // namespace
+}  // namespace

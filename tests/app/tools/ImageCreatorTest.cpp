@@ -44,7 +44,10 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-std::string TemporaryOf(const std::string& path) { return path + CREATE_TEMPORARY_SUFFIX; }
+std::string TemporaryOf(const std::string& path)
+{
+    return path + CREATE_TEMPORARY_SUFFIX;
+}
 
 void MapDrive(const std::string& name, const std::string& folder)
 {
@@ -71,11 +74,25 @@ TEST(MediaDescriptor, FloppyWindowsAreStrictOnBothSides)
         LONGLONG size;
         BYTE descriptor;
     } cases[] = {
-        {1440 * kKiB, 0xF0}, {1420 * kKiB, 0xF0}, {1454080, 0xF0}, {1430 * kKiB, 0xF0},
-        {1450 * kKiB, 0xF8}, {1484800, 0xF8},     {360 * kKiB, 0xFD}, {370 * kKiB, 0xF8},
-        {720 * kKiB, 0xF9},  {800 * kKiB, 0xF9},  {1200 * kKiB, 0xF9}, {1680 * kKiB, 0xF0},
-        {1024 * kKiB, 0xF8}, {0, 0xF8},           {-1, 0xF8},          {4LL << 30, 0xF8},
-        {(4LL << 30) + 1440 * kKiB, 0xF8},        {LLONG_MAX, 0xF8},   {LLONG_MIN, 0xF8},
+        {1440 * kKiB, 0xF0},
+        {1420 * kKiB, 0xF0},
+        {1454080, 0xF0},
+        {1430 * kKiB, 0xF0},
+        {1450 * kKiB, 0xF8},
+        {1484800, 0xF8},
+        {360 * kKiB, 0xFD},
+        {370 * kKiB, 0xF8},
+        {720 * kKiB, 0xF9},
+        {800 * kKiB, 0xF9},
+        {1200 * kKiB, 0xF9},
+        {1680 * kKiB, 0xF0},
+        {1024 * kKiB, 0xF8},
+        {0, 0xF8},
+        {-1, 0xF8},
+        {4LL << 30, 0xF8},
+        {(4LL << 30) + 1440 * kKiB, 0xF8},
+        {LLONG_MAX, 0xF8},
+        {LLONG_MIN, 0xF8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.descriptor, MediaDescriptorForSize(c.size)) << "size " << c.size;
@@ -169,7 +186,8 @@ protected:
                RecordingPrompt& prompt)
     {
         ImageCreator creator(error_, prompt);
-        std::string windowsPath = !path.empty() && path[0] == '/' ? testing_support::WindowsPath(path) : path;
+        std::string windowsPath =
+            !path.empty() && path[0] == '/' ? testing_support::WindowsPath(path) : path;
         return creator.CreateImage(windowsPath.c_str(), number, unit, allocateAll);
     }
 
@@ -184,8 +202,12 @@ TEST_F(CreateImageTest, MakesASparseImageOfTheSizeWithItsBootSector)
         const char* unit;
         LONGLONG size;
     } cases[] = {
-        {"1", "GB", 1073741824}, {"1440", "kB", 1440 * kKiB}, {"360", "kB", 360 * kKiB},
-        {"1", "MB", 1048576},    {"", "kB", 0},               {"5", "TB", 0},
+        {"1", "GB", 1073741824},
+        {"1440", "kB", 1440 * kKiB},
+        {"360", "kB", 360 * kKiB},
+        {"1", "MB", 1048576},
+        {"", "kB", 0},
+        {"5", "TB", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.number << " " << c.unit);
@@ -236,7 +258,9 @@ TEST_F(CreateImageTest, ExistingFileIsReplacedOnlyOnYes)
         BOOL allocateAll = FALSE;
         EXPECT_EQ(CREATE_NOT_REPLACED, Create(path, "1", "MB", &allocateAll, prompt));
         ASSERT_EQ(1u, prompt.Shown().size());
-        EXPECT_EQ(testing_support::WindowsPath(path) + " already exists.\nDo you want to replace it?", prompt.Shown()[0].text);
+        EXPECT_EQ(testing_support::WindowsPath(path) +
+                      " already exists.\nDo you want to replace it?",
+                  prompt.Shown()[0].text);
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), prompt.Shown()[0].type);
         EXPECT_EQ("old contents", testing_support::FileContents(path));
     }
@@ -336,7 +360,8 @@ TEST_F(CreateImageTest, FailuresNameTheCallAndLeaveNoFile)
         std::string message;
     } cases[] = {
         {"a folder", temp_.File("folder"), "1", CREATE_OPEN_FAILED,
-         "Failed to create " + testing_support::WindowsPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+         "Failed to create " + testing_support::WindowsPath(temp_.File("folder")) +
+             ".\n\nAccess is denied. (error: 0x00000005)"},
         {"a missing folder", temp_.File("none/a.img"), "1", CREATE_OPEN_FAILED,
          "Failed to create " + testing_support::WindowsPath(temp_.File("none")) + "\\a.img" +
              ".\n\nThe system cannot find the path specified. (error: 0x00000003)"},
@@ -344,7 +369,8 @@ TEST_F(CreateImageTest, FailuresNameTheCallAndLeaveNoFile)
          "Failed to set size for " + testing_support::WindowsPath(temp_.File("neg.img")) +
              ".\n\nAn attempt was made to move the file pointer before the beginning of the "
              "file. (error: 0x00000083)"},
-        {"a size beyond any file", temp_.File("huge.img"), "99999999999999999999", CREATE_EOF_FAILED,
+        {"a size beyond any file", temp_.File("huge.img"), "99999999999999999999",
+         CREATE_EOF_FAILED,
          "Failed to set EOF for " + testing_support::WindowsPath(temp_.File("huge.img")) +
              ".\n\nThe file size exceeds the limit allowed and cannot be saved. (error: "
              "0x000000DF)"},
@@ -420,9 +446,9 @@ TEST_F(CreateImageTest, ATargetThatCannotGoStopsBeforeAnythingIsWritten)
     std::string path = temp_.File("held.img");
     WriteTestFile(path, "old contents");
     std::string windowsPath = testing_support::WindowsPath(path);
-    HANDLE holder = CreateFileA(windowsPath.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE holder =
+        CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     RecordingPrompt prompt({IDYES});
     BOOL allocateAll = TRUE;
@@ -765,4 +791,4 @@ TEST_F(NonSparseVolumeTest, SpaceCheckRunsAfterYesAndKeepsTheOldFile)
     EXPECT_EQ("old contents", testing_support::FileContents(volume_.File("a.img")));
 }
 
-} // namespace
+}  // namespace

@@ -38,9 +38,9 @@ TEST(TimeSpan, HoursMinutesSecondsWithDaysDropped)
         ULONGLONG seconds;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},     {59, "00:00:59"},      {61, "00:01:01"},
-        {3600, "01:00:00"},  {86399, "23:59:59"},   {86400, "00:00:00"},
-        {90000, "01:00:00"}, {90061, "01:01:01"},   {~0ULL, "07:00:15"},
+        {0, "00:00:00"},     {59, "00:00:59"},    {61, "00:01:01"},
+        {3600, "01:00:00"},  {86399, "23:59:59"}, {86400, "00:00:00"},
+        {90000, "01:00:00"}, {90061, "01:01:01"}, {~0ULL, "07:00:15"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, FormatTimeSpan(c.seconds)) << c.seconds;
@@ -63,10 +63,12 @@ TEST(ProgressFigures, WorkedExamples)
          "00:00:10 elapsed / 00:00:00 remaining"},
         {"90061 s remaining", 1000, 90152061, 1000, 0, 1000, "1000 B of 85.98 MB", "1000 B/s",
          "00:00:01 elapsed / 01:01:01 remaining"},
-        {"empty file", 0, 0, 1, 100, 0, "0 B of 0 B", "0 B/s", "00:00:00 elapsed / 00:00:00 remaining"},
-        {"a file that grew", 3 * kMiB, 2 * kMiB, 1000, 100, 3 * kMiB, "3.00 MB of 2.00 MB", "3.0 MB/s",
-         "00:00:01 elapsed / 00:00:00 remaining"},
-        {"half", 50, 100, 1, 50, 50000, "50 B of 100 B", "48.8 kB/s", "00:00:00 elapsed / 00:00:00 remaining"},
+        {"empty file", 0, 0, 1, 100, 0, "0 B of 0 B", "0 B/s",
+         "00:00:00 elapsed / 00:00:00 remaining"},
+        {"a file that grew", 3 * kMiB, 2 * kMiB, 1000, 100, 3 * kMiB, "3.00 MB of 2.00 MB",
+         "3.0 MB/s", "00:00:01 elapsed / 00:00:00 remaining"},
+        {"half", 50, 100, 1, 50, 50000, "50 B of 100 B", "48.8 kB/s",
+         "00:00:00 elapsed / 00:00:00 remaining"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,4 +239,4 @@ TEST(ProgressTask, WorkerCancelledFromTheInterfaceThread)
               seen);
 }
 
-} // namespace
+}  // namespace

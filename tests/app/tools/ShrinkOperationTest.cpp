@@ -128,7 +128,8 @@ TEST_F(ShrinkTest, KeepsTheContentsAndFreesWhatDigHolesFrees)
     ASSERT_EQ(blocks + 3, events.size());
     EXPECT_EQ(static_cast<UINT>(PROGRESS_STARTED), events.front());
     EXPECT_EQ(static_cast<UINT>(PROGRESS_FINISHING), events.back());
-    EXPECT_EQ(blocks + 1, static_cast<size_t>(std::count(events.begin(), events.end(), PROGRESS_ADVANCED)));
+    EXPECT_EQ(blocks + 1,
+              static_cast<size_t>(std::count(events.begin(), events.end(), PROGRESS_ADVANCED)));
     EXPECT_EQ(original.size(), meter_.Processed());
     EXPECT_EQ(original.size(), meter_.Total());
 }
@@ -139,7 +140,8 @@ TEST_F(ShrinkTest, AllZeroFileBecomesOneHole)
     WriteTestFile(path, std::string(10 * kMiB, '\0'));
     ASSERT_EQ(SHRINK_OK, Shrink(testing_support::WindowsPath(path)));
     EXPECT_EQ(0u, Allocated(path));
-    testing_support::ExpectSameBytes(std::string(10 * kMiB, '\0'), testing_support::FileContents(path));
+    testing_support::ExpectSameBytes(std::string(10 * kMiB, '\0'),
+                                     testing_support::FileContents(path));
 }
 
 TEST_F(ShrinkTest, EmptyFileShowsTheSameSizeBeforeAndAfter)
@@ -172,17 +174,21 @@ TEST_F(ShrinkTest, FailuresNameTheStepAndPostNoFinishing)
         int result;
         std::string message;
     } cases[] = {
-        {"missing file", testing_support::WindowsPath(temp_.File("missing.img")), SHRINK_SIZE_ON_DISK_FAILED,
-         "Failed to get size on disk for " + testing_support::WindowsPath(temp_.File("missing.img")) +
+        {"missing file", testing_support::WindowsPath(temp_.File("missing.img")),
+         SHRINK_SIZE_ON_DISK_FAILED,
+         "Failed to get size on disk for " +
+             testing_support::WindowsPath(temp_.File("missing.img")) +
              ".\n\nThe system cannot find the file specified. (error: 0x00000002)"},
         {"held without sharing", testing_support::WindowsPath(held), SHRINK_OPEN_FAILED,
          "Failed to open " + testing_support::WindowsPath(held) +
              ".\n\nThe process cannot access the file because it is being used by another "
              "process. (error: 0x00000020)"},
         {"a folder", testing_support::WindowsPath(temp_.File("folder")), SHRINK_OPEN_FAILED,
-         "Failed to open " + testing_support::WindowsPath(temp_.File("folder")) + ".\n\nAccess is denied. (error: 0x00000005)"},
+         "Failed to open " + testing_support::WindowsPath(temp_.File("folder")) +
+             ".\n\nAccess is denied. (error: 0x00000005)"},
         {"read-only file", testing_support::WindowsPath(readOnly), SHRINK_OPEN_FAILED,
-         "Failed to open " + testing_support::WindowsPath(readOnly) + ".\n\nAccess is denied. (error: 0x00000005)"},
+         "Failed to open " + testing_support::WindowsPath(readOnly) +
+             ".\n\nAccess is denied. (error: 0x00000005)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +236,8 @@ TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
         std::string path = temp_.File(std::string(c.name) + ".img");
         std::string original = std::string(3 * kMiB, 'x') + std::string(2 * kMiB, '\0');
         WriteTestFile(path, original);
-        std::string expected = c.grow ? original + std::string(kMiB, 'y') : original.substr(0, 4 * kMiB);
+        std::string expected =
+            c.grow ? original + std::string(kMiB, 'y') : original.substr(0, 4 * kMiB);
         RecordingPrompt prompt;
         RecordingSink sink;
         sink.onEvent = [&](UINT event, int advanced) {
@@ -239,7 +246,8 @@ TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
             int fd = open(path.c_str(), O_WRONLY);
             ASSERT_GE(fd, 0);
             if (c.grow)
-                ASSERT_EQ(static_cast<ssize_t>(kMiB), pwrite(fd, std::string(kMiB, 'y').data(), kMiB, 5 * kMiB));
+                ASSERT_EQ(static_cast<ssize_t>(kMiB),
+                          pwrite(fd, std::string(kMiB, 'y').data(), kMiB, 5 * kMiB));
             else
                 ASSERT_EQ(0, ftruncate(fd, 4 * kMiB));
             close(fd);
@@ -247,7 +255,8 @@ TEST_F(ShrinkTest, FileThatChangesSizeMeanwhileIsLeftAlone)
         ShrinkOperation operation(error_, prompt, meter_, sink, cancel_);
         EXPECT_EQ(SHRINK_SIZE_CHANGED, operation.Run(testing_support::WindowsPath(path).c_str()));
         ASSERT_EQ(1u, prompt.Shown().size());
-        EXPECT_EQ("The size of " + testing_support::WindowsPath(path) + " changed while it was being shrunk.",
+        EXPECT_EQ("The size of " + testing_support::WindowsPath(path) +
+                      " changed while it was being shrunk.",
                   prompt.Shown()[0].text);
         testing_support::ExpectSameBytes(expected, testing_support::FileContents(path));
     }
@@ -283,10 +292,10 @@ TEST_F(ShrinkTest, FailsAtTheSparseMarkAReadOrAZeroedRange)
         Fault fault;
         unsigned skip;
         int result;
-        const char* message; // before the path
+        const char* message;  // before the path
         std::string reason;
-        int advanced;    // PROGRESS_ADVANCED events posted
-        Regions regions; // the data regions afterwards
+        int advanced;     // PROGRESS_ADVANCED events posted
+        Regions regions;  // the data regions afterwards
     } cases[] = {
         {"sparse mark refused", Fault::SetSparse, 0, SHRINK_SPARSE_FAILED, "Failed to make ",
          "\n\nIncorrect function. (error: 0x00000001)", 0, kNoneZeroed},
@@ -305,7 +314,7 @@ TEST_F(ShrinkTest, FailsAtTheSparseMarkAReadOrAZeroedRange)
         SCOPED_TRACE(c.name);
         std::string path = temp_.File("image.img");
         WriteTestFile(path, original);
-        Allocated(path); // the data on disk, so every region is allocated
+        Allocated(path);  // the data on disk, so every region is allocated
         ASSERT_EQ(kNoneZeroed, DataRegions(path));
         std::string windowsPath = testing_support::WindowsPath(path);
         RecordingPrompt prompt;
@@ -346,7 +355,8 @@ TEST_F(ShrinkTest, VolumeWithoutSparseFilesRefusesTheMark)
     ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("Failed to make X:\\a.img sparse.\n\nIncorrect function. (error: 0x00000001)",
               prompt_.Shown()[0].text);
-    testing_support::ExpectSameBytes(std::string(kMiB, '\0'), testing_support::FileContents(volume.File("a.img")));
+    testing_support::ExpectSameBytes(std::string(kMiB, '\0'),
+                                     testing_support::FileContents(volume.File("a.img")));
 }
 
-} // namespace
+}  // namespace

@@ -86,11 +86,15 @@ TEST(ZeroRunScanner, EdgeCasesOfTheRule)
         {"run across a block boundary",
          Pieces({{kData, kBlock - 300}, {kZeros, 600}, {kData, 10}}),
          {{kBlock - 300, kBlock + 300}}},
-        {"511 across a block boundary", Pieces({{kData, kBlock - 200}, {kZeros, 511}, {kData, 1}}), {}},
-        {"run over a whole block", Pieces({{kData, 5}, {kZeros, 2 * kBlock}, {kData, 5}}),
+        {"511 across a block boundary",
+         Pieces({{kData, kBlock - 200}, {kZeros, 511}, {kData, 1}}),
+         {}},
+        {"run over a whole block",
+         Pieces({{kData, 5}, {kZeros, 2 * kBlock}, {kData, 5}}),
          {{5, 2 * kBlock + 5}}},
         {"block ends with zeros, next starts with data",
-         Pieces({{kData, kBlock - 700}, {kZeros, 700}, {kData, 10}}), {{kBlock - 700, kBlock}}},
+         Pieces({{kData, kBlock - 700}, {kZeros, 700}, {kData, 10}}),
+         {{kBlock - 700, kBlock}}},
         {"empty file", {}, {}},
         {"a zero file shorter than a chunk", Pieces({{kZeros, 3}}), {{0, 3}}},
         {"leading run", Pieces({{kZeros, 512}, {kData, 1}}), {{0, 512}}},
@@ -105,8 +109,8 @@ TEST(ZeroRunScanner, EdgeCasesOfTheRule)
 TEST(ZeroRunScanner, AgreesWithTheByteRuleForAnyBlockSplit)
 {
     std::mt19937 random(20261218);
-    const size_t lengths[] = {1, 2, 7, 8, 9, 63, 64, 65, 255, 256, 257, 510, 511, 512, 513,
-                              767, 768, 1023, 1024, 4095, 4096, 70000};
+    const size_t lengths[] = {1,   2,   7,   8,   9,   63,  64,   65,   255,  256,  257,
+                              510, 511, 512, 513, 767, 768, 1023, 1024, 4095, 4096, 70000};
     for (int round = 0; round < 300; ++round) {
         std::vector<BYTE> file;
         size_t pieces = 1 + random() % 40;
@@ -129,7 +133,8 @@ TEST(ZeroRunScanner, AgreesWithTheByteRuleForAnyBlockSplit)
 
 TEST(ZeroRunScanner, StopsWhenZeroingFails)
 {
-    std::vector<BYTE> file = Pieces({{kData, 1}, {kZeros, 600}, {kData, 1}, {kZeros, 600}, {kData, 1}});
+    std::vector<BYTE> file =
+        Pieces({{kData, 1}, {kZeros, 600}, {kData, 1}, {kZeros, 600}, {kData, 1}});
     RangeList list;
     list.failAt = 1;
     ZeroRunScanner scanner(list);
@@ -138,4 +143,4 @@ TEST(ZeroRunScanner, StopsWhenZeroingFails)
     EXPECT_EQ(ZeroRunScanner::kNoRun, scanner.OpenRunStart());
 }
 
-} // namespace
+}  // namespace

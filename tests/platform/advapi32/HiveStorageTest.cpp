@@ -112,9 +112,9 @@ TEST(HiveStorageTest, TwoProcessesWriteTheSameKeyAtOnce)
     EXPECT_EQ(names.size(), static_cast<size_t>(2 * kCount + 1));
     EXPECT_TRUE(names.count("W0-299") && names.count("W1-299") && names.count("Shared"));
     DWORD shared = 0, size = 4;
-    ASSERT_EQ(RegQueryValueExA(key, "Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&shared),
-                               &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueExA(key, "Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&shared), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(shared, static_cast<DWORD>(kCount - 1));
     RegCloseKey(key);
 }
@@ -163,8 +163,8 @@ TEST(HiveStorageTest, WriterKilledInTheMiddleOfWritingLeavesAReadableHive)
         if (testing_support::HaveProgram("sqlite3")) {
             testing_support::TempDir scratch;
             std::string out = scratch.File("check");
-            ASSERT_TRUE(testing_support::Shell("sqlite3 '" + file + "' 'PRAGMA integrity_check' > '" +
-                                               out + "'"));
+            ASSERT_TRUE(testing_support::Shell("sqlite3 '" + file +
+                                               "' 'PRAGMA integrity_check' > '" + out + "'"));
             std::vector<BYTE> check = testing_support::ReadWholeFile(out);
             EXPECT_EQ(std::string(check.begin(), check.end()), "ok\n");
         }
@@ -203,8 +203,8 @@ TEST(HiveStorageTest, ThreadsOfOneProcessShareTheHive)
             for (DWORD i = 0; i < 100; ++i) {
                 std::string name = "T" + std::to_string(t);
                 DWORD back = 0, size = 4;
-                if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4) !=
-                        ERROR_SUCCESS ||
+                if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i),
+                                   4) != ERROR_SUCCESS ||
                     RegQueryValueExA(key, name.c_str(), nullptr, nullptr,
                                      reinterpret_cast<BYTE*>(&back), &size) != ERROR_SUCCESS ||
                     back != i)
@@ -253,7 +253,7 @@ TEST(HiveStorageTest, DamagedHiveIsReportedAndSetAsideNotDeleted)
     ASSERT_FALSE(aside.empty());
     std::vector<BYTE> kept = testing_support::ReadWholeFile(RegistryFolder() + "/" + aside);
     EXPECT_TRUE(std::string(kept.begin(), kept.end()) == garbage) << "the damaged bytes are kept";
-    EXPECT_FALSE(asideLog.empty()) << "the stale log went with the damaged file; " \
+    EXPECT_FALSE(asideLog.empty()) << "the stale log went with the damaged file; "
                                    << testing::PrintToString(FilesIn(RegistryFolder()));
 }
 
@@ -277,9 +277,9 @@ TEST(HiveStorageTest, ChildInheritingAnOpenHiveUsesItsOwnConnection)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     DWORD value = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Child", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                               &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExA(key, "Child", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(value, 2u);
     RegCloseKey(key);
 }
@@ -349,4 +349,4 @@ TEST(HiveStorageTest, AHiveOnAFullDiskIsReadWithoutWritingAndWrittenOnceThereIsR
     EXPECT_TRUE(created);
 }
 
-} // namespace
+}  // namespace

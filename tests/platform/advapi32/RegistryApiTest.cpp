@@ -101,8 +101,10 @@ TEST_F(RegistryApiTest, QueryArgumentErrors)
     Set("V", REG_DWORD, std::string(4, '\0'));
     BYTE data[4];
     DWORD size = 4, reserved = 0;
-    EXPECT_EQ(RegQueryValueExA(key_, "V", nullptr, nullptr, data, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegQueryValueExA(key_, "V", &reserved, nullptr, data, &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key_, "V", nullptr, nullptr, data, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key_, "V", &reserved, nullptr, data, &size),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryValueExA(key_, "Missing", nullptr, nullptr, data, &size),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegQueryValueExA(key_, "V", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
@@ -117,8 +119,8 @@ TEST_F(RegistryApiTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling)
     Set("MixedCase", REG_DWORD, std::string("\x01\0\0\0", 4));
     Set("MIXEDCASE", REG_DWORD, std::string("\x02\0\0\0", 4));
     DWORD value = 0, size = 4;
-    ASSERT_EQ(RegQueryValueExA(key_, "mixedcase", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(&value), &size),
+    ASSERT_EQ(RegQueryValueExA(key_, "mixedcase", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                               &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 2u);
     char name[64];
@@ -136,8 +138,8 @@ TEST_F(RegistryApiTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling)
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     RegCloseKey(sub);
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\registryapitest\\CHILD", 0, nullptr,
-                              0, KEY_ALL_ACCESS, nullptr, &sub, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\registryapitest\\CHILD", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &sub, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     length = sizeof(name);
@@ -174,10 +176,8 @@ TEST_F(RegistryApiTest, ReadAccessRefusesWrites)
     RegCloseKey(reader);
 
     HKEY writer;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey, 0, KEY_SET_VALUE, &writer),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryValueExA(writer, "V", nullptr, nullptr, nullptr, &size),
-              ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey, 0, KEY_SET_VALUE, &writer), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(writer, "V", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
     char name[16];
     DWORD length = sizeof(name);
     EXPECT_EQ(RegEnumValueA(writer, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
@@ -228,8 +228,9 @@ TEST_F(RegistryApiTest, EnumerationOrderAndBufferSizes)
 {
     for (const char* name : {"beta", "Alpha", "gamma"}) {
         HKEY sub;
-        ASSERT_EQ(RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExA(key_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            ERROR_SUCCESS);
         RegCloseKey(sub);
     }
     std::vector<std::string> keys;
@@ -286,7 +287,8 @@ TEST_F(RegistryApiTest, GenericRightsMapToKeyRights)
     EXPECT_EQ(RegSetValueExA(reader, "V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
               ERROR_ACCESS_DENIED);
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExA(reader, "V", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExA(reader, "V", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
     RegCloseKey(reader);
 }
 
@@ -301,7 +303,7 @@ std::string Repeat(const std::string& piece, size_t count)
     return text;
 }
 
-const std::string kHan = "\xe5\x90\x8d";       // U+540D, one UTF-16 unit
+const std::string kHan = "\xe5\x90\x8d";        // U+540D, one UTF-16 unit
 const std::string kEmoji = "\xf0\x9f\x98\x80";  // U+1F600, two UTF-16 units
 
 TEST_F(RegistryApiTest, KeyNamesOverTheLimitAreRefusedAndNothingIsMade)
@@ -328,8 +330,8 @@ TEST_F(RegistryApiTest, KeyNamesOverTheLimitAreRefusedAndNothingIsMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HKEY sub = reinterpret_cast<HKEY>(0x1);
-        EXPECT_EQ(RegCreateKeyExA(own, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &sub, nullptr),
+        EXPECT_EQ(RegCreateKeyExA(own, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                                  nullptr),
                   c.result);
         if (c.result == ERROR_SUCCESS) {
             RegCloseKey(sub);
@@ -437,11 +439,11 @@ TEST_F(RegistryApiTest, QueryInfoArgumentAndAccessErrors)
 {
     DWORD reserved = 0, count = 0;
     char className[4];
-    EXPECT_EQ(RegQueryInfoKeyA(key_, nullptr, nullptr, &reserved, &count, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryInfoKeyA(key_, nullptr, nullptr, &reserved, &count, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegQueryInfoKeyA(key_, className, nullptr, nullptr, &count, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryInfoKeyA(key_, className, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegQueryInfoKeyA(nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr),
@@ -450,21 +452,21 @@ TEST_F(RegistryApiTest, QueryInfoArgumentAndAccessErrors)
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey, 0, KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS,
                             &writer),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryInfoKeyA(writer, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryInfoKeyA(writer, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_ACCESS_DENIED)
         << "the call needs KEY_QUERY_VALUE";
     RegCloseKey(writer);
 
     HKEY doomed;
-    ASSERT_EQ(RegCreateKeyExA(key_, "Doomed", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &doomed,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(key_, "Doomed", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &doomed, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteKeyA(key_, "Doomed"), ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryInfoKeyA(doomed, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegQueryInfoKeyA(doomed, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_KEY_DELETED);
     RegCloseKey(doomed);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 class MemoryDc : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -95,7 +95,7 @@ TEST_F(MemoryDc, LineToExcludesTheEndPoint)
     EXPECT_EQ(GetPixel(dc, 3, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 7, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 4), kWhite);
-    ASSERT_TRUE(LineTo(dc, 8, 1)); // upwards from the current position
+    ASSERT_TRUE(LineTo(dc, 8, 1));  // upwards from the current position
     EXPECT_EQ(GetPixel(dc, 8, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 1), kWhite);
@@ -178,7 +178,7 @@ TEST_F(MemoryDc, StateSettersReturnTheirOwnPreviousValue)
         DWORD (*set)(HDC, DWORD);
         DWORD initial;
         DWORD first;
-        DWORD stored; // what the second call returns
+        DWORD stored;  // what the second call returns
         DWORD failure;
     };
     const Case cases[] = {
@@ -282,4 +282,4 @@ TEST(GdiHandles, InvalidHandlesFail)
     EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(0x1234), GetStockObject(BLACK_PEN)), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@ namespace {
 const char* const kChineseCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F...";
 
 class TextDc : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         dc = CreateCompatibleDC(nullptr);
@@ -111,7 +111,7 @@ TEST_F(TextDc, DrawTextAlignmentsPlaceTheText)
 {
     struct Case {
         UINT format;
-        int expectLeft, expectRight; // the band of columns that must hold ink
+        int expectLeft, expectRight;  // the band of columns that must hold ink
     };
     const Case cases[] = {
         {DT_LEFT | DT_SINGLELINE, 0, 60},
@@ -209,4 +209,4 @@ TEST(Fonts, UnderlineFontAndPositiveHeight)
     DeleteDC(dc);
 }
 
-} // namespace
+}  // namespace

@@ -46,11 +46,13 @@ host::MessageHeader HeaderFor(uint16_t type, uint32_t payloadLength)
 TEST(Channel, MessagesSentTogetherArriveWholeAndInOrder)
 {
     // Around the read-ahead's size (64 KiB) and well past it, mixed with small ones.
-    const size_t sizes[] = {0, 1, 4096, (64u << 10) - 16, 64u << 10, (64u << 10) + 1, 5, 3u << 20, 0, 17};
+    const size_t sizes[] = {0,        1, 4096, (64u << 10) - 16, 64u << 10, (64u << 10) + 1, 5,
+                            3u << 20, 0, 17};
     ChannelPair pair;
     std::thread sending([&] {
         for (uint32_t i = 0; i < std::size(sizes); ++i)
-            EXPECT_TRUE(pair.sender->Send(static_cast<uint16_t>(i + 1), i, Pattern(sizes[i], static_cast<uint8_t>(i))));
+            EXPECT_TRUE(pair.sender->Send(static_cast<uint16_t>(i + 1), i,
+                                          Pattern(sizes[i], static_cast<uint8_t>(i))));
     });
     for (uint32_t i = 0; i < std::size(sizes); ++i) {
         SCOPED_TRACE(sizes[i]);
@@ -75,7 +77,8 @@ TEST(Channel, AMessageArrivingInPiecesIsPutTogether)
         const auto* raw = reinterpret_cast<const uint8_t*>(&header);
         EXPECT_EQ(3, write(fds[0], raw, 3));
         usleep(3000);
-        EXPECT_EQ(static_cast<ssize_t>(sizeof(header) - 3), write(fds[0], raw + 3, sizeof(header) - 3));
+        EXPECT_EQ(static_cast<ssize_t>(sizeof(header) - 3),
+                  write(fds[0], raw + 3, sizeof(header) - 3));
         for (size_t at = 0; at < payload.size();) {
             size_t part = std::min<size_t>(payload.size() - at, 1 + at % 40000);
             EXPECT_EQ(static_cast<ssize_t>(part), write(fds[0], payload.data() + at, part));
@@ -184,4 +187,4 @@ TEST(Channel, OfSeveralDescriptorsInAMessageOnlyTheFirstIsKept)
     close(fds[0]);
 }
 
-} // namespace
+}  // namespace

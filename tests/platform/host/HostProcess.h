@@ -50,4 +50,4 @@ template <typename Predicate> bool WaitFor(Predicate predicate, int milliseconds
     return predicate();
 }
 
-} // namespace host_testing
+}  // namespace host_testing

@@ -63,7 +63,7 @@ NTSTATUS AskHello(host::Channel& channel)
 
 // Descriptors of this process to send: each a new one, closed again by the test.
 class Descriptors {
-  public:
+public:
     ~Descriptors()
     {
         for (int fd : opened_)
@@ -84,7 +84,7 @@ class Descriptors {
         return fd;
     }
 
-  private:
+private:
     int Keep(int fd)
     {
         EXPECT_GE(fd, 0);
@@ -95,7 +95,7 @@ class Descriptors {
 };
 
 class HostDescriptors : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override
     {
         connections_.clear();
@@ -183,7 +183,7 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
 
 // Lowers the soft descriptor limit of a process for as long as it lives.
 class DescriptorLimit {
-  public:
+public:
     DescriptorLimit(pid_t pid, rlim_t soft) : pid_(pid)
     {
         EXPECT_EQ(0, prlimit(pid_, RLIMIT_NOFILE, nullptr, &previous_));
@@ -194,7 +194,7 @@ class DescriptorLimit {
     DescriptorLimit(const DescriptorLimit&) = delete;
     DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 
-  private:
+private:
     pid_t pid_;
     rlimit previous_{};
 };
@@ -227,7 +227,7 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
     long long cpuBefore = host_testing::CpuTicks(hostPid_);
     auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the time the CPU use is measured over
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the time the CPU use is measured over
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double used =
@@ -246,4 +246,4 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*pending));
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,12 @@ using host::PayloadWriter;
 TEST(Protocol, FieldsRoundTrip)
 {
     PayloadWriter writer;
-    writer.U8(7).U32(0xDEADBEEF).U64(0x0123456789ABCDEFULL).I32(-5).String("\\??\\E:").Bytes("ab", 2);
+    writer.U8(7)
+        .U32(0xDEADBEEF)
+        .U64(0x0123456789ABCDEFULL)
+        .I32(-5)
+        .String("\\??\\E:")
+        .Bytes("ab", 2);
     PayloadReader reader(writer.Data());
     EXPECT_EQ(7, reader.U8());
     EXPECT_EQ(0xDEADBEEFu, reader.U32());
@@ -89,4 +94,4 @@ TEST(Protocol, HeadersAreChecked)
     EXPECT_FALSE(host::ValidHeader(oversized));
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,8 @@ public:
         *information = length;
         return STATUS_SUCCESS;
     }
-    NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset, ULONG_PTR* information) override
+    NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset,
+                   ULONG_PTR* information) override
     {
         memcpy(disk_.bytes.data() + offset, buffer, length);
         *information = length;
@@ -51,9 +52,11 @@ class RawVolumeTest : public ::testing::Test {
 protected:
     RawVolumeTest()
     {
-        opener_ = host::RawVolumeOpener([this](const host::PeerIdentity&, const host::OpenRequest& request,
+        opener_ = host::RawVolumeOpener([this](const host::PeerIdentity&,
+                                               const host::OpenRequest& request,
                                                std::unique_ptr<OpenObject>* object, ULONG_PTR*) {
-            *object = std::make_unique<MemoryDevice>(request.name == "\\Device\\B" ? diskB_ : diskA_);
+            *object =
+                std::make_unique<MemoryDevice>(request.name == "\\Device\\B" ? diskB_ : diskA_);
             return STATUS_SUCCESS;
         });
     }
@@ -133,11 +136,12 @@ TEST_F(RawVolumeTest, OtherRequestsReachTheDevice)
     const ULONG diskLength = CTL_CODE(FILE_DEVICE_DISK, 0x17, METHOD_BUFFERED, FILE_READ_ACCESS);
     EXPECT_EQ(STATUS_SUCCESS, Fsctl(*handle, diskLength));
     EXPECT_EQ(diskLength, diskA_.lastControl);
-    const ULONG otherFsctl = CTL_CODE(FILE_DEVICE_FILE_SYSTEM, 49, METHOD_BUFFERED, FILE_ANY_ACCESS);
+    const ULONG otherFsctl =
+        CTL_CODE(FILE_DEVICE_FILE_SYSTEM, 49, METHOD_BUFFERED, FILE_ANY_ACCESS);
     EXPECT_EQ(STATUS_INVALID_DEVICE_REQUEST, Fsctl(*handle, otherFsctl));
     EXPECT_EQ(diskLength, diskA_.lastControl) << "file-system controls stop at the volume";
     handle.reset();
     EXPECT_EQ(diskA_.opens, diskA_.closes);
 }
 
-} // namespace
+}  // namespace

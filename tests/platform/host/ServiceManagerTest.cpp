@@ -53,13 +53,13 @@ public:
     }
 
     std::mutex lock;
-    std::condition_variable changed;    // with lock
-    std::string loadedPath;             // guarded by lock
+    std::condition_variable changed;  // with lock
+    std::string loadedPath;           // guarded by lock
     NTSTATUS entryStatus = STATUS_SUCCESS;
-    bool holdLoad = false;              // guarded by lock
-    bool loading = false;               // guarded by lock
-    bool holdUnload = false;            // guarded by lock
-    int loaded = 0;                     // guarded by lock
+    bool holdLoad = false;    // guarded by lock
+    bool loading = false;     // guarded by lock
+    bool holdUnload = false;  // guarded by lock
+    int loaded = 0;           // guarded by lock
 };
 
 class ServiceManagerTest : public ::testing::Test {
@@ -103,8 +103,8 @@ protected:
     {
         return OpenSCManagerA(nullptr, nullptr, access);
     }
-    SC_HANDLE Create(SC_HANDLE manager, DWORD access = SERVICE_START | SERVICE_STOP | DELETE |
-                                                      SERVICE_QUERY_STATUS)
+    SC_HANDLE Create(SC_HANDLE manager,
+                     DWORD access = SERVICE_START | SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS)
     {
         return CreateServiceA(manager, "Tessaly", "Tessaly", access, SERVICE_KERNEL_DRIVER,
                               SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath_.c_str(),
@@ -114,8 +114,8 @@ protected:
     {
         SERVICE_STATUS_PROCESS status{};
         DWORD needed = 0;
-        if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                                  sizeof(status), &needed))
+        if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
+                                  reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed))
             return 0;
         return status.dwCurrentState;
     }
@@ -290,7 +290,8 @@ TEST_F(ServiceManagerTest, AStartMeetingAnotherOneWaitsForTheDriverToBeLoaded)
     bool entered;
     {
         std::unique_lock<std::mutex> guard(drivers_.lock);
-        entered = drivers_.changed.wait_for(guard, std::chrono::seconds(20), [this] { return drivers_.loading; });
+        entered = drivers_.changed.wait_for(guard, std::chrono::seconds(20),
+                                            [this] { return drivers_.loading; });
     }
     if (!entered) {
         drivers_.Release();
@@ -347,4 +348,4 @@ TEST_F(ServiceManagerTest, AClientThatDiesLetsGoOfItsHandles)
     CloseServiceHandle(manager);
 }
 
-} // namespace
+}  // namespace

@@ -64,11 +64,11 @@ TEST_F(DosDevices, DefinitionsStackAndRemoveNewestFirstOrByTarget)
     ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "Q:", kFixed0));
     ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "Q:", kCdDvd2));
     EXPECT_EQ((std::vector<std::string>{kCdDvd2, kFixed0}), Query("Q:"));
-    ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE,
-                                 "Q:", kFixed0));
+    ASSERT_TRUE(DefineDosDeviceA(
+        DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE, "Q:", kFixed0));
     EXPECT_EQ(std::vector<std::string>{kCdDvd2}, Query("Q:"));
-    EXPECT_FALSE(DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE,
-                                  "Q:", kFixed0));
+    EXPECT_FALSE(DefineDosDeviceA(
+        DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE, "Q:", kFixed0));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
     ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION, "Q:", nullptr));
     EXPECT_FALSE(DefineDosDeviceA(DDD_REMOVE_DEFINITION, "Q:", nullptr));
@@ -120,16 +120,16 @@ TEST_F(DosDevices, AnotherProcessSeesTheSameNames)
 TEST_F(DosDevices, MappedLettersAndBadArguments)
 {
     EXPECT_EQ(std::vector<std::string>{"\\Device\\HostFolder\\C"}, Query("C:"));
-    HANDLE volume = CreateFileA("\\\\.\\C:", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_NO_BUFFERING, nullptr);
+    HANDLE volume =
+        CreateFileA("\\\\.\\C:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
     EXPECT_NE(INVALID_HANDLE_VALUE, volume) << "a mapped letter leads somewhere";
     CloseHandle(volume);
 
     ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "E:", kFixed0));
-    HANDLE device = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_NO_BUFFERING, nullptr);
+    HANDLE device =
+        CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
     EXPECT_EQ(INVALID_HANDLE_VALUE, device);
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError())
         << "a link to a device that does not exist";
@@ -146,4 +146,4 @@ TEST_F(DosDevices, MappedLettersAndBadArguments)
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), error);
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,7 @@ bool Exists(const std::string& path)
 }
 
 class FaultSwitches : public ::testing::Test {
-  public: // the table's calls use the fixture's file
+public:  // the table's calls use the fixture's file
     void SetUp() override
     {
         path_ = temp_.File("file.img");
@@ -67,7 +67,7 @@ TEST_F(FaultSwitches, EachFileSwitchFailsItsCallOnceWithWindowsError)
         const char* name;
         Fault fault;
         DWORD error;
-        std::function<bool(FaultSwitches&)> call; // true when the call succeeded
+        std::function<bool(FaultSwitches&)> call;  // true when the call succeeded
     } cases[] = {
         {"WriteFile", Fault::WriteDiskFull, ERROR_DISK_FULL,
          [](FaultSwitches& t) {
@@ -298,4 +298,4 @@ TEST(DosDeviceFault, ADefinitionRefusedLeavesTheNameUndefined)
     ClearFaults();
 }
 
-} // namespace
+}  // namespace

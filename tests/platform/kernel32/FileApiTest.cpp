@@ -13,8 +13,7 @@ namespace {
 using testing_support::TempDir;
 using testing_support::WriteTestFile;
 
-HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-            DWORD flags = 0)
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0)
 {
     return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
@@ -46,7 +45,8 @@ TEST(CreateFile, DispositionsOnExistingAndMissingFiles)
             WriteTestFile(path, "content");
         SetLastError(0xDEAD);
         HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
-        SCOPED_TRACE(testing::Message() << "exists " << c.exists << " disposition " << c.disposition);
+        SCOPED_TRACE(testing::Message()
+                     << "exists " << c.exists << " disposition " << c.disposition);
         EXPECT_EQ(c.opens, h != INVALID_HANDLE_VALUE);
         EXPECT_EQ(c.lastError, GetLastError());
         if (h != INVALID_HANDLE_VALUE) {
@@ -88,8 +88,8 @@ TEST(CreateFile, FailuresGiveWindowsErrors)
         EXPECT_EQ(INVALID_HANDLE_VALUE, h) << c.path;
         EXPECT_EQ(c.error, GetLastError()) << c.path;
     }
-    HANDLE folder = Open(temp.Path(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS);
+    HANDLE folder =
+        Open(temp.Path(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     EXPECT_NE(INVALID_HANDLE_VALUE, folder) << "backup semantics opens a folder";
     CloseHandle(folder);
 }
@@ -263,4 +263,4 @@ TEST(ModuleFileName, IsTheProgramInWindowsForm)
     EXPECT_EQ(std::string(path, 7), std::string(small));
 }
 
-} // namespace
+}  // namespace

@@ -59,13 +59,13 @@ TEST(FormatMessage, CallerBuffersMustHoldTheText)
 {
     char small[8];
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    EXPECT_EQ(0u, FormatMessageA(flags, nullptr, ERROR_ACCESS_DENIED, 0, small, sizeof(small),
-                                 nullptr));
+    EXPECT_EQ(
+        0u, FormatMessageA(flags, nullptr, ERROR_ACCESS_DENIED, 0, small, sizeof(small), nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
     char large[64];
-    EXPECT_EQ(19u, FormatMessageA(flags, nullptr, ERROR_ACCESS_DENIED, 0, large, sizeof(large),
-                                  nullptr));
+    EXPECT_EQ(
+        19u, FormatMessageA(flags, nullptr, ERROR_ACCESS_DENIED, 0, large, sizeof(large), nullptr));
     EXPECT_STREQ("Access is denied.\r\n", large);
 }
 
-} // namespace
+}  // namespace

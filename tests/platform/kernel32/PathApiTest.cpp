@@ -53,7 +53,7 @@ TEST(GetFullPathName, FormsAndBufferSizes)
 }
 
 class MoveFileTest : public ::testing::Test {
-  protected:
+protected:
     std::string Win(const std::string& name) { return WindowsPath(temp_.File(name)); }
     BOOL Move(const std::string& from, const std::string& to, DWORD flags)
     {
@@ -123,7 +123,7 @@ TEST(MultiByteToWideChar, WellFormedUtf8Only)
     struct Case {
         const char* what;
         std::string bytes;
-        std::u16string lenient; // without MB_ERR_INVALID_CHARS
+        std::u16string lenient;  // without MB_ERR_INVALID_CHARS
         bool wellFormed;
     } cases[] = {
         {"ASCII", "a.img", u"a.img", true},
@@ -229,4 +229,4 @@ TEST(SpecialFiles, FifosAndSocketsAreRefusedAtOnce)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
 }
 
-} // namespace
+}  // namespace

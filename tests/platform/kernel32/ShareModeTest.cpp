@@ -104,18 +104,18 @@ struct ShareCase {
 };
 
 const ShareCase kShareCases[] = {
-    {R, 0, R, SRW, false},     // an exclusive holder refuses everyone
-    {R, SR, R, SR, true},      // readers sharing reading
+    {R, 0, R, SRW, false},  // an exclusive holder refuses everyone
+    {R, SR, R, SR, true},   // readers sharing reading
     {R, SR, R, SRW, true},
-    {R, SR, W, SRW, false},    // the holder does not share writing
+    {R, SR, W, SRW, false},  // the holder does not share writing
     {R, SR, RW, SRW, false},
-    {RW, SR, R, SR, false},    // the newcomer must share the holder's writing
+    {RW, SR, R, SR, false},  // the newcomer must share the holder's writing
     {RW, SR, R, SRW, true},
     {RW, SRW, R, SR, false},
     {RW, SRW, RW, SRW, true},
     {W, SW, W, SW, true},
-    {W, SW, R, SRW, false},    // writing shared, reading not
-    {R, SRW, R, 0, false},     // the newcomer refuses the holder's reading
+    {W, SW, R, SRW, false},                 // writing shared, reading not
+    {R, SRW, R, 0, false},                  // the newcomer refuses the holder's reading
     {FILE_READ_ATTRIBUTES, 0, R, 0, true},  // attribute-only opens take no part
     {R, 0, FILE_READ_ATTRIBUTES, 0, true},
 };
@@ -227,4 +227,4 @@ TEST(ShareModes, RacingExclusiveOpensLetExactlyOneIn)
     }
 }
 
-} // namespace
+}  // namespace

@@ -110,7 +110,8 @@ TEST(SparseFile, RangeToTheEndFreesTheLastPartialBlock)
     ASSERT_TRUE(ZeroData(file, 4096, 8192 + 100));
     CloseHandle(file);
     EXPECT_EQ(4096u, Allocated(path));
-    testing_support::ExpectSameBytes(Pattern(4096) + std::string(4096 + 100, '\0'), testing_support::FileContents(path));
+    testing_support::ExpectSameBytes(Pattern(4096) + std::string(4096 + 100, '\0'),
+                                     testing_support::FileContents(path));
 }
 
 TEST(SparseFile, ZeroedRangeOfAFileNotSparseKeepsItsSpace)
@@ -189,8 +190,8 @@ TEST(SparseFile, BadRequestsFailWithWindowsErrors)
         SCOPED_TRACE(c.name);
         SetLastError(0xDEAD);
         DWORD returned = 0;
-        EXPECT_FALSE(DeviceIoControl(c.handle, c.code, c.in, c.inLength, nullptr, 0, &returned,
-                                     nullptr));
+        EXPECT_FALSE(
+            DeviceIoControl(c.handle, c.code, c.in, c.inLength, nullptr, 0, &returned, nullptr));
         EXPECT_EQ(c.error, GetLastError());
     }
     SetLastError(0xDEAD);
@@ -230,7 +231,8 @@ TEST(SetEndOfFile, GrowingReservesSpaceUnlessTheFileIsSparse)
         } else {
             EXPECT_GE(Allocated(path), 64ULL * kMiB);
         }
-        testing_support::ExpectSameBytes(std::string(64 * kMiB, '\0'), testing_support::FileContents(path));
+        testing_support::ExpectSameBytes(std::string(64 * kMiB, '\0'),
+                                         testing_support::FileContents(path));
     }
 }
 
@@ -282,4 +284,4 @@ TEST(SparseFile, ExFatVolumeRefusesTheMarkAndWritesZeros)
     testing_support::ExpectSameBytes(contents, testing_support::FileContents(path));
 }
 
-} // namespace
+}  // namespace

@@ -30,10 +30,9 @@ TEST(Unbuffered, AlignmentIsRequiredOnEveryFileSystem)
         size_t bufferShift;
         bool succeeds;
     } cases[] = {
-        {0, 512, 0, true},     {512, 1024, 0, true}, {0, 4096, 0, true},
-        {0, 0, 0, true},       {1, 512, 0, false},   {0, 511, 0, false},
-        {256, 512, 0, false},  {0, 513, 0, false},   {0, 512, 1, false},
-        {0, 512, 256, false},  {4096, 512, 512, true},
+        {0, 512, 0, true},  {512, 1024, 0, true}, {0, 4096, 0, true},     {0, 0, 0, true},
+        {1, 512, 0, false}, {0, 511, 0, false},   {256, 512, 0, false},   {0, 513, 0, false},
+        {0, 512, 1, false}, {0, 512, 256, false}, {4096, 512, 512, true},
     };
     for (const std::string& folder : FileSystemFolders()) {
         std::string path = folder + "/quillon-unbuffered-" + std::to_string(getpid());
@@ -45,9 +44,9 @@ TEST(Unbuffered, AlignmentIsRequiredOnEveryFileSystem)
                                    OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message() << folder << (writing ? " write" : " read")
-                                                << " offset " << c.offset << " length "
-                                                << c.length << " shift " << c.bufferShift);
+                SCOPED_TRACE(testing::Message()
+                             << folder << (writing ? " write" : " read") << " offset " << c.offset
+                             << " length " << c.length << " shift " << c.bufferShift);
                 SetFilePointer(h, c.offset, nullptr, FILE_BEGIN);
                 char* buffer = static_cast<char*>(block) + c.bufferShift;
                 DWORD done = 0;
@@ -86,4 +85,4 @@ TEST(Unbuffered, AReadAcrossTheEndReturnsTheWholeSectorsThatExist)
     unlink(path.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -186,8 +186,8 @@ TEST(GetCompressedFileSize, WorksWhileAnotherHolderSharesNothing)
     TempDir temp;
     std::string path = temp.File("held.img");
     WriteTestFile(path, std::string(8192, 'x'));
-    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     DWORD high = 0;
     SetLastError(0xDEAD);
@@ -205,4 +205,4 @@ TEST(TickCount, AdvancesAcrossASleep)
     EXPECT_GE(static_cast<DWORD>(GetTickCount() - before32), 30u);
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ protected:
         mkdir(share_.c_str(), 0755);
         mkdir((c_ + "/Data").c_str(), 0755);
         testing_support::WriteTestFile(c_ + "/Data/File.IMG", "x");
-        ASSERT_TRUE(platform::SaveDriveMap(
-            {{"C:", c_}, {"Z:", "/"}, {"\\\\srv\\share", share_}}));
+        ASSERT_TRUE(platform::SaveDriveMap({{"C:", c_}, {"Z:", "/"}, {"\\\\srv\\share", share_}}));
     }
 
     TempDir temp_;
@@ -84,14 +83,10 @@ TEST_F(DosPathTest, FailuresGiveWindowsStatuses)
         const char* path;
         NTSTATUS status;
     } cases[] = {
-        {"Q:\\x", STATUS_OBJECT_PATH_NOT_FOUND},
-        {"", STATUS_OBJECT_PATH_NOT_FOUND},
-        {"\\\\other\\share\\x", STATUS_BAD_NETWORK_PATH},
-        {"\\\\srv", STATUS_BAD_NETWORK_PATH},
-        {"\\\\srv\\", STATUS_BAD_NETWORK_PATH},
-        {"\\\\", STATUS_BAD_NETWORK_PATH},
-        {"C:\\a<b", STATUS_OBJECT_NAME_INVALID},
-        {"C:\\a\\b?", STATUS_OBJECT_NAME_INVALID},
+        {"Q:\\x", STATUS_OBJECT_PATH_NOT_FOUND},          {"", STATUS_OBJECT_PATH_NOT_FOUND},
+        {"\\\\other\\share\\x", STATUS_BAD_NETWORK_PATH}, {"\\\\srv", STATUS_BAD_NETWORK_PATH},
+        {"\\\\srv\\", STATUS_BAD_NETWORK_PATH},           {"\\\\", STATUS_BAD_NETWORK_PATH},
+        {"C:\\a<b", STATUS_OBJECT_NAME_INVALID},          {"C:\\a\\b?", STATUS_OBJECT_NAME_INVALID},
         {"C:\\a:b", STATUS_OBJECT_NAME_INVALID},
     };
     for (const Case& c : cases) {
@@ -130,8 +125,7 @@ TEST_F(DosPathTest, ObjectManagerFilePathsTranslate)
     EXPECT_EQ(c_ + "/Data/File.IMG", translated.unixPath);
     ASSERT_EQ(STATUS_SUCCESS, platform::TranslateNtPath("\\??\\UNC\\srv\\share\\y", &translated));
     EXPECT_EQ(share_ + "/y", translated.unixPath);
-    EXPECT_EQ(STATUS_OBJECT_PATH_NOT_FOUND,
-              platform::TranslateNtPath("\\??\\Q:\\x", &translated));
+    EXPECT_EQ(STATUS_OBJECT_PATH_NOT_FOUND, platform::TranslateNtPath("\\??\\Q:\\x", &translated));
     EXPECT_EQ(STATUS_OBJECT_PATH_SYNTAX_BAD, platform::TranslateNtPath("C:\\x", &translated));
 }
 
@@ -208,10 +202,14 @@ TEST_F(DosPathTest, CheckDosNameSaysWhatStandsInTheWay)
         const char* name;
         DosNameFault fault;
     } cases[] = {
-        {"plain.img", DosNameFault::None},       {"back\\slash", DosNameFault::Backslash},
-        {"a|b", DosNameFault::InvalidCharacter}, {"a\x01", DosNameFault::InvalidCharacter},
-        {"end.", DosNameFault::TrailingDotOrSpace}, {"end ", DosNameFault::TrailingDotOrSpace},
-        {".start", DosNameFault::None},          {"in side", DosNameFault::None},
+        {"plain.img", DosNameFault::None},
+        {"back\\slash", DosNameFault::Backslash},
+        {"a|b", DosNameFault::InvalidCharacter},
+        {"a\x01", DosNameFault::InvalidCharacter},
+        {"end.", DosNameFault::TrailingDotOrSpace},
+        {"end ", DosNameFault::TrailingDotOrSpace},
+        {".start", DosNameFault::None},
+        {"in side", DosNameFault::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fault, platform::CheckDosName(c.name)) << c.name;
@@ -269,4 +267,4 @@ TEST_F(DosPathTest, MissingMapFileGetsTheDefaults)
     EXPECT_EQ((1u << 2) | (1u << 25), platform::MappedDriveLetters());
 }
 
-} // namespace
+}  // namespace

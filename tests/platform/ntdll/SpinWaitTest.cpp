@@ -32,4 +32,4 @@ TEST(WaitHistory, WatchesOnlyWhileWaitsAreTypicallyShort)
     EXPECT_EQ(microseconds(0), history.Watch(microseconds(0))) << "no watch where none is allowed";
 }
 
-} // namespace
+}  // namespace

@@ -47,4 +47,4 @@ TEST(StatusTable, DriverStatusesMapAsWindowsMapsThem)
     EXPECT_EQ(5u, RtlNtStatusToDosError(static_cast<NTSTATUS>(0xC0070005)));
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,8 @@ namespace {
 TEST(StreamingCopy, CopiesExactlyTheBytesAtAnyAlignment)
 {
     const size_t threshold = platform::kStreamingCopyThreshold;
-    const size_t lengths[] = {0, 1, 63, 64, threshold - 1, threshold, threshold + 1, threshold + 63,
-                              (1u << 20) + 13};
+    const size_t lengths[] = {
+        0, 1, 63, 64, threshold - 1, threshold, threshold + 1, threshold + 63, (1u << 20) + 13};
     const size_t offsets[] = {0, 1, 15, 16, 17, 63};
     constexpr size_t kGuard = 80;
     constexpr uint8_t kUntouched = 0xEE;
@@ -26,7 +26,8 @@ TEST(StreamingCopy, CopiesExactlyTheBytesAtAnyAlignment)
             for (size_t sourceOffset : {size_t{0}, size_t{3}}) {
                 SCOPED_TRACE(testing::Message() << length << " bytes to +" << destinationOffset
                                                 << " from +" << sourceOffset);
-                std::vector<uint8_t> destination(length + destinationOffset + 2 * kGuard, kUntouched);
+                std::vector<uint8_t> destination(length + destinationOffset + 2 * kGuard,
+                                                 kUntouched);
                 uint8_t* to = destination.data() + kGuard + destinationOffset;
                 const uint8_t* from = source.data() + sourceOffset;
                 platform::StreamingCopy(to, from, length);
@@ -40,4 +41,4 @@ TEST(StreamingCopy, CopiesExactlyTheBytesAtAnyAlignment)
     }
 }
 
-} // namespace
+}  // namespace

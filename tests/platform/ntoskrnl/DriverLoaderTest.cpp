@@ -15,7 +15,9 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
 {
     TempDir dir;
     testing_support::WriteTestFile(dir.File("text.sys"), std::string("not a driver\n"));
-    testing_support::WriteTestFile(dir.File("fake.sys"), std::string("\x7f" "ELF garbage", 11));
+    testing_support::WriteTestFile(dir.File("fake.sys"), std::string("\x7f"
+                                                                     "ELF garbage",
+                                                                     11));
     struct {
         const char* what;
         std::string path;
@@ -33,7 +35,8 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);
         PDRIVER_OBJECT driver = reinterpret_cast<PDRIVER_OBJECT>(1);
-        EXPECT_EQ(platform::kernel::LoadDriver(entry.path, u"\\Registry\\Test", &driver), entry.status);
+        EXPECT_EQ(platform::kernel::LoadDriver(entry.path, u"\\Registry\\Test", &driver),
+                  entry.status);
         EXPECT_EQ(driver, nullptr);
     }
     EXPECT_EQ(platform::kernel::PoolBlocksOutstanding(), 0u);
@@ -41,4 +44,4 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
     EXPECT_EQ(RtlNtStatusToDosError(STATUS_INVALID_IMAGE_FORMAT), 193u);
 }
 
-} // namespace
+}  // namespace

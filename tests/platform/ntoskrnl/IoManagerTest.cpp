@@ -27,7 +27,8 @@ NTSTATUS EchoDispatch(PDEVICE_OBJECT device, PIRP irp)
         irp->IoStatus.Information = length;
     } else {
         PVOID target = MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority);
-        memset(target, static_cast<int>(stack->Parameters.Read.Length & 0xFF), stack->Parameters.Read.Length);
+        memset(target, static_cast<int>(stack->Parameters.Read.Length & 0xFF),
+               stack->Parameters.Read.Length);
         irp->IoStatus.Information = stack->Parameters.Read.Length;
     }
     irp->IoStatus.Status = STATUS_SUCCESS;
@@ -41,16 +42,18 @@ protected:
     {
         for (PDRIVER_DISPATCH& dispatch : driver_.MajorFunction)
             dispatch = platform::kernel::InvalidDeviceRequest;
-        driver_.MajorFunction[IRP_MJ_CREATE] = driver_.MajorFunction[IRP_MJ_CLOSE] = [](PDEVICE_OBJECT, PIRP irp) {
-            irp->IoStatus.Status = STATUS_SUCCESS;
-            IoCompleteRequest(irp, IO_NO_INCREMENT);
-            return STATUS_SUCCESS;
-        };
+        driver_.MajorFunction[IRP_MJ_CREATE] =
+            driver_.MajorFunction[IRP_MJ_CLOSE] = [](PDEVICE_OBJECT, PIRP irp) {
+                irp->IoStatus.Status = STATUS_SUCCESS;
+                IoCompleteRequest(irp, IO_NO_INCREMENT);
+                return STATUS_SUCCESS;
+            };
         driver_.MajorFunction[IRP_MJ_DEVICE_CONTROL] = EchoDispatch;
         driver_.MajorFunction[IRP_MJ_READ] = EchoDispatch;
         UNICODE_STRING name;
         RtlInitUnicodeString(&name, u"\\Device\\Echo");
-        ASSERT_EQ(IoCreateDevice(&driver_, 0, &name, FILE_DEVICE_DISK, 0, TRUE, &device_), STATUS_SUCCESS);
+        ASSERT_EQ(IoCreateDevice(&driver_, 0, &name, FILE_DEVICE_DISK, 0, TRUE, &device_),
+                  STATUS_SUCCESS);
         device_->Flags |= DO_DIRECT_IO;
     }
     void TearDown() override { IoDeleteDevice(device_); }
@@ -84,7 +87,8 @@ TEST_F(IoManagerTest, BuiltReadDescribesTheBufferWithAnMdl)
     unsigned char buffer[300] = {};
     LARGE_INTEGER offset;
     offset.QuadPart = 0;
-    PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_READ, device_, buffer, 300, &offset, &done, &status);
+    PIRP irp =
+        IoBuildSynchronousFsdRequest(IRP_MJ_READ, device_, buffer, 300, &offset, &done, &status);
     ASSERT_NE(irp, nullptr);
     IoCallDriver(device_, irp);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
@@ -128,11 +132,13 @@ TEST_F(IoManagerTest, ExclusiveDeviceAdmitsOneOpen)
     PFILE_OBJECT first, second;
     ASSERT_EQ(platform::kernel::OpenDeviceObject(u"\\device\\ECHO", &first), STATUS_SUCCESS);
     EXPECT_EQ(platform::kernel::OpenDeviceObject(u"\\Device\\Echo", &second), STATUS_ACCESS_DENIED);
-    EXPECT_EQ(platform::kernel::OpenDeviceObject(u"\\Device\\Nothing", &second), STATUS_OBJECT_NAME_NOT_FOUND);
-    EXPECT_EQ(platform::kernel::OpenDeviceObject(u"\\Device", &second), STATUS_OBJECT_TYPE_MISMATCH);
+    EXPECT_EQ(platform::kernel::OpenDeviceObject(u"\\Device\\Nothing", &second),
+              STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(platform::kernel::OpenDeviceObject(u"\\Device", &second),
+              STATUS_OBJECT_TYPE_MISMATCH);
     EXPECT_EQ(platform::kernel::CloseDeviceFile(first), STATUS_SUCCESS);
     ASSERT_EQ(platform::kernel::OpenDeviceObject(u"\\Device\\Echo", &second), STATUS_SUCCESS);
     EXPECT_EQ(platform::kernel::CloseDeviceFile(second), STATUS_SUCCESS);
 }
 
-} // namespace
+}  // namespace

@@ -63,7 +63,8 @@ TEST(EventTest, SynchronizationEventWakesOneWaitAndResets)
 
     KEVENT notification;
     KeInitializeEvent(&notification, NotificationEvent, TRUE);
-    EXPECT_EQ(KeWaitForSingleObject(&notification, Executive, KernelMode, FALSE, &poll), STATUS_SUCCESS);
+    EXPECT_EQ(KeWaitForSingleObject(&notification, Executive, KernelMode, FALSE, &poll),
+              STATUS_SUCCESS);
     EXPECT_EQ(KeReadStateEvent(&notification), 1);
 }
 
@@ -76,14 +77,17 @@ TEST(EventTest, SignalWakesOnlyTheWaitersOfItsEvent)
     std::thread waiter([&] {
         LARGE_INTEGER timeout;
         timeout.QuadPart = -50LL * 10000000;  // 5 s
-        EXPECT_EQ(KeWaitForSingleObject(&first, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
+        EXPECT_EQ(KeWaitForSingleObject(&first, Executive, KernelMode, FALSE, &timeout),
+                  STATUS_SUCCESS);
         ++woken;
     });
     LARGE_INTEGER shortWait;
     shortWait.QuadPart = -10LL * 10000;  // 10 ms
     KeSetEvent(&second, IO_NO_INCREMENT, FALSE);
-    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait), STATUS_SUCCESS);
-    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait), STATUS_TIMEOUT);
+    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait),
+              STATUS_SUCCESS);
+    EXPECT_EQ(KeWaitForSingleObject(&second, Executive, KernelMode, FALSE, &shortWait),
+              STATUS_TIMEOUT);
     EXPECT_EQ(woken.load(), 0);
     KeSetEvent(&first, IO_NO_INCREMENT, FALSE);
     waiter.join();
@@ -100,8 +104,10 @@ TEST(EventTest, TimedWaitsEndAtTheirDeadlineAndHugeTimeoutsDoNotOverflow)
         LARGE_INTEGER timeout;
         timeout.QuadPart = -milliseconds * 10000;
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout), STATUS_TIMEOUT);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(milliseconds));
+        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout),
+                  STATUS_TIMEOUT);
+        EXPECT_GE(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(milliseconds));
     }
     for (LONGLONG huge : {INT64_MIN, INT64_MIN + 1, INT64_MAX}) {
         SCOPED_TRACE(huge);
@@ -111,7 +117,8 @@ TEST(EventTest, TimedWaitsEndAtTheirDeadlineAndHugeTimeoutsDoNotOverflow)
         });
         LARGE_INTEGER timeout;
         timeout.QuadPart = huge;
-        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
+        EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout),
+                  STATUS_SUCCESS);
         signaller.join();
     }
 }
@@ -153,14 +160,17 @@ TEST(SystemThreadTest, QueueConsumerEndsWhenTold)
     InitializeListHead(&state.queue);
     KeInitializeSpinLock(&state.lock);
     HANDLE handle;
-    ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Worker, &state),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Worker, &state),
+        STATUS_SUCCESS);
     PVOID thread;
-    ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
+    ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode,
+                                        &thread, nullptr),
               STATUS_SUCCESS);
     PVOID wrongType;
-    EXPECT_EQ(ObReferenceObjectByHandle(handle, 0, *IoFileObjectType, KernelMode, &wrongType, nullptr),
-              STATUS_OBJECT_TYPE_MISMATCH);
+    EXPECT_EQ(
+        ObReferenceObjectByHandle(handle, 0, *IoFileObjectType, KernelMode, &wrongType, nullptr),
+        STATUS_OBJECT_TYPE_MISMATCH);
     ZwClose(handle);
     std::vector<Item> items(200);
     std::vector<std::thread> producers;
@@ -197,7 +207,8 @@ TEST(SystemThreadTest, CreationFailureSwitch)
 
 TEST(SecurityTest, CapturedContextCarriesTheSendersIdentity)
 {
-    SECURITY_QUALITY_OF_SERVICE qos{sizeof(qos), SecurityImpersonation, SECURITY_STATIC_TRACKING, FALSE};
+    SECURITY_QUALITY_OF_SERVICE qos{sizeof(qos), SecurityImpersonation, SECURITY_STATIC_TRACKING,
+                                    FALSE};
     SECURITY_CLIENT_CONTEXT context;
     ASSERT_EQ(SeCreateClientSecurity(PsGetCurrentThread(), &qos, FALSE, &context), STATUS_SUCCESS);
     EXPECT_EQ(SeTokenType(context.ClientToken), TokenImpersonation) << "static tracking copies";
@@ -218,9 +229,11 @@ TEST(SecurityTest, ImpersonationSwitchesTheThreadsFileSystemIdentity)
     PACCESS_TOKEN nobody = platform::kernel::CreateUserToken(65534, 65534);
     std::thread client([&] {
         PsImpersonateClient(PsGetCurrentThread(), nobody, FALSE, FALSE, SecurityImpersonation);
-        SECURITY_QUALITY_OF_SERVICE qos{sizeof(qos), SecurityImpersonation, SECURITY_STATIC_TRACKING, FALSE};
+        SECURITY_QUALITY_OF_SERVICE qos{sizeof(qos), SecurityImpersonation,
+                                        SECURITY_STATIC_TRACKING, FALSE};
         SECURITY_CLIENT_CONTEXT context;
-        ASSERT_EQ(SeCreateClientSecurity(PsGetCurrentThread(), &qos, FALSE, &context), STATUS_SUCCESS);
+        ASSERT_EQ(SeCreateClientSecurity(PsGetCurrentThread(), &qos, FALSE, &context),
+                  STATUS_SUCCESS);
         PsRevertToSelf();
         EXPECT_EQ(setfsuid(-1), static_cast<int>(geteuid()));
         std::thread server([&] {
@@ -238,4 +251,4 @@ TEST(SecurityTest, ImpersonationSwitchesTheThreadsFileSystemIdentity)
     EXPECT_EQ(platform::kernel::LiveTokens(), 0u);
 }
 
-} // namespace
+}  // namespace

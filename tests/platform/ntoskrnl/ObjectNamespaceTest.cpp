@@ -37,7 +37,8 @@ TEST(ObjectNamespaceTest, PermanentDirectoryMadeTemporaryGoesWithItsHandle)
     ASSERT_EQ(CreateDirectory(u"\\Device\\NsTest", OBJ_PERMANENT, &handle), STATUS_SUCCESS);
     HANDLE second;
     EXPECT_EQ(CreateDirectory(u"\\DEVICE\\nstest", 0, &second), STATUS_OBJECT_NAME_COLLISION);
-    EXPECT_EQ(CreateDirectory(u"\\Device\\Missing\\Child", 0, &second), STATUS_OBJECT_PATH_NOT_FOUND);
+    EXPECT_EQ(CreateDirectory(u"\\Device\\Missing\\Child", 0, &second),
+              STATUS_OBJECT_PATH_NOT_FOUND);
     EXPECT_EQ(CreateDirectory(u"relative", 0, &second), STATUS_OBJECT_PATH_SYNTAX_BAD);
     EXPECT_EQ(ZwMakeTemporaryObject(handle), STATUS_SUCCESS);
     EXPECT_TRUE(NameExists(u"\\Device\\NsTest"));
@@ -66,7 +67,8 @@ TEST(ObjectNamespaceTest, DevicesAndLinks)
     RtlInitUnicodeString(&deviceName, u"\\Device\\LinkTest\\Disk0");
     RtlInitUnicodeString(&linkName, u"\\??\\T:");
     PDEVICE_OBJECT device;
-    ASSERT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &device), STATUS_SUCCESS);
+    ASSERT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &device),
+              STATUS_SUCCESS);
     PDEVICE_OBJECT duplicate;
     EXPECT_EQ(IoCreateDevice(&driver, 16, &deviceName, FILE_DEVICE_DISK, 0, FALSE, &duplicate),
               STATUS_OBJECT_NAME_COLLISION);
@@ -179,7 +181,7 @@ protected:
 TEST_F(NameWalk, MalformedNamesAndLinksFailWithTheirStatus)
 {
     const std::u16string kNothing, kRoot = u"\\", kFolder = u"\\Device\\Walk",
-        kDevice = u"\\Device\\Walk\\Disk0";
+                                   kDevice = u"\\Device\\Walk\\Disk0";
     struct Case {
         std::u16string name;
         NTSTATUS expected;
@@ -251,4 +253,4 @@ TEST_F(NameWalk, MalformedNamesAreNotCreated)
     }
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,8 @@ Opened Open(const std::string& unixPath, ACCESS_MASK access, ULONG share, ULONG 
     std::string dos;
     std::string nt = platform::UnixPathToDos(unixPath, &dos) ? "\\??\\" + dos : unixPath;
     std::u16string wide(nt.begin(), nt.end());
-    UNICODE_STRING name{static_cast<USHORT>(wide.size() * 2), static_cast<USHORT>(wide.size() * 2), wide.data()};
+    UNICODE_STRING name{static_cast<USHORT>(wide.size() * 2), static_cast<USHORT>(wide.size() * 2),
+                        wide.data()};
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
     Opened opened{};
@@ -74,12 +75,13 @@ TEST(ZwFileTest, ShareModesMeetUserModeOpens)
     testing_support::MakeZeroFile(path, 4096);
     Opened kernel = Open(path, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_EQ(kernel.status, STATUS_SUCCESS);
-    HANDLE user = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE user = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(user, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     ZwClose(kernel.handle);
-    user = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    user = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
     ASSERT_NE(user, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Open(path, GENERIC_READ, FILE_SHARE_READ).status, STATUS_SHARING_VIOLATION);
     CloseHandle(user);
@@ -95,7 +97,8 @@ TEST(ZwFileTest, TransferStatuses)
     ASSERT_EQ(file.status, STATUS_SUCCESS);
     FILE_ALIGNMENT_INFORMATION alignment{};
     IO_STATUS_BLOCK iosb;
-    EXPECT_EQ(ZwQueryInformationFile(file.handle, &iosb, &alignment, sizeof(alignment), FileAlignmentInformation),
+    EXPECT_EQ(ZwQueryInformationFile(file.handle, &iosb, &alignment, sizeof(alignment),
+                                     FileAlignmentInformation),
               STATUS_SUCCESS);
     EXPECT_EQ(alignment.AlignmentRequirement, FILE_512_BYTE_ALIGNMENT);
     EXPECT_EQ(ZwQueryInformationFile(file.handle, &iosb, &alignment, 2, FileAlignmentInformation),
@@ -111,23 +114,23 @@ TEST(ZwFileTest, TransferStatuses)
         NTSTATUS status;
         ULONG_PTR information;
     } reads[] = {
-        {0, 1024, STATUS_SUCCESS, 1024},
-        {3584, 1024, STATUS_SUCCESS, 512},
-        {4096, 512, STATUS_END_OF_FILE, 0},
-        {100, 512, STATUS_INVALID_PARAMETER, 0},
+        {0, 1024, STATUS_SUCCESS, 1024},       {3584, 1024, STATUS_SUCCESS, 512},
+        {4096, 512, STATUS_END_OF_FILE, 0},    {100, 512, STATUS_INVALID_PARAMETER, 0},
         {0, 100, STATUS_INVALID_PARAMETER, 0},
     };
     for (const auto& read : reads) {
         SCOPED_TRACE(read.offset);
         offset.QuadPart = read.offset;
-        EXPECT_EQ(ZwReadFile(file.handle, nullptr, nullptr, nullptr, &iosb, odd, read.length, &offset, nullptr),
+        EXPECT_EQ(ZwReadFile(file.handle, nullptr, nullptr, nullptr, &iosb, odd, read.length,
+                             &offset, nullptr),
                   read.status);
         EXPECT_EQ(iosb.Status, read.status);
         EXPECT_EQ(iosb.Information, read.information);
     }
     offset.QuadPart = 0;
-    EXPECT_EQ(ZwWriteFile(file.handle, nullptr, nullptr, nullptr, &iosb, odd, 512, &offset, nullptr),
-              STATUS_ACCESS_DENIED);
+    EXPECT_EQ(
+        ZwWriteFile(file.handle, nullptr, nullptr, nullptr, &iosb, odd, 512, &offset, nullptr),
+        STATUS_ACCESS_DENIED);
     ZwClose(file.handle);
     EXPECT_EQ(ZwReadFile(file.handle, nullptr, nullptr, nullptr, &iosb, odd, 512, &offset, nullptr),
               STATUS_INVALID_HANDLE);
@@ -135,18 +138,20 @@ TEST(ZwFileTest, TransferStatuses)
 
 TEST(ZwFileTest, DiskFull)
 {
-    Opened full = Open("/dev/full", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    Opened full =
+        Open("/dev/full", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_EQ(full.status, STATUS_SUCCESS);
     char data[512] = {};
     IO_STATUS_BLOCK iosb;
     LARGE_INTEGER offset;
     offset.QuadPart = 0;
-    EXPECT_EQ(ZwWriteFile(full.handle, nullptr, nullptr, nullptr, &iosb, data, 512, &offset, nullptr),
-              STATUS_DISK_FULL);
+    EXPECT_EQ(
+        ZwWriteFile(full.handle, nullptr, nullptr, nullptr, &iosb, data, 512, &offset, nullptr),
+        STATUS_DISK_FULL);
     ZwClose(full.handle);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZwFileTest, ARefusedTransferLeavesThePositionWhereItWas)
 {
@@ -159,16 +164,19 @@ TEST(ZwFileTest, ARefusedTransferLeavesThePositionWhereItWas)
     IO_STATUS_BLOCK iosb;
     LARGE_INTEGER start;
     start.QuadPart = 1024;
-    ASSERT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &start, nullptr),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &start, nullptr),
+        STATUS_SUCCESS);
     // Offsets -1 and -2 have special meanings on Windows; this file call refuses them.
     LARGE_INTEGER refused;
     refused.QuadPart = -1;
-    EXPECT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &refused, nullptr),
-              STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(
+        ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, &refused, nullptr),
+        STATUS_INVALID_PARAMETER);
     // A read without an offset goes on from the last successful one.
-    ASSERT_EQ(ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, nullptr, nullptr),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        ZwReadFile(opened.handle, nullptr, nullptr, nullptr, &iosb, buffer, 512, nullptr, nullptr),
+        STATUS_SUCCESS);
     EXPECT_EQ(iosb.Information, 512u);
     EXPECT_EQ(std::string(buffer, 512), std::string(512, 'b'));
     EXPECT_EQ(ZwClose(opened.handle), STATUS_SUCCESS);

@@ -36,7 +36,7 @@ using testing_support::LoggedMessage;
 // The combo boxes' WM_COMMANDs, each noted "dropped" or "closed": CB_GETDROPPEDSTATE
 // when it arrived.
 testing_support::MessageLog* g_notifications = nullptr;
-int g_widthOnDropDown = -1;  // CB_SETDROPPEDWIDTH answer given from CBN_DROPDOWN, when >= 0
+int g_widthOnDropDown = -1;    // CB_SETDROPPEDWIDTH answer given from CBN_DROPDOWN, when >= 0
 HBRUSH g_listBrush = nullptr;  // the dialog's answer to WM_CTLCOLORLISTBOX, when set
 
 INT_PTR CALLBACK ComboDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -65,8 +65,10 @@ protected:
         g_notifications = &notifications;
         g_widthOnDropDown = -1;
         g_listBrush = nullptr;
-        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 313, 122, "Mount");
-        t.Control(0x85, "", kPath, CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 21, 30, 210,
+        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 313, 122,
+                          "Mount");
+        t.Control(0x85, "", kPath,
+                  CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 21, 30, 210,
                   150)
             .Control(0x80, "Browse...", kBrowse, BS_PUSHBUTTON | WS_TABSTOP, 241, 30, 50, 14)
             .Control(0x85, "", kDrive, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 54, 49, 29, 100)
@@ -122,7 +124,8 @@ protected:
         int count = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
         for (int i = 0; i < count; ++i) {
             char text[256] = {};
-            EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text), SendMessageA(combo, CB_GETLBTEXTLEN, i, 0));
+            EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text),
+                      SendMessageA(combo, CB_GETLBTEXTLEN, i, 0));
             items.push_back(text);
         }
         return items;
@@ -177,22 +180,23 @@ TEST_F(ComboBoxes, SortedBoxInsertsIgnoringCaseAndKeepsTheSelectionOnItsItem)
         const char* text;
         int index;
     } cases[] = {
-        {"D:\\disk.img", 0}, {"c:\\boot.img", 0}, {"E:\\x.iso", 2}, {"C:\\Zeta.img", 1}, {"d:\\DISK.img", 3},
+        {"D:\\disk.img", 0}, {"c:\\boot.img", 0}, {"E:\\x.iso", 2},
+        {"C:\\Zeta.img", 1}, {"d:\\DISK.img", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SendMessageA(path, CB_ADDSTRING, 0, (LPARAM)c.text), c.index) << c.text;
-    EXPECT_EQ(Items(path),
-              (std::vector<std::string>{"c:\\boot.img", "C:\\Zeta.img", "D:\\disk.img", "d:\\DISK.img", "E:\\x.iso"}));
+    EXPECT_EQ(Items(path), (std::vector<std::string>{"c:\\boot.img", "C:\\Zeta.img", "D:\\disk.img",
+                                                     "d:\\DISK.img", "E:\\x.iso"}));
     // An insertion before the selected item moves the selection with it.
     ASSERT_EQ(SendMessageA(path, CB_SETCURSEL, 2, 0), 2);
-    EXPECT_EQ(SendMessageA(path, CB_ADDSTRING, 0, (LPARAM)"B:\\first.img"), 0);
+    EXPECT_EQ(SendMessageA(path, CB_ADDSTRING, 0, (LPARAM) "B:\\first.img"), 0);
     EXPECT_EQ(SendMessageA(path, CB_GETCURSEL, 0, 0), 3);
     EXPECT_EQ(Text(path), "D:\\disk.img");
     // The unsorted list keeps the order of adding, CB_INSERTSTRING puts an item where asked.
     Add(drive, {"M:", "E:", "Z:"});
-    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, 1, (LPARAM)"A:"), 1);
-    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, (WPARAM)-1, (LPARAM)"Q:"), 4);
-    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, 9, (LPARAM)"X:"), CB_ERR);
+    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, 1, (LPARAM) "A:"), 1);
+    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, (WPARAM)-1, (LPARAM) "Q:"), 4);
+    EXPECT_EQ(SendMessageA(drive, CB_INSERTSTRING, 9, (LPARAM) "X:"), CB_ERR);
     EXPECT_EQ(Items(drive), (std::vector<std::string>{"M:", "A:", "E:", "Z:", "Q:"}));
 }
 
@@ -309,7 +313,8 @@ TEST_F(ComboBoxes, MouseChoosesFromTheOpenListWithTheNotificationsInOrder)
     ASSERT_NE(list, nullptr);
     headless::MoveMouse(ItemPoint(drive, list, 0).x, ItemPoint(drive, list, 0).y);
     Pump();
-    EXPECT_EQ(SendMessageA(drive, CB_GETCURSEL, 0, 0), 0);  // the item under the mouse is highlighted
+    EXPECT_EQ(SendMessageA(drive, CB_GETCURSEL, 0, 0),
+              0);  // the item under the mouse is highlighted
     notifications.Clear();
     RECT browse = ScreenRect(GetDlgItem(dialog, kBrowse));
     ClickAt(POINT{(browse.left + browse.right) / 2, (browse.top + browse.bottom) / 2});
@@ -388,7 +393,9 @@ TEST_F(ComboBoxes, DroppedWidthIsAMinimumAndTheHeightComesFromTheTemplate)
     // The list shows as many items as fit into the template's height, as the program
     // computes it to decide on room for a scroll bar.
     int itemHeight = (int)SendMessageA(path, CB_GETITEMHEIGHT, 0, 0);
-    int fitting = (dropped.bottom - dropped.top - (box.bottom - box.top) - GetSystemMetrics(SM_CXEDGE)) / itemHeight;
+    int fitting =
+        (dropped.bottom - dropped.top - (box.bottom - box.top) - GetSystemMetrics(SM_CXEDGE)) /
+        itemHeight;
     ASSERT_GT(fitting, 3);
     for (int i = 0; i < fitting + 5; ++i)
         SendMessageA(path, CB_ADDSTRING, 0, (LPARAM)("item " + std::to_string(100 + i)).c_str());
@@ -474,7 +481,7 @@ TEST_F(ComboBoxes, SnapshotShowsTheBoxAndItsOpenListWithTheHighlight)
 // ---- An editable box first in its dialog, as a user types a path ----
 
 testing_support::MessageLog* g_commands = nullptr;  // the dialog's WM_COMMANDs
-const char* g_initialPath = nullptr;                      // set from WM_INITDIALOG, when given
+const char* g_initialPath = nullptr;                // set from WM_INITDIALOG, when given
 
 INT_PTR CALLBACK PathDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -583,14 +590,16 @@ protected:
         GetWindowRect(dialog, &frame);
         GetWindowRect(control, &box);
         COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-        uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+        uint32_t wanted =
+            (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
         cairo_surface_flush(image);
         const unsigned char* data = cairo_image_surface_get_data(image);
         int stride = cairo_image_surface_get_stride(image);
         int count = 0;
         for (int y = box.top - frame.top; y < box.bottom - frame.top; ++y)
             for (int x = box.left - frame.left; x < box.right - frame.left; ++x)
-                count += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) == wanted;
+                count +=
+                    (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) == wanted;
         cairo_surface_destroy(image);
         return count;
     }
@@ -607,12 +616,13 @@ TEST_P(EditableBoxes, TypingGoesIntoTheEditPartFromTheDialogsFirstFocus)
         const char* typed;
     } cases[] = {
         {CBS_DROPDOWN, nullptr, "C:\\images\\disk.img"},
-        {CBS_DROPDOWN, "C:\\old.img", "D:\\new.img"},  // the initial path is selected: typing replaces it
+        {CBS_DROPDOWN, "C:\\old.img",
+         "D:\\new.img"},  // the initial path is selected: typing replaces it
         {CBS_SIMPLE, nullptr, "C:\\disk.img"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type == CBS_SIMPLE ? "CBS_SIMPLE" : "CBS_DROPDOWN") + " initial " +
-                     (c.initial != nullptr ? c.initial : "(none)"));
+        SCOPED_TRACE(std::string(c.type == CBS_SIMPLE ? "CBS_SIMPLE" : "CBS_DROPDOWN") +
+                     " initial " + (c.initial != nullptr ? c.initial : "(none)"));
         ASSERT_NO_FATAL_FAILURE(Open(c.type, c.initial));
         EXPECT_EQ(GetWindowLongA(path, GWL_STYLE) & 3, (LONG)c.type);
         // The dialog focuses its first control, and the box hands the focus to its edit
@@ -625,7 +635,8 @@ TEST_P(EditableBoxes, TypingGoesIntoTheEditPartFromTheDialogsFirstFocus)
         Type(c.typed);
         DWORD length = (DWORD)strlen(c.typed);
         EXPECT_EQ(Text(path), c.typed);
-        EXPECT_EQ(EditSelection(), Selection(length, length));  // the caret after the last character
+        EXPECT_EQ(EditSelection(),
+                  Selection(length, length));  // the caret after the last character
         EXPECT_EQ(Text(name), "");
         std::vector<int> expected{CBN_SETFOCUS};
         for (DWORD i = 0; i < length; ++i) {
@@ -659,11 +670,13 @@ TEST_P(EditableBoxes, AClickInTheEditPartPlacesTheCaretAndOnlyTheButtonOrTheKeys
         std::function<void()> open, close;
         int closing;  // the CBN_SELEND... notification of the closing
     } cases[] = {
-        {"button, then button", [&] { ClickAt(DropButtonPoint(path)); }, [&] { ClickAt(DropButtonPoint(path)); },
-         CBN_SELENDCANCEL},
+        {"button, then button", [&] { ClickAt(DropButtonPoint(path)); },
+         [&] { ClickAt(DropButtonPoint(path)); }, CBN_SELENDCANCEL},
         {"F4, then F4", [&] { Press(VK_F4); }, [&] { Press(VK_F4); }, CBN_SELENDOK},
-        {"Alt+Down, then Escape", [&] { PressWith(VK_MENU, VK_DOWN); }, [&] { Press(VK_ESCAPE); }, CBN_SELENDCANCEL},
-        {"F4, then Alt+Up", [&] { Press(VK_F4); }, [&] { PressWith(VK_MENU, VK_UP); }, CBN_SELENDOK},
+        {"Alt+Down, then Escape", [&] { PressWith(VK_MENU, VK_DOWN); }, [&] { Press(VK_ESCAPE); },
+         CBN_SELENDCANCEL},
+        {"F4, then Alt+Up", [&] { Press(VK_F4); }, [&] { PressWith(VK_MENU, VK_UP); },
+         CBN_SELENDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -740,7 +753,8 @@ TEST_P(EditableBoxes, AFocusedEmptyBoxShowsNoSelectionBarWhereAFocusedDropDownLi
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, EditableBoxes,
-                         ::testing::Values(PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript),
+                         ::testing::Values(PathDialogSource::InMemoryTemplate,
+                                           PathDialogSource::ResourceScript),
                          [](const ::testing::TestParamInfo<PathDialogSource>& info) {
                              return std::string(PathDialogSourceName(info.param));
                          });

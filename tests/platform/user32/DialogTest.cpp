@@ -24,12 +24,14 @@ namespace {
 
 // The program's texts: "加载映像文件" (load image file), "只读模式" (read-only mode),
 // "详细信息" (details), "确定" (OK), "取消" (cancel), "映像文件位置" (image file location).
-const char* const kCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
+const char* const kCaption =
+    "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
 const char* const kReadOnly = "\xE5\x8F\xAA\xE8\xAF\xBB\xE6\xA8\xA1\xE5\xBC\x8F";
 const char* const kDetails = "\xE8\xAF\xA6\xE7\xBB\x86\xE4\xBF\xA1\xE6\x81\xAF";
 const char* const kOk = "\xE7\xA1\xAE\xE5\xAE\x9A";
 const char* const kCancel = "\xE5\x8F\x96\xE6\xB6\x88";
-const char* const kLocation = "\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6\xE4\xBD\x8D\xE7\xBD\xAE";
+const char* const kLocation =
+    "\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6\xE4\xBD\x8D\xE7\xBD\xAE";
 
 enum : int {
     kPath = 1030,
@@ -61,7 +63,8 @@ INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_INITDIALOG:
         g_recorder->initDone = true;
-        SendDlgItemMessageA(dlg, kIcon, STM_SETICON, (WPARAM)LoadIconA(nullptr, IDI_INFORMATION), 0);
+        SendDlgItemMessageA(dlg, kIcon, STM_SETICON, (WPARAM)LoadIconA(nullptr, IDI_INFORMATION),
+                            0);
         return TRUE;
     case WM_COMMAND:
         g_recorder->commands.Record(dlg, msg, wParam, lParam);
@@ -90,8 +93,8 @@ INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 // A dialog with every control the program's dialogs use, laid out like the mount dialog.
 TemplateBuilder MountLikeTemplate(DWORD extraStyle = 0)
 {
-    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | extraStyle, WS_EX_ACCEPTFILES, 0, 0, 313,
-                      122, kCaption);
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | extraStyle,
+                      WS_EX_ACCEPTFILES, 0, 0, 313, 122, kCaption);
     t.Control(0x80, kDetails, kGroup, BS_GROUPBOX, 7, 7, 299, 86)
         .Control(0x82, kLocation, kLabel, SS_LEFT, 21, 20, 60, 8)
         .Control(0x81, "", kPath, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 21, 30, 210, 14)
@@ -101,7 +104,8 @@ TemplateBuilder MountLikeTemplate(DWORD extraStyle = 0)
         .Control(0x82, "www.example.org", kLink, SS_NOTIFY | SS_LEFT, 110, 71, 80, 10)
         .Control(0x80, "", kDrawn, BS_OWNERDRAW, 200, 66, 20, 20)
         .Control(0x80, "Off", kDisabled, BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, 230, 66, 30, 14)
-        .Control(0x82, "C:\\Images\\A rather long folder name\\disk.img", kInfo, SS_PATHELLIPSIS, 70, 49, 160, 8)
+        .Control(0x82, "C:\\Images\\A rather long folder name\\disk.img", kInfo, SS_PATHELLIPSIS,
+                 70, 49, 160, 8)
         .Control(0x82, "", kIcon, SS_ICON | SS_CENTERIMAGE, 272, 46, 20, 20)
         .Control(0x81, "A read-only note that wraps over two lines of the box.", kNotes,
                  ES_MULTILINE | ES_READONLY | WS_BORDER | WS_TABSTOP, 7, 96, 170, 22)
@@ -271,7 +275,8 @@ TEST_F(Dialogs, TabOrderFollowsTheTemplate)
     Open();
     // The first tab stop has the focus after WM_INITDIALOG returned TRUE.
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kPath));
-    const int order[] = {kBrowse, kNumber, kCheck, kNotes, IDOK, IDCANCEL, kPath};  // kDisabled is skipped
+    const int order[] = {kBrowse, kNumber,  kCheck, kNotes,
+                         IDOK,    IDCANCEL, kPath};  // kDisabled is skipped
     for (int id : order) {
         headless::PressKey(VK_TAB);
         Pump();
@@ -424,8 +429,8 @@ TEST_F(Dialogs, ModalEnterPressesTheDefaultButtonAndEscapeCancels)
 
 TEST_F(Dialogs, ModalDialogDisablesItsOwner)
 {
-    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
     std::atomic<bool> ownerDisabled{false};
     std::thread watcher([&] {
         for (int i = 0; i < 500; ++i) {
@@ -508,7 +513,9 @@ TEST(MessageBoxes, ReturnThePressedButton)
     };
     for (const Case& c : cases) {
         std::thread user(ClickMessageBoxButton, "Quillon", c.press);
-        int result = MessageBoxA(nullptr, "IFU image files can currently only be mounted in read-only mode.\nDo you want to continue?",
+        int result = MessageBoxA(nullptr,
+                                 "IFU image files can currently only be mounted in read-only "
+                                 "mode.\nDo you want to continue?",
                                  "Quillon", c.type);
         user.join();
         EXPECT_EQ(result, c.press) << c.type;

@@ -44,7 +44,10 @@ struct OwnerLog {
 };
 OwnerLog* g_log = nullptr;
 
-void PressEscape() { headless::PressKey(VK_ESCAPE); }
+void PressEscape()
+{
+    headless::PressKey(VK_ESCAPE);
+}
 
 void Type(char ch)
 {
@@ -102,8 +105,8 @@ protected:
         wc.lpszClassName = "MenuTestOwner";
         wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
         RegisterClassA(&wc);
-        owner = CreateWindowExA(0, "MenuTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
+        owner = CreateWindowExA(0, "MenuTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 100, 100, 400,
+                                300, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(owner, nullptr);
         ShowWindow(owner, SW_SHOW);
         Pump();
@@ -185,7 +188,8 @@ TEST_F(Menus, ItemStatesDefaultsAndHandles)
     };
     for (const EnableCase& c : enables) {
         EXPECT_EQ(EnableMenuItem(menu, c.item, c.flags), c.previous) << c.item;
-        EXPECT_EQ(GetMenuState(menu, c.item, c.flags & MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), c.stateAfter);
+        EXPECT_EQ(GetMenuState(menu, c.item, c.flags & MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED),
+                  c.stateAfter);
     }
     EXPECT_EQ(EnableMenuItem(menu, 999, MF_BYCOMMAND | MF_GRAYED), -1);
     EXPECT_EQ(CheckMenuItem(menu, kMount, MF_BYCOMMAND | MF_CHECKED), (DWORD)MF_UNCHECKED);
@@ -227,8 +231,8 @@ TEST_F(Menus, ItemStatesDefaultsAndHandles)
 TEST_F(Menus, TemplateSubMenusHaveHandlesOfTheirOwn)
 {
     // MENU with one POPUP "Tray" holding "Mount" (32771) and "Quit" (57665).
-    const WORD data[] = {0, 0, 0x0010 | 0x0080, 'T', 'r', 'a', 'y', 0, 0, (WORD)kMount, 'M', 0,
-                         0x0080, (WORD)kQuit, 'Q', 0};
+    const WORD data[] = {0,   0, 0x0010 | 0x0080, 'T',         'r', 'a', 'y', 0, 0, (WORD)kMount,
+                         'M', 0, 0x0080,          (WORD)kQuit, 'Q', 0};
     HMENU bar = LoadMenuFromTemplate(data, sizeof data);
     ASSERT_NE(bar, nullptr);
     HMENU tray = GetSubMenu(bar, 0);
@@ -287,7 +291,8 @@ TEST_F(Menus, DefaultItemIsBoldAndGrayedItemsAreDrawnGray)
         ASSERT_NE(popup, nullptr);
         testing_support::TempDir dir;
         const char* keep = getenv("QUILLON_SNAPSHOT_DIR");
-        std::string png = (keep != nullptr ? std::string(keep) : dir.Path()) + "/quillon-popup-menu.png";
+        std::string png =
+            (keep != nullptr ? std::string(keep) : dir.Path()) + "/quillon-popup-menu.png";
         EXPECT_TRUE(headless::Snapshot(popup, png.c_str()));
         RECT window;
         GetWindowRect(popup, &window);
@@ -415,7 +420,8 @@ TEST_F(Menus, MenuBarTakesItsRowAndOpensByClickAndByAltMnemonic)
     POINT clientOrigin{0, 0};
     ClientToScreen(owner, &clientOrigin);
     EXPECT_EQ(helpItem.bottom, clientOrigin.y);
-    EXPECT_EQ(SendMessageA(owner, WM_NCHITTEST, 0, MAKELPARAM(helpItem.left + 3, helpItem.top + 3)), HTMENU);
+    EXPECT_EQ(SendMessageA(owner, WM_NCHITTEST, 0, MAKELPARAM(helpItem.left + 3, helpItem.top + 3)),
+              HTMENU);
     log.idleSteps.push_back([&](HWND popup) {
         RECT r;
         GetWindowRect(popup, &r);

@@ -19,13 +19,16 @@ inline const char* PathDialogSourceName(PathDialogSource source)
 inline HWND CreatePathDialog(PathDialogSource source, DLGPROC proc, DWORD pathType = CBS_DROPDOWN)
 {
     if (source == PathDialogSource::ResourceScript)
-        return CreateDialogParamA(nullptr,
-                                  MAKEINTRESOURCE(pathType == CBS_SIMPLE ? IDD_SIMPLEPATHDIALOG : IDD_PATHDIALOG),
-                                  nullptr, proc, 0);
-    DWORD pathStyle = pathType == CBS_SIMPLE ? CBS_SIMPLE | WS_TABSTOP
-                                             : CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
+        return CreateDialogParamA(
+            nullptr,
+            MAKEINTRESOURCE(pathType == CBS_SIMPLE ? IDD_SIMPLEPATHDIALOG : IDD_PATHDIALOG),
+            nullptr, proc, 0);
+    DWORD pathStyle = pathType == CBS_SIMPLE
+                          ? CBS_SIMPLE | WS_TABSTOP
+                          : CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
     short row = pathType == CBS_SIMPLE ? 95 : 49;  // below the box and its list
-    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0, 0, 313, 122, "Mount");
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0, 0,
+                      313, 122, "Mount");
     t.Control(0x85, "", IDC_PATH, pathStyle, 21, 30, 210, pathType == CBS_SIMPLE ? 60 : 150)
         .Control(0x81, "", IDC_NAME, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 21, row, 120, 14)
         .Control(0x85, "", IDC_DRIVE, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 150, row, 29, 100)

@@ -11,8 +11,8 @@
 
 class TemplateBuilder {
 public:
-    TemplateBuilder(DWORD style, DWORD exStyle, short x, short y, short cx, short cy, const char* title,
-                    const char* face = "Tahoma", WORD points = 8)
+    TemplateBuilder(DWORD style, DWORD exStyle, short x, short y, short cx, short cy,
+                    const char* title, const char* face = "Tahoma", WORD points = 8)
     {
         Word(1);
         Word(0xFFFF);
@@ -36,8 +36,8 @@ public:
     }
 
     // classOrdinal: 0x80 button, 0x81 edit, 0x82 static.
-    TemplateBuilder& Control(WORD classOrdinal, const char* text, DWORD id, DWORD style, short x, short y, short cx,
-                             short cy, DWORD exStyle = 0)
+    TemplateBuilder& Control(WORD classOrdinal, const char* text, DWORD id, DWORD style, short x,
+                             short y, short cx, short cy, DWORD exStyle = 0)
     {
         while (bytes_.size() % 4 != 0)
             bytes_.push_back(0);

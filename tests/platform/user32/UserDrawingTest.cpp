@@ -76,10 +76,11 @@ TEST_F(Canvas, FocusRectangleInvertsAndDrawingItTwiceRestores)
 
 TEST(Statics, BitmapStaticShowsItsBitmapCentred)
 {
-    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                  nullptr);
-    HWND picture = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 10, 10, 40, 40,
-                                   parent, (HMENU)1, nullptr, nullptr);
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND picture =
+        CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 10, 10,
+                        40, 40, parent, (HMENU)1, nullptr, nullptr);
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
     HDC memory = CreateCompatibleDC(screen);

@@ -65,8 +65,8 @@ protected:
     }
     HWND MakeFrame(DWORD style = WS_OVERLAPPEDWINDOW)
     {
-        HWND hwnd = CreateWindowExA(0, "QuillonTestWindow", "Test frame", style | WS_VISIBLE, 100, 100, 300, 200,
-                                    nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "QuillonTestWindow", "Test frame", style | WS_VISIBLE, 100,
+                                    100, 300, 200, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         headless::PumpMessages();
         return hwnd;
@@ -103,10 +103,10 @@ TEST_F(Windows, CreateSetsRectanglesFromTheFrame)
 TEST_F(Windows, ChildTreeAndControlIdentifiers)
 {
     HWND frame = MakeFrame();
-    HWND a = CreateWindowExA(0, "QuillonTestWindow", "a", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, frame,
-                             (HMENU)101, nullptr, nullptr);
-    HWND b = CreateWindowExA(0, "QuillonTestWindow", "b", WS_CHILD | WS_VISIBLE, 70, 10, 50, 20, frame,
-                             (HMENU)102, nullptr, nullptr);
+    HWND a = CreateWindowExA(0, "QuillonTestWindow", "a", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
+                             frame, (HMENU)101, nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "QuillonTestWindow", "b", WS_CHILD | WS_VISIBLE, 70, 10, 50, 20,
+                             frame, (HMENU)102, nullptr, nullptr);
     EXPECT_EQ(GetDlgItem(frame, 102), b);
     EXPECT_EQ(GetDlgCtrlID(a), 101);
     EXPECT_EQ(GetParent(a), frame);
@@ -118,8 +118,13 @@ TEST_F(Windows, ChildTreeAndControlIdentifiers)
     EXPECT_EQ(p.x, 5);
     EXPECT_EQ(p.y, 5);
     std::vector<HWND> seen;
-    EnumChildWindows(frame, [](HWND h, LPARAM l) { reinterpret_cast<std::vector<HWND>*>(l)->push_back(h); return TRUE; },
-                     (LPARAM)&seen);
+    EnumChildWindows(
+        frame,
+        [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        (LPARAM)&seen);
     EXPECT_EQ(seen, (std::vector<HWND>{a, b}));
     HDWP dwp = BeginDeferWindowPos(2);
     dwp = DeferWindowPos(dwp, a, nullptr, 0, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -161,7 +166,8 @@ TEST_F(Windows, SubclassSeesMessagesBeforeTheClassProcedure)
     wc.lpfnWndProc = OrderProc;
     wc.lpszClassName = "QuillonOrderWindow";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "QuillonOrderWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "QuillonOrderWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
     std::vector<std::string> order;
     g_order = &order;
     g_previous = (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)Subclass);
@@ -247,7 +253,8 @@ TEST_F(Windows, HitTestRegionsMatchTheFrame)
         {r.right + 5, r.top + 100, HTNOWHERE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.expected)
+            << c.x << "," << c.y;
     DestroyWindow(hwnd);
     // A fixed dialog frame has borders, not sizing edges.
     HWND fixed = MakeFrame(WS_POPUP | WS_CAPTION | WS_SYSMENU);
@@ -315,7 +322,8 @@ TEST_F(Windows, MinimiseAndRestoreThroughSystemCommands)
     // The close box sends SC_CLOSE, which closes the window.
     RECT r;
     GetWindowRect(hwnd, &r);
-    headless::Click(r.right - GetSystemMetrics(SM_CXFRAME) - 10, r.top + GetSystemMetrics(SM_CYFRAME) + 8);
+    headless::Click(r.right - GetSystemMetrics(SM_CXFRAME) - 10,
+                    r.top + GetSystemMetrics(SM_CYFRAME) + 8);
     headless::PumpMessages();
     EXPECT_FALSE(IsWindow(hwnd));
 }
@@ -341,22 +349,24 @@ TEST_F(Windows, PaintingAndSnapshot)
 TEST_F(Windows, PrintPaintsWindowAndChildrenIntoAMemoryDc)
 {
     HWND frame = MakeFrame();
-    CreateWindowExA(0, "QuillonTestWindow", "child", WS_CHILD | WS_VISIBLE, 100, 50, 60, 40, frame, (HMENU)5,
-                    nullptr, nullptr);
+    CreateWindowExA(0, "QuillonTestWindow", "child", WS_CHILD | WS_VISIBLE, 100, 50, 60, 40, frame,
+                    (HMENU)5, nullptr, nullptr);
     HDC screen = GetDC(frame);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    SendMessageA(frame, WM_PRINT, (WPARAM)memory, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    SendMessageA(frame, WM_PRINT, (WPARAM)memory,
+                 PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
     POINT client{0, 0};
     ClientToScreen(frame, &client);
     RECT wr;
     GetWindowRect(frame, &wr);
     int cx = client.x - wr.left, cy = client.y - wr.top;
-    EXPECT_EQ(GetPixel(memory, cx + 5, cy + 5), kPaintColor);                  // the frame's client paint
-    EXPECT_EQ(GetPixel(memory, cx + 100 + 5, cy + 50 + 5), kPaintColor);      // the child's paint
-    EXPECT_EQ(GetPixel(memory, cx + 80, cy + 120), GetSysColor(COLOR_BTNFACE));  // erased background
-    EXPECT_EQ(GetPixel(memory, 150, 10), GetSysColor(COLOR_ACTIVECAPTION));   // caption
+    EXPECT_EQ(GetPixel(memory, cx + 5, cy + 5), kPaintColor);  // the frame's client paint
+    EXPECT_EQ(GetPixel(memory, cx + 100 + 5, cy + 50 + 5), kPaintColor);  // the child's paint
+    EXPECT_EQ(GetPixel(memory, cx + 80, cy + 120),
+              GetSysColor(COLOR_BTNFACE));                                   // erased background
+    EXPECT_EQ(GetPixel(memory, 150, 10), GetSysColor(COLOR_ACTIVECAPTION));  // caption
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
@@ -385,8 +395,9 @@ TEST_F(Windows, TypingSendsKeyAndCharacterMessagesToTheFocus)
     headless::TypeText("a");
     headless::PumpMessages();
     g_log = nullptr;
-    EXPECT_TRUE(testing_support::MatchesSequence(
-        log.Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP}), {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
+    EXPECT_TRUE(
+        testing_support::MatchesSequence(log.Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP}),
+                                         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
     DestroyWindow(hwnd);
 }
 
@@ -401,7 +412,8 @@ LRESULT CALLBACK GripSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ScreenToClient(hwnd, &p);
         RECT client;
         GetClientRect(hwnd, &client);
-        if (p.x >= client.right - 16 && p.y >= client.bottom - 16 && p.x < client.right && p.y < client.bottom)
+        if (p.x >= client.right - 16 && p.y >= client.bottom - 16 && p.x < client.right &&
+            p.y < client.bottom)
             return HTBOTTOMRIGHT;
     }
     return CallWindowProcA(g_gripPrevious, hwnd, msg, wParam, lParam);
@@ -413,7 +425,8 @@ TEST_F(Windows, AddedSizingFrameAndClientGripResize)
     RECT before;
     GetClientRect(hwnd, &before);
     SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_THICKFRAME);
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     RECT after;
     GetClientRect(hwnd, &after);
     int grow = GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXDLGFRAME);
@@ -464,7 +477,10 @@ TEST_F(Windows, PlacementKeepsTheNormalPositionWhileMinimised)
 }
 
 int g_timerCalls = 0;
-void CALLBACK CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+void CALLBACK CountTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_timerCalls;
+}
 
 TEST_F(Windows, TimerProceduresRunFromDispatch)
 {
@@ -481,7 +497,8 @@ TEST_F(Windows, TimerProceduresRunFromDispatch)
 TEST_F(Windows, CursorFollowsTheHitTestAndTheClassCursor)
 {
     HWND frame = MakeFrame();
-    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, frame, (HMENU)3, nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, frame,
+                                (HMENU)3, nullptr, nullptr);
     RECT r;
     GetWindowRect(edit, &r);
     headless::MoveMouse(r.left + 5, r.top + 5);

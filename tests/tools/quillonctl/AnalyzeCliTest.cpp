@@ -37,8 +37,9 @@ std::string JsonFileName(const std::string& unixPath)
 std::string Record(const std::string& unixPath, long long offset, long long length, int readOnly,
                    int kind, int type)
 {
-    return "{\"FileName\":\"" + JsonFileName(unixPath) + "\",\"ImageOffset\":" +
-           std::to_string(offset) + ",\"DiskLength\":" + std::to_string(length) +
+    return "{\"FileName\":\"" + JsonFileName(unixPath) +
+           "\",\"ImageOffset\":" + std::to_string(offset) +
+           ",\"DiskLength\":" + std::to_string(length) +
            ",\"ReadOnly\":" + std::to_string(readOnly) + ",\"DriveKind\":" + std::to_string(kind) +
            ",\"PartitionType\":" + std::to_string(type) + "}\n";
 }
@@ -62,7 +63,8 @@ protected:
     std::string MakeIso(const char* name, const char* tool)
     {
         std::string content = temp_.File("content");
-        Shell("mkdir -p '" + content + "' && head -c 300000 /dev/urandom > '" + content + "/data.bin'");
+        Shell("mkdir -p '" + content + "' && head -c 300000 /dev/urandom > '" + content +
+              "/data.bin'");
         std::string iso = temp_.File(name);
         std::string command = std::string(tool) == "xorriso"
                                   ? "xorriso -as mkisofs -quiet -o '" + iso + "' '" + content + "'"
@@ -176,24 +178,24 @@ TEST_F(AnalyzeCli, PartitionTablesFromSfdisk)
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ(Record(one, 2048 * 512, 20480 * 512, 0, 1, 0x06), result.out);
 
-    std::string two = MbrDisk("two.img",
-                              "label: dos\\nstart=2048, size=20480, type=c\\n"
-                              "start=22528, size=40960, type=83\\n");
+    std::string two = MbrDisk("two.img", "label: dos\\nstart=2048, size=20480, type=c\\n"
+                                         "start=22528, size=40960, type=83\\n");
     result = Analyze({two});
     EXPECT_EQ(3, result.status) << "the chooser needs an answer";
     EXPECT_EQ("", result.out);
-    EXPECT_EQ("0\tPartition 0, FAT32 [LBA] (10.00 MB)\n1\tPartition 1, Linux Ext2/Ext3 (20.00 MB)\n",
-              result.err);
+    EXPECT_EQ(
+        "0\tPartition 0, FAT32 [LBA] (10.00 MB)\n1\tPartition 1, Linux Ext2/Ext3 (20.00 MB)\n",
+        result.err);
     result = Analyze({"--partition", "1", two});
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ(Record(two, 22528LL * 512, 40960LL * 512, 0, 1, 0x83), result.out);
     result = Analyze({"--partition", "2", two});
     EXPECT_EQ(2, result.status) << "entry 2 is not offered";
 
-    std::string four = MbrDisk("four.img",
-                               "label: dos\\nstart=2048, size=2048, type=1\\n"
-                               "start=4096, size=2048, type=4\\nstart=6144, size=2048, type=7\\n"
-                               "start=8192, size=4096, type=82\\n");
+    std::string four =
+        MbrDisk("four.img", "label: dos\\nstart=2048, size=2048, type=1\\n"
+                            "start=4096, size=2048, type=4\\nstart=6144, size=2048, type=7\\n"
+                            "start=8192, size=4096, type=82\\n");
     result = Analyze({four});
     EXPECT_EQ(3, result.status);
     EXPECT_EQ("0\tPartition 0, FAT12 (1.00 MB)\n1\tPartition 1, FAT16 <32MB (1.00 MB)\n"
@@ -264,8 +266,8 @@ TEST_F(AnalyzeCli, PathsInEveryForm)
     EXPECT_EQ(expected, Analyze({testing_support::WindowsPath(image)}).out) << "its Windows form";
 
     std::vector<std::string> argv = {"/bin/sh", "-c",
-                                     "cd '" + temp_.Path() + "' && exec '" QUILLONCTL_PATH
-                                     "' analyze 'a disk é.img'"};
+                                     "cd '" + temp_.Path() +
+                                         "' && exec '" QUILLONCTL_PATH "' analyze 'a disk é.img'"};
     EXPECT_EQ(expected, testing_support::RunProgram(argv).out) << "a relative path";
 }
 
@@ -287,13 +289,16 @@ TEST_F(AnalyzeCli, FailuresAndUsage)
     EXPECT_EQ(1, result.status);
     EXPECT_NE(std::string::npos, result.err.find("(error: 0x00000003)"));
 
-    for (std::vector<std::string> usage :
-         {std::vector<std::string>{}, {"--partition"}, {"--partition", "x", "a.img"},
-          {"--partition", "4", "a.img"}, {"--bogus", "a.img"}, {"a.img", "b.img"}}) {
+    for (std::vector<std::string> usage : {std::vector<std::string>{},
+                                           {"--partition"},
+                                           {"--partition", "x", "a.img"},
+                                           {"--partition", "4", "a.img"},
+                                           {"--bogus", "a.img"},
+                                           {"a.img", "b.img"}}) {
         result = Analyze(usage);
         EXPECT_EQ(2, result.status);
         EXPECT_EQ(0u, result.err.rfind("usage: quillonctl analyze", 0)) << result.err;
     }
 }
 
-} // namespace
+}  // namespace

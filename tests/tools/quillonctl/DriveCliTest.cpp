@@ -44,7 +44,8 @@ TEST_F(DriveCli, MountListReadUnmountStop)
     std::string disk = Image("disk.img", 4 << 20);
     ProcessResult result = Ctl({"mount", "e:", disk});
     ASSERT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("Failed to detect drive type for " + testing_support::WindowsPath(disk) + ".\nAssuming image file is a fixed drive.\n",
+    EXPECT_EQ("Failed to detect drive type for " + testing_support::WindowsPath(disk) +
+                  ".\nAssuming image file is a fixed drive.\n",
               result.err);
     result = Ctl({"list"});
     EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\n", result.out);
@@ -76,18 +77,19 @@ TEST_F(DriveCli, PartitionsAsk)
     {
         FILE* file = fopen(disk.c_str(), "r+b");
         const unsigned char table[66] = {
-            0, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x04, 0, 0,   // 2048, 1024
-            0, 0, 0, 0, 0x83, 0, 0, 0, 0x00, 0x10, 0, 0, 0x00, 0x08, 0, 0,   // 4096, 2048
-            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0xAA};
+            0, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x04, 0, 0,  // 2048, 1024
+            0, 0, 0, 0, 0x83, 0, 0, 0, 0x00, 0x10, 0, 0, 0x00, 0x08, 0, 0,  // 4096, 2048
+            0, 0, 0, 0, 0,    0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0,    0,
+            0, 0, 0, 0, 0,    0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0x55, 0xAA};
         fseek(file, 446, SEEK_SET);
         fwrite(table, 1, sizeof(table), file);
         fclose(file);
     }
     ProcessResult result = Ctl({"mount", "F:", disk});
     EXPECT_EQ(3, result.status);
-    EXPECT_EQ("0\tPartition 0, FAT16 >32MB (512.00 kB)\n1\tPartition 1, Linux Ext2/Ext3 (1.00 MB)\n",
-              result.err);
+    EXPECT_EQ(
+        "0\tPartition 0, FAT16 >32MB (512.00 kB)\n1\tPartition 1, Linux Ext2/Ext3 (1.00 MB)\n",
+        result.err);
     EXPECT_EQ("", Ctl({"list"}).out);
     EXPECT_EQ(2, Ctl({"mount", "--partition", "2", "F:", disk}).status);
     result = Ctl({"mount", "--partition", "1", "F:", disk});
@@ -108,8 +110,8 @@ TEST_F(DriveCli, AnotherProcessHoldingTheDriveBlocksUnmount)
     if (holder == 0) {
         alarm(30);
         close(release[1]);
-        HANDLE drive = CreateFileA("\\\\.\\G:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+        HANDLE drive = CreateFileA("\\\\.\\G:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
         char opened = drive != INVALID_HANDLE_VALUE ? 'y' : 'n';
         if (write(ready[1], &opened, 1) != 1)
             _exit(2);
@@ -142,18 +144,24 @@ TEST_F(DriveCli, PathsWithSpacesAndNonAsciiCharacters)
     ProcessResult result = Ctl({"mount", "K:", disk});
     ASSERT_EQ(0, result.status) << result.err;
     std::vector<uint8_t> bytes = testing_support::ReadWholeFile(disk);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4096), Ctl({"read", "K:", "0", "4096"}).out);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4096),
+              Ctl({"read", "K:", "0", "4096"}).out);
     EXPECT_EQ(0, Ctl({"unmount", "K:"}).status);
 }
 
 TEST_F(DriveCli, BadArgumentsAndTakenLetters)
 {
     std::string disk = Image("disk.img", 1 << 20);
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"mount", "E", disk}, {"mount", "1:", disk}, {"mount", "E:"},
-          {"unmount", "[:"}, {"read", "E:", "-5"}, {"read"}, {"list", "x"}}) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"mount", "E", disk},
+                                               {"mount", "1:", disk},
+                                               {"mount", "E:"},
+                                               {"unmount", "[:"},
+                                               {"read", "E:", "-5"},
+                                               {"read"},
+                                               {"list", "x"}}) {
         ProcessResult result = Ctl(arguments);
-        EXPECT_EQ(2, result.status) << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
+        EXPECT_EQ(2, result.status)
+            << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
     }
     ProcessResult result = Ctl({"mount", "C:", disk});
     EXPECT_EQ(1, result.status);
@@ -170,4 +178,4 @@ TEST_F(DriveCli, BadArgumentsAndTakenLetters)
     EXPECT_NE(std::string::npos, result.err.find("The network path was not found."));
 }
 
-} // namespace
+}  // namespace

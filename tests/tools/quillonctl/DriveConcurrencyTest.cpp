@@ -41,8 +41,9 @@ std::vector<std::string> Targets(const char* drive)
 HANDLE OpenDrive(const char* drive)
 {
     std::string path = std::string("\\\\.\\") + drive;
-    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
 bool Control(HANDLE handle, DWORD code)
@@ -82,7 +83,8 @@ protected:
         std::string path = temp_.File(name);
         char serial[16];
         snprintf(serial, sizeof(serial), "%08X", 0x51000000u + serial_++);
-        EXPECT_TRUE(testing_support::Shell("mkfs.fat -C -i " + std::string(serial) + " '" + path + "' 8192"));
+        EXPECT_TRUE(testing_support::Shell("mkfs.fat -C -i " + std::string(serial) + " '" + path +
+                                           "' 8192"));
         return path;
     }
     std::string BootSector(const std::string& path)
@@ -152,7 +154,8 @@ TEST_F(DriveConcurrency, AMountWhoseDeviceWasTakenMeanwhileTakesTheNextOne)
 TEST_F(DriveConcurrency, AMountFindingEveryDeviceTakenGivesUp)
 {
     for (int i = 0; i < QTD_DEVICES_PER_KIND; ++i) {
-        ProcessResult result = Ctl({"mount", "T:", FixedDisk("taken" + std::to_string(i) + ".img")});
+        ProcessResult result =
+            Ctl({"mount", "T:", FixedDisk("taken" + std::to_string(i) + ".img")});
         ASSERT_EQ(0, result.status) << result.err;
         ASSERT_TRUE(DefineDosDeviceA(DDD_REMOVE_DEFINITION, "T:", nullptr));
     }
@@ -225,8 +228,9 @@ TEST_F(DriveConcurrency, ALetterPointingAtAnEmptyDeviceIsUnmounted)
         const char* drive;
         const char* how;
     };
-    for (const Case& c : {Case{"K:", "defined by a killed client"}, Case{"E:", "detached by a cut-short unmount"},
-                          Case{"L:", "a device that does not exist"}}) {
+    for (const Case& c :
+         {Case{"K:", "defined by a killed client"}, Case{"E:", "detached by a cut-short unmount"},
+          Case{"L:", "a device that does not exist"}}) {
         SCOPED_TRACE(c.how);
         result = Ctl({"unmount", c.drive});
         EXPECT_EQ(0, result.status) << result.err;
@@ -266,4 +270,4 @@ TEST_F(DriveConcurrency, StopKeepsTheServiceWhileADriveCannotBeUnmounted)
     EXPECT_EQ("", Ctl({"list"}).out);
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,8 @@ struct TerminalRun {
     long milliseconds = 0;
 };
 
-TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& interruptWhen = "")
+TerminalRun RunOnTerminal(const std::vector<std::string>& arguments,
+                          const std::string& interruptWhen = "")
 {
     TerminalRun run;
     int master = -1;
@@ -75,7 +76,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
         if (got <= 0)
             break;  // EIO once the child has closed the terminal
         run.output.append(buffer, static_cast<size_t>(got));
-        if (!interruptWhen.empty() && !interrupted && run.output.find(interruptWhen) != std::string::npos) {
+        if (!interruptWhen.empty() && !interrupted &&
+            run.output.find(interruptWhen) != std::string::npos) {
             interrupted = true;
             char ctrlC = 0x03;  // the terminal turns it into SIGINT for its foreground
             EXPECT_EQ(1, write(master, &ctrlC, 1));
@@ -85,7 +87,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
     waitpid(child, &status, 0);
     close(master);
     run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - started).count();
+                           std::chrono::steady_clock::now() - started)
+                           .count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
@@ -126,7 +129,8 @@ TEST(CreateCommand, CreatesAndAsksBeforeReplacing)
 
     ProcessResult unanswered = Quillonctl({"create", path, "1", "MB"});
     EXPECT_EQ(3, unanswered.status);
-    EXPECT_EQ(testing_support::WindowsPath(path) + " already exists.\nDo you want to replace it?\n", unanswered.err);
+    EXPECT_EQ(testing_support::WindowsPath(path) + " already exists.\nDo you want to replace it?\n",
+              unanswered.err);
     EXPECT_EQ(1474560, SizeOf(path));
 
     ProcessResult replaced = Quillonctl({"create", "--yes", path, "1", "MB"});
@@ -254,7 +258,8 @@ TEST(ShrinkCommand, ShrinksAndReportsTheSizes)
     EXPECT_EQ(2, Quillonctl({"shrink", path, path}).status);
     ProcessResult missing = Quillonctl({"shrink", temp.File("missing.img")});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("Failed to get size on disk for " + testing_support::WindowsPath(temp.File("missing.img")) +
+    EXPECT_EQ("Failed to get size on disk for " +
+                  testing_support::WindowsPath(temp.File("missing.img")) +
                   ".\n\nThe system cannot find the file specified. (error: 0x00000002)\n",
               missing.err);
 }
@@ -266,7 +271,8 @@ TEST(ShrinkCommand, ProgressLineOnATerminalIsThrottled)
     MakeZeroFile(path, 1ULL << 30);  // 1024 blocks, each one a progress event
     TerminalRun run = RunOnTerminal({"shrink", path});
     EXPECT_EQ(0, run.status) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("Progress [100 %]  1.00 GB of 1.00 GB")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Progress [100 %]  1.00 GB of 1.00 GB"))
+        << run.output;
     EXPECT_NE(std::string::npos, run.output.find(" elapsed / ")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("successfully shrunk")) << run.output;
     // At most one redraw per 100 ms, plus the final one.
@@ -287,4 +293,4 @@ TEST(ShrinkCommand, CtrlCCancelsWithStatus130)
     EXPECT_LT(run.milliseconds, 20000);
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,7 @@ std::string Json(const std::string& text)
 
 // Runs with the current folder in folder, for relative paths, and goes back after.
 class InFolder {
-  public:
+public:
     explicit InFolder(const std::string& folder)
     {
         EXPECT_NE(nullptr, getcwd(saved_, sizeof(saved_)));
@@ -53,12 +53,12 @@ class InFolder {
     }
     ~InFolder() { EXPECT_EQ(0, chdir(saved_)); }
 
-  private:
+private:
     char saved_[4096];
 };
 
 class ImageNamesCli : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { Ctl({"stop"}); }
 
     testing_support::PrivateRuntime runtime_;
@@ -164,7 +164,7 @@ TEST_F(ImageNamesCli, PathFormsOfAnalyzeAndCreate)
 
     struct Case {
         std::string argument;
-        std::string fileName; // empty: refused with the message
+        std::string fileName;  // empty: refused with the message
         std::string message;
     } cases[] = {
         {"names/back/slash.img", nestedJson, ""},
@@ -213,4 +213,4 @@ TEST_F(ImageNamesCli, PathFormsOfAnalyzeAndCreate)
     EXPECT_EQ(Contents('L') + Contents('L'), FileContents(literal));
 }
 
-} // namespace
+}  // namespace

@@ -29,15 +29,15 @@ std::string Pattern(size_t size)
 
 struct ReadCase {
     const char* what;
-    std::vector<std::string> range; // OFFSET [LENGTH] after the drive
+    std::vector<std::string> range;  // OFFSET [LENGTH] after the drive
     int status;
-    size_t outStart; // the bytes expected on standard output: [outStart, outEnd) of the image
+    size_t outStart;  // the bytes expected on standard output: [outStart, outEnd) of the image
     size_t outEnd;
-    const char* message; // standard error
+    const char* message;  // standard error
 };
 
 class ReadCli : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { Ctl({"stop"}); }
 
     // Mounts an image of the pattern as E: (a fixed disk of the file's size).
@@ -134,4 +134,4 @@ TEST_F(ReadCli, DriveOfNoWholeNumberOfSectorsReadsToItsEnd)
     });
 }
 
-} // namespace
+}  // namespace

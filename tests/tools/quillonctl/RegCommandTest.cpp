@@ -35,9 +35,10 @@ ProcessResult Reg(std::vector<std::string> arguments)
 
 TEST(RegCommandTest, AddedValuesReachTheProgramsSettings)
 {
-    ASSERT_EQ(Reg({"add", kSettings, "/v", "MountPrevious", "/t", "REG_DWORD", "/d", "1"}).status, 0);
-    ASSERT_EQ(Reg({"add", kSettings, "/v", "TooltipDelay", "/t", "reg_dword", "/d", "0x3e8"}).status,
+    ASSERT_EQ(Reg({"add", kSettings, "/v", "MountPrevious", "/t", "REG_DWORD", "/d", "1"}).status,
               0);
+    ASSERT_EQ(
+        Reg({"add", kSettings, "/v", "TooltipDelay", "/t", "reg_dword", "/d", "0x3e8"}).status, 0);
     ASSERT_EQ(Reg({"add", kSettings, "/v", "LastMounts", "/t", "REG_MULTI_SZ", "/d",
                    "E:\\0C:\\a.img\\01\\0G:\\0D:\\b.img\\00"})
                   .status,
@@ -50,34 +51,42 @@ TEST(RegCommandTest, AddedValuesReachTheProgramsSettings)
     BYTE* buffer = nullptr;
     DWORD size = 0;
     ASSERT_EQ(LastMountsReader::Load(buffer, size), ERROR_SUCCESS);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size),
-              std::string("E:\0C:\\a.img\0" "1\0G:\0D:\\b.img\0" "0\0\0", 29));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), std::string("E:\0C:\\a.img\0"
+                                                                              "1\0G:\0D:\\b.img\0"
+                                                                              "0\0\0",
+                                                                              29));
     free(buffer);
 }
 
 TEST(RegCommandTest, QueryShowsStoredValuesAndSubKeys)
 {
     RegistryKey key;
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings"), ERROR_SUCCESS);
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings"),
+              ERROR_SUCCESS);
     key.WriteDword("XbtnQuit", 0);
     key.WriteString("", "default text");
     const BYTE blob[] = {0x00, 0xAB, 0x10};
     key.WriteValue("Blob", blob, sizeof(blob), REG_BINARY);
-    key.WriteValue("LastMounts", "F:\0p\0" "1\0", 8, REG_MULTI_SZ);
+    key.WriteValue("LastMounts",
+                   "F:\0p\0"
+                   "1\0",
+                   8, REG_MULTI_SZ);
     key.Close();
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings\\Mount Image File"),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings\\Mount Image File"),
+        ERROR_SUCCESS);
     key.Close();
 
     ProcessResult all = Reg({"query", kSettings});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.out, "\nHKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\n"
-                       "    XbtnQuit    REG_DWORD    0x0\n"
-                       "    (Default)    REG_SZ    default text\n"
-                       "    Blob    REG_BINARY    00AB10\n"
-                       "    LastMounts    REG_MULTI_SZ    F:\\0p\\01\n"
-                       "\n"
-                       "HKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\\Mount Image File\n");
+    EXPECT_EQ(all.out,
+              "\nHKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\n"
+              "    XbtnQuit    REG_DWORD    0x0\n"
+              "    (Default)    REG_SZ    default text\n"
+              "    Blob    REG_BINARY    00AB10\n"
+              "    LastMounts    REG_MULTI_SZ    F:\\0p\\01\n"
+              "\n"
+              "HKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\\Mount Image File\n");
     ProcessResult one = Reg({"query", kSettings, "/v", "xbtnquit"});
     ASSERT_EQ(one.status, 0);
     EXPECT_EQ(one.out, "\nHKEY_CURRENT_USER\\Software\\Halvorsk\\Quillon\\Settings\n"
@@ -143,13 +152,18 @@ TEST(RegCommandTest, DeleteRemovesAValueOrAWholeTree)
 TEST(RegCommandTest, ExportWritesRegedit4Text)
 {
     RegistryKey key;
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings"), ERROR_SUCCESS);
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings"),
+              ERROR_SUCCESS);
     key.WriteDword("GridlinesList", 1);
-    key.WriteValue("LastMounts", "E:\0p\0" "1\0\0", 9, REG_MULTI_SZ);
+    key.WriteValue("LastMounts",
+                   "E:\0p\0"
+                   "1\0\0",
+                   9, REG_MULTI_SZ);
     key.WriteValue("Odd", "a\0b\0", 4, REG_SZ);
     key.Close();
-    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings\\Mount Image File"),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        key.Create(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings\\Mount Image File"),
+        ERROR_SUCCESS);
     key.WriteString("Image File0", "C:\\my \"disk\".img");
     key.Close();
 
@@ -216,7 +230,8 @@ TEST(RegCommandTest, NamesBeyondTheLimitsAreRefusedAndTheParentStaysUsable)
         {"a key name of 255", {"add", parent + "\\" + key255}, 0},
         {"a key name of 256", {"add", parent + "\\" + std::string(256, 'l')}, 1},
         {"a key name of 300 inside a path",
-         {"add", parent + "\\" + std::string(300, 'm') + "\\Below"}, 1},
+         {"add", parent + "\\" + std::string(300, 'm') + "\\Below"},
+         1},
         {"a value name of 16383", {"add", parent, "/v", value16383, "/d", "x"}, 0},
         {"a value name of 16384", {"add", parent, "/v", std::string(16384, 'w'), "/d", "x"}, 1},
         {"a value name of 17000", {"add", parent, "/v", std::string(17000, 'y'), "/d", "x"}, 1},
@@ -488,4 +503,4 @@ TEST(RegCommandTest, AHiveOnAFullDiskCanStillBeRead)
         << "the hive was set aside";
 }
 
-} // namespace
+}  // namespace

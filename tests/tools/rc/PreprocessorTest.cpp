@@ -31,7 +31,7 @@ std::string Texts(const std::vector<Token>& tokens)
 }
 
 class PreprocessorTest : public testing::Test {
-  protected:
+protected:
     // Writes the script as main.rc and preprocesses it.
     std::vector<Token> Run(const std::string& script, Preprocessor* preprocessor = nullptr)
     {
@@ -103,7 +103,7 @@ TEST_F(PreprocessorTest, MacrosAndTheirNumericValues)
     EXPECT_EQ(*preprocessor.Replacement("E"), "1 + 2");
     ASSERT_NE(preprocessor.Replacement("F"), nullptr);
     EXPECT_EQ(*preprocessor.Replacement("F"), "");
-    EXPECT_EQ(preprocessor.Replacement("G"), nullptr); // function-like macros are skipped
+    EXPECT_EQ(preprocessor.Replacement("G"), nullptr);  // function-like macros are skipped
     EXPECT_EQ(preprocessor.Replacement("H"), nullptr);
 }
 
@@ -189,7 +189,7 @@ TEST_F(PreprocessorTest, DirectiveErrorsNameFileAndLine)
     WriteTestFile(dir_.File("self.rc"), std::string("#include \"self.rc\"\n"));
     struct Case {
         const char* script;
-        const char* file; // main.rc unless named
+        const char* file;  // main.rc unless named
         int line;
         const char* message;
     };
@@ -221,4 +221,4 @@ TEST_F(PreprocessorTest, DirectiveErrorsNameFileAndLine)
     }
 }
 
-} // namespace
+}  // namespace

@@ -6,10 +6,10 @@
 namespace rc_testing {
 namespace {
 
-constexpr uint32_t kSetFont = 0x40; // DS_SETFONT
+constexpr uint32_t kSetFont = 0x40;  // DS_SETFONT
 
 class Reader {
-  public:
+public:
     explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
 
     uint8_t B()
@@ -49,19 +49,19 @@ class Reader {
     }
     bool AtEnd() const { return at_ == bytes_.size(); }
 
-  private:
+private:
     const std::vector<uint8_t>& bytes_;
     size_t at_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 Dialog ReadDialog(const std::vector<uint8_t>& bytes)
 {
     Reader in(bytes);
     Dialog d;
-    EXPECT_EQ(in.W(), 1);      // version
-    EXPECT_EQ(in.W(), 0xFFFF); // signature of the extended template
+    EXPECT_EQ(in.W(), 1);       // version
+    EXPECT_EQ(in.W(), 0xFFFF);  // signature of the extended template
     d.helpId = in.D();
     d.exStyle = in.D();
     d.style = in.D();
@@ -93,7 +93,7 @@ Dialog ReadDialog(const std::vector<uint8_t>& bytes)
         item.id = in.D();
         item.windowClass = in.Name();
         item.text = in.Name();
-        EXPECT_EQ(in.W(), 0); // no creation data
+        EXPECT_EQ(in.W(), 0);  // no creation data
         d.items.push_back(item);
     }
     EXPECT_TRUE(in.AtEnd());
@@ -127,4 +127,4 @@ const rc::CompiledResource* FindResource(const std::vector<rc::CompiledResource>
     return nullptr;
 }
 
-} // namespace rc_testing
+}  // namespace rc_testing

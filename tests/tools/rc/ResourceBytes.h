@@ -12,7 +12,7 @@ namespace rc_testing {
 
 // Expected bytes, built field by field.
 class Bytes {
-  public:
+public:
     Bytes& B(uint8_t b)
     {
         v.push_back(b);
@@ -70,4 +70,4 @@ std::vector<uint8_t> IconFile(const std::vector<std::vector<uint8_t>>& images);
 const rc::CompiledResource* FindResource(const std::vector<rc::CompiledResource>& resources,
                                          uint16_t type, const rc::ResourceId& name);
 
-} // namespace rc_testing
+}  // namespace rc_testing

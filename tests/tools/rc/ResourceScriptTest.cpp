@@ -137,10 +137,10 @@ TEST(LinkedResources, DialogTemplateMenuBecomesTheMenuBarAndCombosAreComboBoxes)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-    EXPECT_TRUE(
-        testing_support::MatchesSequence(commands, {{WM_COMMAND, MAKEWPARAM(ID_FILE_MOUNT, 0), 0}}));
+    EXPECT_TRUE(testing_support::MatchesSequence(commands,
+                                                 {{WM_COMMAND, MAKEWPARAM(ID_FILE_MOUNT, 0), 0}}));
     DestroyWindow(dialog);
-    EXPECT_FALSE(IsMenu(bar)); // the dialog's menu goes with it
+    EXPECT_FALSE(IsMenu(bar));  // the dialog's menu goes with it
     g_menuCommands = nullptr;
 }
 
@@ -165,9 +165,9 @@ TEST(LinkedResources, MenuTemplateLoads)
     const auto& file = bar->items[0].popup->items;
     ASSERT_EQ(file.size(), 3u);
     EXPECT_EQ(file[0].id, static_cast<UINT>(ID_FILE_MOUNT));
-    EXPECT_EQ(file[1].id, 0u); // separator
+    EXPECT_EQ(file[1].id, 0u);  // separator
     EXPECT_EQ(file[2].id, static_cast<UINT>(ID_APP_EXIT));
-    EXPECT_TRUE(file[2].flags & 0x0001); // GRAYED
+    EXPECT_TRUE(file[2].flags & 0x0001);  // GRAYED
     EXPECT_EQ(bar->items[1].popup->items[0].id, 57664u);
     EXPECT_TRUE(DestroyMenu(menu));
     EXPECT_FALSE(DestroyMenu(menu));
@@ -192,8 +192,8 @@ std::vector<uint8_t> MakeIcon(int size)
         for (int x = 0; x < size; ++x) {
             size_t at = 40 + ((size - 1 - y) * size + x) * 4;
             bool corner = x < 4 && y < 4;
-            dib[at + 2] = 255;              // red
-            dib[at + 3] = corner ? 0 : 255; // alpha
+            dib[at + 2] = 255;               // red
+            dib[at + 3] = corner ? 0 : 255;  // alpha
         }
     std::vector<uint8_t> file(6 + 16 + dib.size(), 0);
     put16(file, 2, 1);
@@ -223,8 +223,8 @@ std::vector<uint8_t> MakeBitmap()
     file[26] = 1;
     file[28] = 24;
     for (int x = 0; x < 4; ++x) {
-        file[54 + x * 3 + 1] = 255;      // bottom row (first in the file): green
-        file[54 + 12 + x * 3 + 0] = 255; // top row: blue
+        file[54 + x * 3 + 1] = 255;       // bottom row (first in the file): green
+        file[54 + 12 + x * 3 + 0] = 255;  // top row: blue
     }
     return file;
 }
@@ -250,7 +250,7 @@ TEST(RuntimeScripts, IconsAndBitmapsFromFiles)
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)); // transparent corner
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));  // transparent corner
     HICON copy = CopyIcon(icon);
     EXPECT_NE(copy, nullptr);
     EXPECT_TRUE(DestroyIcon(copy));
@@ -284,7 +284,8 @@ TEST(RuntimeScripts, ComboBoxStatementTakesTheTypeItsStyleNames)
         bool tabStop;
     } cases[] = {
         {"", CBS_SIMPLE, true},
-        {", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP", CBS_DROPDOWN, true},
+        {", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP", CBS_DROPDOWN,
+         true},
         {", CBS_DROPDOWNLIST | WS_VSCROLL", CBS_DROPDOWNLIST, true},
         {", CBS_SIMPLE | WS_VSCROLL", CBS_SIMPLE, true},
         {", WS_VSCROLL", CBS_SIMPLE, true},
@@ -298,8 +299,8 @@ TEST(RuntimeScripts, ComboBoxStatementTakesTheTypeItsStyleNames)
                          "#define CBS_SORT 0x0100L\n"
                          "300 DIALOGEX 0, 0, 200, 100\nBEGIN\n";
     for (size_t i = 0; i < std::size(cases); ++i)
-        script += "  COMBOBOX " + std::to_string(400 + i) + ", 5, " + std::to_string(5 + 12 * i) + ", 100, 60" +
-                  cases[i].style + "\n";
+        script += "  COMBOBOX " + std::to_string(400 + i) + ", 5, " + std::to_string(5 + 12 * i) +
+                  ", 100, 60" + cases[i].style + "\n";
     script += "END\n";
     TempDir dir;
     WriteTestFile(dir.File("combos.rc"), script);
@@ -315,7 +316,8 @@ TEST(RuntimeScripts, ComboBoxStatementTakesTheTypeItsStyleNames)
         EXPECT_EQ(style & 3, cases[i].type) << cases[i].style;
         EXPECT_EQ((style & WS_TABSTOP) != 0, cases[i].tabStop) << cases[i].style;
         // An editable type has its edit part; a drop-down list has none.
-        EXPECT_EQ(GetWindow(combo, GW_CHILD) != nullptr, cases[i].type != CBS_DROPDOWNLIST) << cases[i].style;
+        EXPECT_EQ(GetWindow(combo, GW_CHILD) != nullptr, cases[i].type != CBS_DROPDOWNLIST)
+            << cases[i].style;
     }
     DestroyWindow(dialog);
 }
@@ -388,4 +390,4 @@ TEST(RcPreview, RendersADialogToPng)
     EXPECT_EQ(result.status, 1);
 }
 
-} // namespace
+}  // namespace

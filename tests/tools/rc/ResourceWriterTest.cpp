@@ -55,10 +55,10 @@ TEST(ResourceWriter, DialogTemplateLayoutAndAlignment)
     expected.W(0xFFFF).W(2).W(300).W(100);
     expected.W(0xFFFF).W(300).Str(u"MYCLASS").Str(u"AB");
     expected.W(8).W(700).B(1).B(0x86).Str(u"T");
-    expected.Pad(2); // the first item starts on a four-byte boundary (offset 64)
+    expected.Pad(2);  // the first item starts on a four-byte boundary (offset 64)
     expected.D(5).D(WS_EX_CLIENTEDGE).D(button.style).W(1).W(2).W(3).W(4).D(0xFFFFFFFF);
     expected.W(0xFFFF).W(0x80).Str(u"C").W(0);
-    expected.Pad(2); // and so does the second (offset 100)
+    expected.Pad(2);  // and so does the second (offset 100)
     expected.D(0).D(0).D(0).W(0).W(0).W(0).W(0).D(0);
     expected.Str(u"msctls").W(0xFFFF).W(128).W(0);
     EXPECT_EQ(WriteDialog(dialog), expected.v);
@@ -83,7 +83,7 @@ TEST(ResourceWriter, MenuEndsEveryLevel)
     expected.W(0).W(0);
     expected.W(MF_POPUP).Str(u"F");
     expected.W(MF_GRAYED).W(1).Str(u"O");
-    expected.W(0).W(0).W(0); // the separator
+    expected.W(0).W(0).W(0);  // the separator
     expected.W(MF_POPUP | MF_END).Str(u"S");
     expected.W(MF_END).W(3).Str(u"D");
     expected.W(MF_HELP | MF_END).W(2).Str(u"H");
@@ -168,4 +168,4 @@ TEST(ResourceWriter, BitmapDropsTheFileHeader)
     }
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ ResourceId Named(const std::string& name)
 }
 
 class ScriptParserTest : public testing::Test {
-  protected:
+protected:
     // Compiles the script as main.rc with the platform's headers on the include path.
     std::vector<CompiledResource> Compile(const std::string& script)
     {
@@ -241,7 +241,7 @@ TEST_F(ScriptParserTest, MenuOptionsWithAndWithoutCommas)
                 "    MENUITEM \"e\", 5\n"
                 "END\n");
     ASSERT_EQ(resources.size(), 1u);
-    EXPECT_EQ(resources[0].type.ordinal, 4); // RT_MENU
+    EXPECT_EQ(resources[0].type.ordinal, 4);  // RT_MENU
     Bytes expected;
     expected.W(0).W(0);
     expected.W(MF_POPUP | MF_HELP).Str(u"&File");
@@ -268,7 +268,7 @@ TEST_F(ScriptParserTest, StringTablesJoinIntoBlocks)
                 "1 MENU BEGIN MENUITEM \"m\", 1 END\n"
                 "#include \"part.rc\"\n");
     ASSERT_EQ(resources.size(), 3u);
-    EXPECT_EQ(resources[0].type.ordinal, 4); // the string blocks come last
+    EXPECT_EQ(resources[0].type.ordinal, 4);  // the string blocks come last
     ASSERT_TRUE(resources[1].type == Ordinal(6));
     EXPECT_TRUE(resources[1].name == Ordinal(1));
     Bytes block1;
@@ -312,7 +312,7 @@ TEST_F(ScriptParserTest, IconsAndBitmapsFromFiles)
     const CompiledResource* group = FindResource(resources, 14, Ordinal(128));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->data.size(), 6u + 14u);
-    EXPECT_EQ(group->data[18] | (group->data[19] << 8), 3); // the image's identifier
+    EXPECT_EQ(group->data[18] | (group->data[19] << 8), 3);  // the image's identifier
     const CompiledResource* bitmap = FindResource(resources, 2, Named("STRIP"));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->data.size(), 42u);
@@ -402,4 +402,4 @@ TEST_F(ScriptParserTest, ErrorsNameFileAndLine)
     }
 }
 
-} // namespace
+}  // namespace

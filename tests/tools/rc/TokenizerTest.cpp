@@ -37,10 +37,10 @@ TEST(Tokenizer, StringsResolveEscapesAndDoubledQuotes)
         {R"("""")", "\""},
         {R"("a\nb\tc\rd")", "a\nb\tc\rd"},
         {R"("back\\slash \"q\"")", "back\\slash \"q\""},
-        {R"("\x41\x0042z")", "ABz"}, // at most four hexadecimal digits
+        {R"("\x41\x0042z")", "ABz"},  // at most four hexadecimal digits
         {R"("\x41g")", "Ag"},
         {R"("nul\0end")", std::string("nul\0end", 7)},
-        {R"("\q")", "\\q"}, // an unknown escape stays as written
+        {R"("\q")", "\\q"},  // an unknown escape stays as written
         {"\"\xE4\xB8\xAD // not a comment\"", "\xE4\xB8\xAD // not a comment"},
     };
     for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST(Tokenizer, NumbersInEveryBaseWithSuffixes)
         ASSERT_EQ(tokens.size(), 1u) << c.source;
         EXPECT_EQ(tokens[0].kind, Token::Number) << c.source;
         EXPECT_EQ(tokens[0].value, c.value) << c.source;
-        EXPECT_EQ(tokens[0].text, c.source); // the suffix stays in the text
+        EXPECT_EQ(tokens[0].text, c.source);  // the suffix stays in the text
     }
     for (const char* bad : {"08", "1e5", "0xG", "12LX"}) {
         try {
@@ -161,4 +161,4 @@ TEST(Tokenizer, Utf8DecodesToUtf16)
     }
 }
 
-} // namespace
+}  // namespace
