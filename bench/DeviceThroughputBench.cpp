@@ -79,8 +79,9 @@ struct Session {
         MountRecord record;
         if (manager.MountImage("E:", windows.c_str(), &record, FALSE) != MOUNT_OK)
             abort();
-        drive = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+        drive = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_NO_BUFFERING, nullptr);
         // The driver's image is open already; this second opener shares it as a reader
         // and writer through Linux directly.
         direct = open(image.c_str(), O_RDWR | O_DIRECT);
@@ -118,8 +119,8 @@ struct Session {
         host::PayloadWriter request;
         request.U32(host::kProtocolVersion);
         host::Reply reply;
-        if (host::Transact(host::MessageType::Hello, request, &reply, host::StartPolicy::OnlyIfRunning) !=
-            STATUS_SUCCESS)
+        if (host::Transact(host::MessageType::Hello, request, &reply,
+                           host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS)
             return 0;
         host::PayloadReader answer = reply.Body();
         answer.U32();  // the host's protocol version
@@ -220,8 +221,9 @@ private:
             bool ok = true;
             for (int i = 0; i < pending_ && ok; ++i)
                 ok = TransferOnce(writing_, NextOffset());
-            seconds_ = ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-                          : -1;
+            seconds_ =
+                ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                   : -1;
             pending_ = 0;
             changed_.notify_all();
         }
@@ -236,16 +238,18 @@ private:
     bool TransferOnce(bool writing, uint64_t offset)
     {
         if (path_ != kDrive) {
-            ssize_t done = writing ? pwrite(session_.direct, buffer_, size_, static_cast<off_t>(offset))
-                                   : pread(session_.direct, buffer_, size_, static_cast<off_t>(offset));
+            ssize_t done = writing
+                               ? pwrite(session_.direct, buffer_, size_, static_cast<off_t>(offset))
+                               : pread(session_.direct, buffer_, size_, static_cast<off_t>(offset));
             return done == static_cast<ssize_t>(size_);
         }
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(offset);
         DWORD done = 0;
         SetFilePointerEx(session_.drive, at, nullptr, FILE_BEGIN);
-        BOOL ok = writing ? WriteFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr)
-                          : ReadFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr);
+        BOOL ok =
+            writing ? WriteFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr)
+                    : ReadFile(session_.drive, buffer_, static_cast<DWORD>(size_), &done, nullptr);
         return ok && done == size_;
     }
 
@@ -312,7 +316,11 @@ template <bool Writing> void Transfer(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Args({1 << 20, 0})->Args({4096, 1})->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+    benchmark->Args({1 << 20, 0})
+        ->Args({4096, 1})
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // One empty request to the host and its answer: what every transfer through a drive pays
@@ -324,8 +332,8 @@ void HostRoundTrip(benchmark::State& state)
         host::PayloadWriter request;
         request.U32(host::kProtocolVersion);
         host::Reply reply;
-        if (host::Transact(host::MessageType::Hello, request, &reply, host::StartPolicy::OnlyIfRunning) !=
-            STATUS_SUCCESS) {
+        if (host::Transact(host::MessageType::Hello, request, &reply,
+                           host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS) {
             state.SkipWithError("the host did not answer");
             return;
         }
@@ -337,7 +345,7 @@ BENCHMARK(HostRoundTrip)->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(Transfer, false)->Name("Read")->ArgNames({"size", "random"})->Apply(Sizes);
 BENCHMARK_TEMPLATE(Transfer, true)->Name("Write")->ArgNames({"size", "random"})->Apply(Sizes);
 
-} // namespace
+}  // namespace
 
 // The session ends before the process's thread-local connection goes, so the drive
 // is unmounted and the service removed while the host still knows this client.

@@ -162,10 +162,11 @@ bool WellFormed(uint16_t type, const host::Buffer& payload)
     body.Bytes(&data, &length);
     if (!body.Ok())
         return false;
-    return message == host::MessageType::Read ? length == reply.information : length <= reply.information;
+    return message == host::MessageType::Read ? length == reply.information
+                                              : length <= reply.information;
 }
 
-} // namespace
+}  // namespace
 
 // The input is a series of records: a type byte, a length byte (255: the rest of the
 // input), then that many bytes. A type below 0x80 is sent with the bytes as its payload;

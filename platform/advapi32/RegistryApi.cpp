@@ -85,7 +85,10 @@ std::string TracedPath(HKEY key, LPCSTR subKey = nullptr)
     return path;
 }
 
-const char* TracedName(LPCSTR name) { return name ? name : ""; }
+const char* TracedName(LPCSTR name)
+{
+    return name ? name : "";
+}
 
 // Splits a sub-key path at its backslashes. A leading backslash is refused as Windows
 // refuses it; empty components (doubled or trailing backslashes) are skipped.
@@ -187,7 +190,7 @@ LONG CopyData(const StoredValue& value, LPDWORD type, LPBYTE data, LPDWORD size)
     return ERROR_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 LONG LookupKey(HKEY key, KeyObject* result)
 {
@@ -211,11 +214,11 @@ REGSAM MapKeyAccess(REGSAM desired)
         access |= KEY_WRITE;
     if (access & GENERIC_EXECUTE)
         access |= KEY_EXECUTE;
-    return access & ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
-                      MAXIMUM_ALLOWED);
+    return access &
+           ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | MAXIMUM_ALLOWED);
 }
 
-} // namespace platform
+}  // namespace platform
 
 using platform::KeyInfo;
 using platform::KeyObject;
@@ -341,7 +344,7 @@ LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueNa
     return platform::CopyData(value, lpType, lpData, lpcbData);
 }
 
-} // namespace
+}  // namespace
 
 LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions,
                             REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
@@ -352,8 +355,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOp
     return result;
 }
 
-LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired,
-                          PHKEY phkResult)
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
     LONG result = platform::OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
     PLATFORM_TRACE(Reg, "RegOpenKeyEx %s = %d", TracedPath(hKey, lpSubKey).c_str(), result);
@@ -369,8 +371,8 @@ LONG WINAPI RegCloseKey(HKEY hKey)
     return platform::RemoveHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType,
-                           const BYTE* lpData, DWORD cbData)
+LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                           DWORD cbData)
 {
     LONG result = SetValue(hKey, lpValueName, dwType, lpData, cbData);
     PLATFORM_TRACE(Reg, "RegSetValueEx %s \"%s\" type %u, %u bytes = %d", TracedPath(hKey).c_str(),
@@ -406,10 +408,10 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
                           LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
                           PFILETIME lpftLastWriteTime)
 {
-    LONG result =
-        EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
-    PLATFORM_TRACE(Reg, "RegEnumKeyEx %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex, result,
-                   result == ERROR_SUCCESS ? lpName : "");
+    LONG result = EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                          lpftLastWriteTime);
+    PLATFORM_TRACE(Reg, "RegEnumKeyEx %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex,
+                   result, result == ERROR_SUCCESS ? lpName : "");
     return result;
 }
 
@@ -418,8 +420,8 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
 {
     LONG result =
         EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
-    PLATFORM_TRACE(Reg, "RegEnumValue %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex, result,
-                   result == ERROR_SUCCESS ? lpValueName : "");
+    PLATFORM_TRACE(Reg, "RegEnumValue %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex,
+                   result, result == ERROR_SUCCESS ? lpValueName : "");
     return result;
 }
 
@@ -434,10 +436,10 @@ LONG WINAPI RegFlushKey(HKEY hKey)
 }
 
 LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
-                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
-                             LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                             LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
-                             LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime)
+                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                             LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                             LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                             PFILETIME lpftLastWriteTime)
 {
     if (lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;

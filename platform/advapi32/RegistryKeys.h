@@ -17,7 +17,7 @@ public:
 
     Hive* hive;
     KeyId id;
-    REGSAM access;  // specific key rights (generic rights already mapped)
+    REGSAM access;           // specific key rights (generic rights already mapped)
     std::string tracedPath;  // the path it was opened by, kept only while the reg trace is on
 };
 
@@ -27,4 +27,4 @@ LONG LookupKey(HKEY key, KeyObject* result);
 // Maps generic and maximum-allowed rights to key rights; drops the WOW64 view bits.
 REGSAM MapKeyAccess(REGSAM desired);
 
-} // namespace platform
+}  // namespace platform

@@ -12,7 +12,10 @@ using host::PayloadReader;
 using host::PayloadWriter;
 using host::ServiceOp;
 
-uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+uint64_t HandleValue(SC_HANDLE handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 // Sends an operation; false with the last error set when it failed. The manager's Win32
 // error comes wrapped in the reply's status.
@@ -61,7 +64,7 @@ bool ReadStatusFields(PayloadReader& reader, DWORD* fields, int count)
     return reader.Ok();
 }
 
-} // namespace
+}  // namespace
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess)
 {
@@ -80,8 +83,8 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
                                 DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
-                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR, LPDWORD lpdwTagId,
-                                LPCSTR, LPCSTR, LPCSTR)
+                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR,
+                                LPDWORD lpdwTagId, LPCSTR, LPCSTR, LPCSTR)
 {
     if (!lpServiceName || !lpBinaryPathName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -92,8 +95,13 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
         return nullptr;
     }
     PayloadWriter request = Operation(ServiceOp::Create, hSCManager);
-    request.String(lpServiceName).String(lpDisplayName ? lpDisplayName : "").U32(dwDesiredAccess)
-        .U32(dwServiceType).U32(dwStartType).U32(dwErrorControl).String(lpBinaryPathName);
+    request.String(lpServiceName)
+        .String(lpDisplayName ? lpDisplayName : "")
+        .U32(dwDesiredAccess)
+        .U32(dwServiceType)
+        .U32(dwStartType)
+        .U32(dwErrorControl)
+        .String(lpBinaryPathName);
     return AskForHandle(request);
 }
 

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 std::mutex g_dcLock;
-std::unordered_set<DeviceContext*> g_contexts; // guarded by g_dcLock
+std::unordered_set<DeviceContext*> g_contexts;  // guarded by g_dcLock
 
 void Register(DeviceContext* dc)
 {
@@ -84,7 +84,7 @@ GdiObject* MakeStock(int index)
     GdiObject::Insert(object);
     return object;
 }
-} // namespace
+}  // namespace
 
 GdiObject* StockObject(int index)
 {
@@ -206,7 +206,7 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ handle)
         if (bitmap == bitmap_)
             return bitmap;
         if (bitmap->selectedInto != nullptr)
-            return nullptr; // already selected into another DC
+            return nullptr;  // already selected into another DC
         previous = bitmap_;
         bitmap_->selectedInto = nullptr;
         if (bitmap_ != defaultBitmap_)
@@ -384,4 +384,4 @@ int DeviceContext::ClipBox(RECT* rect) const
     return kind;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -17,7 +17,7 @@
 namespace platform {
 
 class DeviceContext {
-  public:
+public:
     // A memory DC with the default 1x1 bitmap selected.
     DeviceContext();
     // A DC drawing into a surface (not owned): logical (0,0) at origin, drawing limited to
@@ -70,7 +70,7 @@ class DeviceContext {
     };
     State state;
 
-  private:
+private:
     struct Saved {
         State state;
         PenObject* pen;
@@ -81,17 +81,17 @@ class DeviceContext {
     // Selection keeps each object's count of the DCs and saved states that hold it.
     template <class T> void SetSelected(T** slot, T* object);
     void SelectDrawingObjects(PenObject* pen, BrushObject* brush, FontObject* font);
-    void SelectDefaults(); // the black pen, white brush and system font
+    void SelectDefaults();  // the black pen, white brush and system font
     static void CountSaved(const Saved& saved, int delta);
-    cairo_region_t* EffectiveClip() const; // caller destroys; null means unclipped
+    cairo_region_t* EffectiveClip() const;  // caller destroys; null means unclipped
     // A logical rectangle in surface coordinates (an inverted one is empty).
     cairo_rectangle_int_t SurfaceRectangle(const RECT& rect) const;
 
     bool memory_;
-    cairo_surface_t* surface_;          // the target; the selected bitmap's for memory DCs
-    POINT origin_;                      // surface position of logical (0,0) before the viewport
-    cairo_region_t* visible_ = nullptr; // system clip in surface coordinates, null = whole
-    cairo_region_t* clip_ = nullptr;    // application clip in surface coordinates, null = none
+    cairo_surface_t* surface_;           // the target; the selected bitmap's for memory DCs
+    POINT origin_;                       // surface position of logical (0,0) before the viewport
+    cairo_region_t* visible_ = nullptr;  // system clip in surface coordinates, null = whole
+    cairo_region_t* clip_ = nullptr;     // application clip in surface coordinates, null = none
     PenObject* pen_ = nullptr;
     BrushObject* brush_ = nullptr;
     FontObject* font_ = nullptr;
@@ -103,4 +103,4 @@ class DeviceContext {
 // Stock objects (created once, never freed).
 GdiObject* StockObject(int index);
 
-} // namespace platform
+}  // namespace platform

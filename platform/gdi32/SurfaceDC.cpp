@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 std::mutex g_surfaceDcLock;
-std::unordered_map<HDC, HWND> g_windowOfDc; // guarded by g_surfaceDcLock
-} // namespace
+std::unordered_map<HDC, HWND> g_windowOfDc;  // guarded by g_surfaceDcLock
+}  // namespace
 
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t* visible,
                     HWND window)
@@ -40,4 +40,4 @@ HWND SurfaceDCWindow(HDC hdc)
     return found == g_windowOfDc.end() ? nullptr : found->second;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -14,4 +14,4 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t
 bool DeleteSurfaceDC(HDC hdc);
 HWND SurfaceDCWindow(HDC hdc);
 
-} // namespace platform
+}  // namespace platform

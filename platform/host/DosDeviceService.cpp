@@ -40,4 +40,4 @@ void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table)
                     });
 }
 
-} // namespace host
+}  // namespace host

@@ -35,8 +35,8 @@ struct Connection {
     std::unique_ptr<Channel> channel;
     uint8_t* area = nullptr;  // shared transfer area attached to this connection
     bool areaRefused = false;
-    bool answered = false;  // a reply has come on this connection
-    uint32_t sequence = 0;  // of the last request placed in the area's exchange page
+    bool answered = false;        // a reply has come on this connection
+    uint32_t sequence = 0;        // of the last request placed in the area's exchange page
     platform::WaitHistory waits;  // for answers through the exchange page
 
     void Reset()
@@ -179,21 +179,24 @@ bool ReceiveSkippingDoorbells(Channel& channel, Message* answer)
 bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t sequence,
                       std::chrono::nanoseconds watch)
 {
-    auto answered = [&] { return exchange.replySequence.load(std::memory_order_acquire) == sequence; };
+    auto answered = [&] {
+        return exchange.replySequence.load(std::memory_order_acquire) == sequence;
+    };
     if (platform::WatchFor(watch, answered))
         return true;
     while (RaiseSleepingFlag(exchange.clientSleeping, answered)) {
         Message bell;
         Channel::Result result = channel.Receive(&bell, false);
         exchange.clientSleeping.store(0);
-        if (result != Channel::Result::Ok || bell.type != static_cast<uint16_t>(MessageType::Doorbell))
+        if (result != Channel::Result::Ok ||
+            bell.type != static_cast<uint16_t>(MessageType::Doorbell))
             return false;
         // An earlier exchange's late doorbell may have woken us: look again, then sleep again.
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 PayloadReader Reply::Body() const
 {
@@ -248,7 +251,10 @@ std::string HostSocketPath()
     return runtime.empty() ? std::string() : runtime + "/host.sock";
 }
 
-void DisconnectFromHost() { t_connection.Reset(); }
+void DisconnectFromHost()
+{
+    t_connection.Reset();
+}
 
 uint8_t* TransferArea()
 {
@@ -285,7 +291,8 @@ uint8_t* TransferArea()
     Message answer;
     bool sent = channel->SendWithDescriptor(type, requestId, request.Data(), fd);
     close(fd);
-    if (!sent || channel->Receive(&answer) != Channel::Result::Ok || answer.requestId != requestId) {
+    if (!sent || channel->Receive(&answer) != Channel::Result::Ok ||
+        answer.requestId != requestId) {
         munmap(area, kTransferAreaSize);
         DisconnectFromHost();
         return nullptr;
@@ -301,8 +308,7 @@ uint8_t* TransferArea()
     return t_connection.area + kExchangePageSize;
 }
 
-NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply,
-                  StartPolicy policy)
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply, StartPolicy policy)
 {
     return TransactWithTail(type, request, nullptr, 0, reply, policy);
 }
@@ -337,4 +343,4 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
     return STATUS_PORT_DISCONNECTED;
 }
 
-} // namespace host
+}  // namespace host

@@ -56,4 +56,4 @@ std::string HostSocketPath();
 // Drops this thread's connection (the next request opens a new one).
 void DisconnectFromHost();
 
-} // namespace host
+}  // namespace host

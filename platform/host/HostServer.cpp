@@ -36,7 +36,7 @@
 namespace host {
 namespace {
 
-constexpr long long kIdleGraceMs = 1000;  // lets short client runs reuse one host
+constexpr long long kIdleGraceMs = 1000;   // lets short client runs reuse one host
 constexpr long long kAcceptPauseMs = 100;  // rest of the listener when out of descriptors
 
 long long NowMs()
@@ -78,7 +78,8 @@ bool ProcessGroups(pid_t pid, std::vector<gid_t>* groups)
             continue;
         char* at = line + 7;
         char* end = nullptr;
-        for (unsigned long group = strtoul(at, &end, 10); end != at; group = strtoul(at, &end, 10)) {
+        for (unsigned long group = strtoul(at, &end, 10); end != at;
+             group = strtoul(at, &end, 10)) {
             groups->push_back(static_cast<gid_t>(group));
             at = end;
         }
@@ -128,17 +129,18 @@ template <typename Body> void WriteReply(PayloadWriter& reply, Body body)
     reply.PatchU64(at + 4, header.information);
 }
 
-} // namespace
+}  // namespace
 
 HostServer::HostServer()
 {
-    Register(MessageType::Hello, [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
-        uint32_t version = request.U32();
-        if (!request.Ok())
-            return ReplyHeader{STATUS_INVALID_PARAMETER};
-        reply.U32(kProtocolVersion).U32(static_cast<uint32_t>(getpid()));
-        return ReplyHeader{version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED};
-    });
+    Register(
+        MessageType::Hello, [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+            uint32_t version = request.U32();
+            if (!request.Ok())
+                return ReplyHeader{STATUS_INVALID_PARAMETER};
+            reply.U32(kProtocolVersion).U32(static_cast<uint32_t>(getpid()));
+            return ReplyHeader{version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED};
+        });
 }
 
 void HostServer::Register(MessageType type, Handler handler)
@@ -146,7 +148,8 @@ void HostServer::Register(MessageType type, Handler handler)
     handlers_[static_cast<uint16_t>(type)] = std::move(handler);
 }
 
-ReplyHeader HostServer::Answer(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
+ReplyHeader HostServer::Answer(const PeerIdentity& peer, const Message& request,
+                               PayloadWriter& reply)
 {
     auto found = handlers_.find(request.type);
     if (found == handlers_.end())
@@ -163,7 +166,8 @@ void HostServer::Handle(const PeerIdentity& peer, const Message& request, Payloa
 NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer)
 {
     uint32_t size = request.U32();
-    if (fd < 0 || !request.Ok() || size <= kExchangePageSize || size > kTransferAreaSize || peer->transfer) {
+    if (fd < 0 || !request.Ok() || size <= kExchangePageSize || size > kTransferAreaSize ||
+        peer->transfer) {
         if (fd >= 0)
             close(fd);
         return STATUS_INVALID_PARAMETER;
@@ -188,13 +192,15 @@ NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIden
     return STATUS_SUCCESS;
 }
 
-HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered,
-                                       std::chrono::nanoseconds watch)
+HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& peer,
+                                       uint32_t answered, std::chrono::nanoseconds watch)
 {
     SharedExchange* exchange = peer.exchange;
     if (!exchange)
         return Work::Message;  // the receive watches the socket before it sleeps
-    auto requested = [&] { return exchange->requestSequence.load(std::memory_order_acquire) != answered; };
+    auto requested = [&] {
+        return exchange->requestSequence.load(std::memory_order_acquire) != answered;
+    };
     bool message = false;
     unsigned turn = 0;
     auto work = [&] {
@@ -206,7 +212,8 @@ HostServer::Work HostServer::AwaitWork(Channel& channel, const PeerIdentity& pee
     };
     if (platform::WatchFor(watch, work))
         return message ? Work::Message : Work::SharedRequest;
-    return RaiseSleepingFlag(exchange->hostSleeping, requested) ? Work::Message : Work::SharedRequest;
+    return RaiseSleepingFlag(exchange->hostSleeping, requested) ? Work::Message
+                                                                : Work::SharedRequest;
 }
 
 uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& peer)
@@ -219,7 +226,8 @@ uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& p
         .U64(exchange.offset.load(std::memory_order_relaxed))
         .U32(exchange.length.load(std::memory_order_relaxed));
     Message request;
-    request.type = static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
+    request.type =
+        static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
     request.payload = fields.Data();
     PayloadWriter fieldsAfter;  // a shared transfer's reply adds none
     ReplyHeader header = Answer(peer, request, fieldsAfter);
@@ -247,7 +255,7 @@ void HostServer::RunConnection(uint64_t id, int fd, PeerIdentity peer)
 void HostServer::Serve(Channel& channel, PeerIdentity& peer)
 {
     Message request;
-    uint32_t answered = 0;  // the exchange page's last request answered
+    uint32_t answered = 0;        // the exchange page's last request answered
     platform::WaitHistory waits;  // for requests, once they may come through the exchange page
     for (;;) {
         auto start = std::chrono::steady_clock::now();
@@ -280,7 +288,8 @@ void HostServer::Serve(Channel& channel, PeerIdentity& peer)
         PayloadWriter reply;
         if (attaching) {
             PayloadReader reader(request.payload);
-            WriteReply(reply, [&] { return ReplyHeader{AttachTransferArea(descriptor, reader, &peer)}; });
+            WriteReply(reply,
+                       [&] { return ReplyHeader{AttachTransferArea(descriptor, reader, &peer)}; });
         } else {
             Handle(peer, request, reply);
         }
@@ -422,9 +431,10 @@ int HostServer::Run(const std::string& runtimeFolder)
             Accepted accepted = AcceptConnection(listener);
             if (accepted == Accepted::OutOfResources) {
                 if (!outOfResources)
-                    fprintf(stderr,
-                            "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
-                            strerror(errno), kAcceptPauseMs);
+                    fprintf(
+                        stderr,
+                        "quillon-host: cannot take a connection: %s; trying again every %lld ms\n",
+                        strerror(errno), kAcceptPauseMs);
                 acceptPausedUntil = NowMs() + kAcceptPauseMs;
             }
             outOfResources = accepted == Accepted::OutOfResources;
@@ -448,4 +458,4 @@ int HostServer::Run(const std::string& runtimeFolder)
     return 0;
 }
 
-} // namespace host
+}  // namespace host

@@ -29,7 +29,7 @@ struct PeerIdentity {
     pid_t pid;
     uid_t uid;
     gid_t gid;
-    std::vector<gid_t> groups;  // supplementary groups at connect, from the socket
+    std::vector<gid_t> groups;           // supplementary groups at connect, from the socket
     SharedExchange* exchange = nullptr;  // the area's first page
     uint8_t* transfer = nullptr;         // the area's transfer bytes, after that page
     uint32_t transferSize = 0;
@@ -101,11 +101,11 @@ private:
     std::atomic<bool> stopping_{false};
 
     std::mutex lock_;
-    int connections_ = 0;                    // guarded by lock_
-    std::map<pid_t, int> connectionsByPid_;  // guarded by lock_
-    long long lastActivityMs_ = 0;           // guarded by lock_
+    int connections_ = 0;                     // guarded by lock_
+    std::map<pid_t, int> connectionsByPid_;   // guarded by lock_
+    long long lastActivityMs_ = 0;            // guarded by lock_
     std::map<uint64_t, Connection> threads_;  // guarded by lock_ (thread: Run's thread only)
-    uint64_t nextConnection_ = 0;            // guarded by lock_
+    uint64_t nextConnection_ = 0;             // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

@@ -26,7 +26,8 @@ public:
             raw_ = nullptr;
             return;
         }
-        uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw_) + kHugePage - 1) / kHugePage * kHugePage;
+        uintptr_t aligned =
+            (reinterpret_cast<uintptr_t>(raw_) + kHugePage - 1) / kHugePage * kHugePage;
         madvise(reinterpret_cast<void*>(aligned), kTransferAreaSize, MADV_HUGEPAGE);
         base_ = reinterpret_cast<uint8_t*>(aligned);
     }
@@ -51,7 +52,7 @@ uint8_t* WriteStagingArea()
     return staging.Base();
 }
 
-} // namespace
+}  // namespace
 
 std::string IoService::ResolveLinks(const std::string& name) const
 {
@@ -77,8 +78,10 @@ void IoService::Register(HostServer& server)
     server.Register(MessageType::Read, std::bind(&IoService::Read, this, _1, _2, _3));
     server.Register(MessageType::Write, std::bind(&IoService::Write, this, _1, _2, _3));
     server.Register(MessageType::DeviceControl, std::bind(&IoService::Control, this, _1, _2, _3));
-    server.Register(MessageType::ReadShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, false));
-    server.Register(MessageType::WriteShared, std::bind(&IoService::SharedTransfer, this, _1, _2, _3, true));
+    server.Register(MessageType::ReadShared,
+                    std::bind(&IoService::SharedTransfer, this, _1, _2, _3, false));
+    server.Register(MessageType::WriteShared,
+                    std::bind(&IoService::SharedTransfer, this, _1, _2, _3, true));
 }
 
 std::shared_ptr<OpenObject> IoService::Lookup(pid_t pid, uint64_t handle)
@@ -118,8 +121,8 @@ ReplyHeader IoService::Open(const PeerIdentity& peer, PayloadReader& request, Pa
     open.name = ResolveLinks(open.name);
     std::unique_ptr<OpenObject> object;
     ULONG_PTR information = 0;
-    NTSTATUS status = opener_ ? opener_(peer, open, &object, &information)
-                              : STATUS_OBJECT_NAME_NOT_FOUND;
+    NTSTATUS status =
+        opener_ ? opener_(peer, open, &object, &information) : STATUS_OBJECT_NAME_NOT_FOUND;
     if (!NT_SUCCESS(status) || !object)
         return ReplyHeader{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status};
     uint64_t handle;
@@ -168,7 +171,8 @@ ReplyHeader IoService::Read(const PeerIdentity& peer, PayloadReader& request, Pa
     // The read lands in the reply itself: the field's length is set after it.
     size_t dataAt = reply.ReserveBytes(length);
     ULONG_PTR information = 0;
-    NTSTATUS status = object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
+    NTSTATUS status =
+        object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
     information = std::min<ULONG_PTR>(information, length);
     reply.PatchU32(dataAt - 4, static_cast<uint32_t>(information));
     reply.Truncate(dataAt + information);
@@ -193,8 +197,8 @@ ReplyHeader IoService::Write(const PeerIdentity& peer, PayloadReader& request, P
 }
 
 // Transfers through the connection's shared area: the bytes never cross the socket.
-ReplyHeader IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter&,
-                                      bool writing)
+ReplyHeader IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
+                                      PayloadWriter&, bool writing)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
@@ -219,7 +223,8 @@ ReplyHeader IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& r
     return ReplyHeader{status, std::min<ULONG_PTR>(information, length)};
 }
 
-ReplyHeader IoService::Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Control(const PeerIdentity& peer, PayloadReader& request,
+                               PayloadWriter& reply)
 {
     uint64_t handle = request.U64();
     uint32_t code = request.U32();
@@ -239,9 +244,10 @@ ReplyHeader IoService::Control(const PeerIdentity& peer, PayloadReader& request,
     NTSTATUS status = object->Control(code, in, inLength, out.data(), outLength, &information);
     // A buffered control returns Information bytes of output, also with a warning
     // status such as STATUS_BUFFER_OVERFLOW; an error returns none.
-    uint32_t returned = NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
+    uint32_t returned =
+        NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
     reply.Bytes(out.data(), returned);
     return ReplyHeader{status, information};
 }
 
-} // namespace host
+}  // namespace host

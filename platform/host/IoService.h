@@ -29,8 +29,8 @@ public:
     virtual NTSTATUS Read(void* buffer, ULONG length, LONGLONG offset, ULONG_PTR* information) = 0;
     virtual NTSTATUS Write(const void* buffer, ULONG length, LONGLONG offset,
                            ULONG_PTR* information) = 0;
-    virtual NTSTATUS Control(ULONG code, const void* in, ULONG inLength, void* out,
-                             ULONG outLength, ULONG_PTR* information) = 0;
+    virtual NTSTATUS Control(ULONG code, const void* in, ULONG inLength, void* out, ULONG outLength,
+                             ULONG_PTR* information) = 0;
 };
 
 using Opener = std::function<NTSTATUS(const PeerIdentity& peer, const OpenRequest& request,
@@ -55,16 +55,16 @@ private:
     ReplyHeader Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
     ReplyHeader Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
     ReplyHeader Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    ReplyHeader SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply,
-                               bool writing);
+    ReplyHeader SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
+                               PayloadWriter& reply, bool writing);
     ReplyHeader Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
 
     DosDeviceTable& dosDevices_;
     Opener opener_;
 
     std::mutex lock_;
-    uint64_t nextHandle_ = 4;  // guarded by lock_
+    uint64_t nextHandle_ = 4;                                                   // guarded by lock_
     std::map<pid_t, std::map<uint64_t, std::shared_ptr<OpenObject>>> handles_;  // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

@@ -46,8 +46,8 @@ bool ReadRecord(const std::string& name, ServiceRecord* record)
         return false;
     DWORD size = sizeof(record->type);
     DWORD type = 0;
-    bool found = RegQueryValueExA(key, "Type", nullptr, &type, reinterpret_cast<BYTE*>(&record->type),
-                                  &size) == ERROR_SUCCESS;
+    bool found = RegQueryValueExA(key, "Type", nullptr, &type,
+                                  reinterpret_cast<BYTE*>(&record->type), &size) == ERROR_SUCCESS;
     size = sizeof(record->start);
     RegQueryValueExA(key, "Start", nullptr, &type, reinterpret_cast<BYTE*>(&record->start), &size);
     char path[1024] = {};
@@ -70,7 +70,8 @@ DWORD WriteRecord(const std::string& name, const std::string& displayName, DWORD
     if (result != ERROR_SUCCESS)
         return static_cast<DWORD>(result);
     auto setDword = [&](const char* value, DWORD data) {
-        return RegSetValueExA(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+        return RegSetValueExA(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                              sizeof(data));
     };
     auto setString = [&](const char* value, DWORD kind, const std::string& data) {
         return RegSetValueExA(key, value, 0, kind, reinterpret_cast<const BYTE*>(data.c_str()),
@@ -94,11 +95,12 @@ DWORD WriteRecord(const std::string& name, const std::string& displayName, DWORD
 // A Win32 error in the reply header's status, wrapped as Windows wraps one in an NTSTATUS.
 ReplyHeader Win32Reply(DWORD error)
 {
-    return ReplyHeader{error == ERROR_SUCCESS ? STATUS_SUCCESS
-                                              : static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu))};
+    return ReplyHeader{error == ERROR_SUCCESS
+                           ? STATUS_SUCCESS
+                           : static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu))};
 }
 
-} // namespace
+}  // namespace
 
 ServiceManager::~ServiceManager()
 {
@@ -226,8 +228,8 @@ DWORD ServiceManager::Create(pid_t pid, uint64_t manager, PayloadReader& request
         return ERROR_ACCESS_DENIED;
     if (!ValidServiceName(name))
         return ERROR_INVALID_NAME;
-    if (!(type & SERVICE_DRIVER) || start > SERVICE_DISABLED || errorControl > SERVICE_ERROR_CRITICAL ||
-        imagePath.empty())
+    if (!(type & SERVICE_DRIVER) || start > SERVICE_DISABLED ||
+        errorControl > SERVICE_ERROR_CRITICAL || imagePath.empty())
         return ERROR_INVALID_PARAMETER;
     std::string key = UpperCase(name);
     AwaitRecordTurn(guard, key);
@@ -249,8 +251,8 @@ DWORD ServiceManager::Create(pid_t pid, uint64_t manager, PayloadReader& request
     return result;
 }
 
-DWORD ServiceManager::OpenService(pid_t pid, uint64_t manager, const std::string& name, DWORD access,
-                                  uint64_t* handle)
+DWORD ServiceManager::OpenService(pid_t pid, uint64_t manager, const std::string& name,
+                                  DWORD access, uint64_t* handle)
 {
     std::unique_lock<std::mutex> guard(lock_);
     Handle* scm = FindHandle(pid, manager);
@@ -287,7 +289,8 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
         // one loading the driver waits for its outcome, so "already running" is never
         // answered while the driver is still initialising.
         std::string key = handle->key;
-        changed_.wait(guard, [this, &key] { return services_[key].state != SERVICE_START_PENDING; });
+        changed_.wait(guard,
+                      [this, &key] { return services_[key].state != SERVICE_START_PENDING; });
         handle = FindHandle(pid, serviceHandle);
         if (!handle)
             return ERROR_INVALID_HANDLE;
@@ -383,7 +386,8 @@ bool ServiceManager::StartUnloader(const std::string& key, void* driver)
     return true;
 }
 
-DWORD ServiceManager::Control(pid_t pid, uint64_t serviceHandle, DWORD control, SERVICE_STATUS* status)
+DWORD ServiceManager::Control(pid_t pid, uint64_t serviceHandle, DWORD control,
+                              SERVICE_STATUS* status)
 {
     std::unique_lock<std::mutex> guard(lock_);
     Handle* handle = FindHandle(pid, serviceHandle);
@@ -439,10 +443,15 @@ DWORD ServiceManager::Query(pid_t pid, uint64_t serviceHandle, SERVICE_STATUS_PR
         return ERROR_ACCESS_DENIED;
     SERVICE_STATUS basic;
     FillStatus(handle->key, &basic);
-    *status = SERVICE_STATUS_PROCESS{basic.dwServiceType, basic.dwCurrentState,
-                                     basic.dwControlsAccepted, basic.dwWin32ExitCode,
-                                     basic.dwServiceSpecificExitCode, basic.dwCheckPoint,
-                                     basic.dwWaitHint, 0, 0};
+    *status = SERVICE_STATUS_PROCESS{basic.dwServiceType,
+                                     basic.dwCurrentState,
+                                     basic.dwControlsAccepted,
+                                     basic.dwWin32ExitCode,
+                                     basic.dwServiceSpecificExitCode,
+                                     basic.dwCheckPoint,
+                                     basic.dwWaitHint,
+                                     0,
+                                     0};
     return ERROR_SUCCESS;
 }
 
@@ -503,7 +512,8 @@ void ServiceManager::CloseProcessHandles(pid_t pid)
         DeleteRecord(key);
 }
 
-ReplyHeader ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& request,
+                                     PayloadWriter& reply)
 {
     ServiceOp op = static_cast<ServiceOp>(request.U32());
     uint64_t handle = request.U64();
@@ -548,10 +558,10 @@ ReplyHeader ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& re
         SERVICE_STATUS_PROCESS status{};
         if (request.Ok())
             error = Query(peer.pid, handle, &status);
-        for (DWORD field : {status.dwServiceType, status.dwCurrentState, status.dwControlsAccepted,
-                            status.dwWin32ExitCode, status.dwServiceSpecificExitCode,
-                            status.dwCheckPoint, status.dwWaitHint, status.dwProcessId,
-                            status.dwServiceFlags})
+        for (DWORD field :
+             {status.dwServiceType, status.dwCurrentState, status.dwControlsAccepted,
+              status.dwWin32ExitCode, status.dwServiceSpecificExitCode, status.dwCheckPoint,
+              status.dwWaitHint, status.dwProcessId, status.dwServiceFlags})
             reply.U32(field);
         return Win32Reply(error);
     }
@@ -575,4 +585,4 @@ void ServiceManager::Register(HostServer& server)
                     });
 }
 
-} // namespace host
+}  // namespace host

@@ -59,8 +59,8 @@ private:
     struct Handle {
         bool manager;
         DWORD access;
-        std::string key;  // the service's upper-case name (services only)
-        std::string name; // as the registry spells it
+        std::string key;   // the service's upper-case name (services only)
+        std::string name;  // as the registry spells it
     };
 
     ReplyHeader Dispatch(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
@@ -74,33 +74,33 @@ private:
     DWORD Delete(pid_t pid, uint64_t service);
     DWORD Close(pid_t pid, uint64_t handle);
 
-    Handle* FindHandle(pid_t pid, uint64_t handle);             // lock_ held
-    uint64_t AddHandle(pid_t pid, Handle handle);               // lock_ held
+    Handle* FindHandle(pid_t pid, uint64_t handle);                   // lock_ held
+    uint64_t AddHandle(pid_t pid, Handle handle);                     // lock_ held
     void FillStatus(const std::string& key, SERVICE_STATUS* status);  // lock_ held
     // Waits for the service record's turn and takes it (guard holds lock_ again after).
     void AwaitRecordTurn(std::unique_lock<std::mutex>& guard, const std::string& key);
     // Gives the record's turn back. True when the record is due for deletion now and the
     // turn has passed to that: the caller deletes it with DeleteRecord, lock_ released.
-    bool EndRecordTurn(const std::string& key);                 // lock_ held
+    bool EndRecordTurn(const std::string& key);  // lock_ held
     // One handle of the service fewer; true as for EndRecordTurn.
-    bool ReleaseService(const std::string& key);                // lock_ held
+    bool ReleaseService(const std::string& key);  // lock_ held
     // True when the service is marked for deletion, unused and its record's turn free:
     // the turn is then the caller's, to DeleteRecord the record with lock_ released.
-    bool TakeDueDeletion(const std::string& key);               // lock_ held
-    void DeleteRecord(const std::string& key);                  // lock_ not held
+    bool TakeDueDeletion(const std::string& key);  // lock_ held
+    void DeleteRecord(const std::string& key);     // lock_ not held
     // Starts the thread that unloads a stopping service's driver; false when none can be had.
-    bool StartUnloader(const std::string& key, void* driver);   // lock_ not held
+    bool StartUnloader(const std::string& key, void* driver);              // lock_ not held
     void Unload(uint64_t unloader, const std::string& key, void* driver);  // the unloader thread
 
     DriverHost& drivers_;
     std::mutex lock_;
     std::condition_variable changed_;  // a start, a stop or a record's use ended; with lock_
-    std::map<std::string, Runtime> services_;                  // guarded by lock_
-    std::map<pid_t, std::map<uint64_t, Handle>> handles_;      // guarded by lock_
-    uint64_t nextHandle_ = 0x1000;                             // guarded by lock_
-    int unloading_ = 0;                                        // guarded by lock_
-    std::map<uint64_t, Unloader> unloaders_;                   // guarded by lock_
-    uint64_t nextUnloader_ = 0;                                // guarded by lock_
+    std::map<std::string, Runtime> services_;              // guarded by lock_
+    std::map<pid_t, std::map<uint64_t, Handle>> handles_;  // guarded by lock_
+    uint64_t nextHandle_ = 0x1000;                         // guarded by lock_
+    int unloading_ = 0;                                    // guarded by lock_
+    std::map<uint64_t, Unloader> unloaders_;               // guarded by lock_
+    uint64_t nextUnloader_ = 0;                            // guarded by lock_
 };
 
-} // namespace host
+}  // namespace host

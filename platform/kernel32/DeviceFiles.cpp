@@ -47,7 +47,7 @@ bool IsMappedDriveName(const std::string& name)
            !DriveFolder(name[4]).empty();
 }
 
-} // namespace
+}  // namespace
 
 DeviceObject::~DeviceObject()
 {
@@ -79,31 +79,32 @@ NTSTATUS TakeTransferred(bool writing, char* buffer, ULONG length, const uint8_t
 }
 
 // One chunk through the connection's shared area. *done receives the bytes moved.
-NTSTATUS TransferThroughArea(uint8_t* area, uint64_t handle, bool writing, char* buffer, ULONG length,
-                             LONGLONG offset, ULONG* done)
+NTSTATUS TransferThroughArea(uint8_t* area, uint64_t handle, bool writing, char* buffer,
+                             ULONG length, LONGLONG offset, ULONG* done)
 {
     if (writing)
         platform::StreamingCopy(area, buffer, length);  // the host reads it next
     NTSTATUS status;
     uint64_t information = 0;
-    NTSTATUS transport = host::TransactShared(writing, handle, static_cast<uint64_t>(offset), length,
-                                              &status, &information);
+    NTSTATUS transport = host::TransactShared(writing, handle, static_cast<uint64_t>(offset),
+                                              length, &status, &information);
     if (!NT_SUCCESS(transport))
         return TransportStatus(transport);
     return TakeTransferred(writing, buffer, length, area, information, status, done);
 }
 
 // One chunk in the messages themselves, where no shared area can be had.
-NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
-                            ULONG* done)
+NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG length,
+                            LONGLONG offset, ULONG* done)
 {
     host::PayloadWriter request;
     request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
     host::Reply reply;
-    NTSTATUS status = writing ? host::TransactWithTail(host::MessageType::Write, request, buffer, length,
-                                                       &reply, host::StartPolicy::OnlyIfRunning)
-                              : host::Transact(host::MessageType::Read, request, &reply,
-                                               host::StartPolicy::OnlyIfRunning);
+    NTSTATUS status = writing
+                          ? host::TransactWithTail(host::MessageType::Write, request, buffer,
+                                                   length, &reply, host::StartPolicy::OnlyIfRunning)
+                          : host::Transact(host::MessageType::Read, request, &reply,
+                                           host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
         return TransportStatus(status);
     host::PayloadReader reader = reply.Body();
@@ -148,7 +149,7 @@ NTSTATUS TransferAll(uint64_t handle, bool writing, char* buffer, ULONG length, 
     return STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG* transferred)
 {
@@ -158,11 +159,14 @@ NTSTATUS DeviceObject::ReadAt(void* buffer, ULONG length, LONGLONG offset, ULONG
 NTSTATUS DeviceObject::WriteAt(const void* buffer, ULONG length, LONGLONG offset,
                                ULONG* transferred)
 {
-    return TransferAll(hostHandle_, true, const_cast<char*>(static_cast<const char*>(buffer)), length,
-                       offset, transferred);
+    return TransferAll(hostHandle_, true, const_cast<char*>(static_cast<const char*>(buffer)),
+                       length, offset, transferred);
 }
 
-NTSTATUS DeviceObject::QuerySize(LONGLONG*) { return STATUS_INVALID_DEVICE_REQUEST; }
+NTSTATUS DeviceObject::QuerySize(LONGLONG*)
+{
+    return STATUS_INVALID_DEVICE_REQUEST;
+}
 
 NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength, void* out,
                                      ULONG outLength, ULONG* returned)
@@ -191,7 +195,10 @@ HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD 
                       DWORD creationDisposition, DWORD flagsAndAttributes)
 {
     host::PayloadWriter request;
-    request.String(deviceName).U32(desiredAccess).U32(shareMode).U32(creationDisposition)
+    request.String(deviceName)
+        .U32(desiredAccess)
+        .U32(shareMode)
+        .U32(creationDisposition)
         .U32(flagsAndAttributes);
     host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::Open, request, &reply);
@@ -214,4 +221,4 @@ HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD 
     return INVALID_HANDLE_VALUE;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -21,8 +21,8 @@ bool IsDriveName(const std::string& name)
 }
 
 // Sends a request; false with the last error set when the exchange failed.
-bool AskHost(host::MessageType type, const host::PayloadWriter& request,
-             host::Reply* reply, host::StartPolicy policy = host::StartPolicy::StartHost)
+bool AskHost(host::MessageType type, const host::PayloadWriter& request, host::Reply* reply,
+             host::StartPolicy policy = host::StartPolicy::StartHost)
 {
     NTSTATUS status = host::Transact(type, request, reply, policy);
     if (!NT_SUCCESS(status)) {
@@ -80,7 +80,7 @@ DWORD CopyMultiString(const std::vector<std::string>& strings, LPSTR buffer, DWO
     return static_cast<DWORD>(needed);
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTargetPath)
 {

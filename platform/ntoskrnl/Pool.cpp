@@ -57,7 +57,10 @@ constexpr size_t kHugePage = 2u << 20;
 constexpr size_t kKeptLargeBlocks = 4;
 constexpr size_t kLargestKeptBlock = 4u << 20;  // bigger ones go back at once
 
-size_t LargeSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+size_t LargeSize(size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 void* MapLarge(size_t size)
 {
@@ -89,7 +92,7 @@ void* TakeKeptLargeLocked(PoolState& pool, size_t size)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 size_t PoolBlocksWithTag(ULONG tag)
 {
@@ -106,7 +109,7 @@ size_t PoolBlocksOutstanding()
     return pool.blocks.size();
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -165,4 +168,4 @@ void NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag)
         free(P);
 }
 
-} // extern "C"
+}  // extern "C"

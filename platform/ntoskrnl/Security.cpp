@@ -65,7 +65,7 @@ void SetThreadGroups(const std::vector<gid_t>& groups)
     syscall(SYS_setgroups, groups.size(), groups.data());
 }
 
-} // namespace
+}  // namespace
 
 PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
 {
@@ -77,9 +77,15 @@ PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& gr
     return CopyToken(&prototype, TokenImpersonation);
 }
 
-size_t LiveTokens() { return static_cast<size_t>(gLiveTokens.load()); }
+size_t LiveTokens()
+{
+    return static_cast<size_t>(gLiveTokens.load());
+}
 
-bool CanSwitchIdentity() { return ProcessToken()->uid == 0; }
+bool CanSwitchIdentity()
+{
+    return ProcessToken()->uid == 0;
+}
 
 namespace {
 
@@ -93,7 +99,7 @@ struct AppliedIdentity {
 };
 thread_local AppliedIdentity tApplied;
 
-} // namespace
+}  // namespace
 
 void ApplyThreadIdentity(PACCESS_TOKEN raw)
 {
@@ -126,9 +132,12 @@ void DereferenceToken(PACCESS_TOKEN raw)
     }
 }
 
-uid_t TokenUser(PACCESS_TOKEN token) { return static_cast<AccessToken*>(token)->uid; }
+uid_t TokenUser(PACCESS_TOKEN token)
+{
+    return static_cast<AccessToken*>(token)->uid;
+}
 
-} // namespace platform::kernel
+}  // namespace platform::kernel
 
 using namespace platform::kernel;
 
@@ -145,14 +154,13 @@ void SetImpersonation(PKTHREAD thread, PACCESS_TOKEN token)
         ApplyThreadIdentity(token);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 NTSTATUS NTAPI SeCreateClientSecurity(PETHREAD ClientThread,
                                       PSECURITY_QUALITY_OF_SERVICE ClientSecurityQos,
-                                      BOOLEAN RemoteSession,
-                                      PSECURITY_CLIENT_CONTEXT ClientContext)
+                                      BOOLEAN RemoteSession, PSECURITY_CLIENT_CONTEXT ClientContext)
 {
     if (!ClientThread || !ClientSecurityQos || !ClientContext)
         return STATUS_INVALID_PARAMETER;
@@ -170,7 +178,8 @@ NTSTATUS NTAPI SeCreateClientSecurity(PETHREAD ClientThread,
         ClientContext->ClientToken = source;
         ClientContext->DirectlyAccessClientToken = TRUE;
     } else {
-        ClientContext->ClientToken = CopyToken(static_cast<AccessToken*>(source), TokenImpersonation);
+        ClientContext->ClientToken =
+            CopyToken(static_cast<AccessToken*>(source), TokenImpersonation);
         ClientContext->DirectlyAccessClientToken = FALSE;
     }
     return STATUS_SUCCESS;
@@ -189,7 +198,10 @@ void NTAPI SeImpersonateClient(PSECURITY_CLIENT_CONTEXT ClientContext, PETHREAD 
     SeImpersonateClientEx(ClientContext, ServerThread);
 }
 
-void NTAPI PsRevertToSelf() { SetImpersonation(CurrentThread(), nullptr); }
+void NTAPI PsRevertToSelf()
+{
+    SetImpersonation(CurrentThread(), nullptr);
+}
 
 TOKEN_TYPE NTAPI SeTokenType(PACCESS_TOKEN Token)
 {
@@ -219,4 +231,4 @@ NTSTATUS NTAPI PsImpersonateClient(PETHREAD Thread, PACCESS_TOKEN Token, BOOLEAN
     return STATUS_SUCCESS;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -30,4 +30,4 @@ void ReferenceToken(PACCESS_TOKEN token);
 void DereferenceToken(PACCESS_TOKEN token);
 uid_t TokenUser(PACCESS_TOKEN token);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

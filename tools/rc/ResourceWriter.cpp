@@ -7,20 +7,20 @@
 namespace rc::detail {
 namespace {
 
-constexpr uint16_t kOrdinalMarker = 0xFFFF; // before an ordinal in place of a string
+constexpr uint16_t kOrdinalMarker = 0xFFFF;  // before an ordinal in place of a string
 constexpr uint16_t kDialogExVersion = 1;
 constexpr uint16_t kDialogExSignature = 0xFFFF;
-constexpr uint16_t kIconResourceType = 1; // in an icon file's and a group's header
+constexpr uint16_t kIconResourceType = 1;  // in an icon file's and a group's header
 constexpr size_t kIconHeaderSize = 6;
 constexpr size_t kIconFileEntrySize = 16;
-constexpr size_t kIconEntryCommonSize = 12; // what a file entry and a group entry share
+constexpr size_t kIconEntryCommonSize = 12;  // what a file entry and a group entry share
 constexpr size_t kBitmapFileHeaderSize = 14;
 constexpr size_t kBitmapInfoHeaderSize = 40;
 constexpr uint16_t kStringsPerBlock = 16;
 
 // Appends little-endian values.
 class ByteWriter {
-  public:
+public:
     void Byte(uint8_t b) { bytes_.push_back(b); }
     void Word(uint16_t w)
     {
@@ -63,7 +63,7 @@ class ByteWriter {
     }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
-  private:
+private:
     std::vector<uint8_t> bytes_;
 };
 
@@ -118,7 +118,7 @@ void WriteControl(const DialogControl& c, ByteWriter* w)
         w->String(c.textString);
     else
         w->Id(c.text);
-    w->Word(0); // no creation data
+    w->Word(0);  // no creation data
 }
 
 void WriteMenuItems(const std::vector<MenuItem>& items, ByteWriter* w)
@@ -148,7 +148,7 @@ const std::u16string* FindString(const StringBlock& strings, uint16_t id)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> WriteDialog(const DialogTemplate& dialog)
 {
@@ -162,8 +162,8 @@ std::vector<uint8_t> WriteDialog(const DialogTemplate& dialog)
 std::vector<uint8_t> WriteMenu(const std::vector<MenuItem>& items)
 {
     ByteWriter w;
-    w.Word(0); // version
-    w.Word(0); // no further header
+    w.Word(0);  // version
+    w.Word(0);  // no further header
     WriteMenuItems(items, &w);
     return w.Take();
 }
@@ -229,4 +229,4 @@ bool BitmapFromFile(const std::vector<uint8_t>& file, std::vector<uint8_t>* out,
     return true;
 }
 
-} // namespace rc::detail
+}  // namespace rc::detail

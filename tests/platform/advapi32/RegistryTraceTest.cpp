@@ -20,10 +20,11 @@ using testing::Not;
 void CallTheRegistryAndExit()
 {
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\TraceTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &key, nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\TraceTest", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
     DWORD answer = 42;
-    RegSetValueExA(key, "Answer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer), sizeof(answer));
+    RegSetValueExA(key, "Answer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer),
+                   sizeof(answer));
     DWORD size = sizeof(answer);
     RegQueryValueExA(key, "Answer", nullptr, nullptr, reinterpret_cast<BYTE*>(&answer), &size);
     RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, nullptr);
@@ -50,7 +51,8 @@ bool HasTraceLine(const std::string& err, const std::string& text)
     size_t start = 0;
     while (start < err.size()) {
         size_t end = err.find('\n', start);
-        std::string line = err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            err.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t close = line.find("] ");
         if (line.rfind("[reg ", 0) == 0 && close != std::string::npos &&
             line.find_first_not_of("0123456789", 5) == close && line.substr(close + 2) == text)
@@ -64,7 +66,7 @@ bool HasTraceLine(const std::string& err, const std::string& text)
 
 // Sets QUILLON_TRACE (or removes it, for nullptr) for as long as it lives.
 class TraceSetting {
-  public:
+public:
     explicit TraceSetting(const char* channels)
     {
         if (channels)
@@ -95,7 +97,8 @@ TEST(RegistryTrace, EachCallPrintsItsKeyValueAndResult)
     };
     std::vector<testing::Matcher<const std::string&>> each;
     for (const std::string& line : lines)
-        each.push_back(testing::Truly([line](const std::string& err) { return HasTraceLine(err, line); }));
+        each.push_back(
+            testing::Truly([line](const std::string& err) { return HasTraceLine(err, line); }));
     TraceSetting on("host,reg");
     EXPECT_EXIT(CallTheRegistryAndExit(), testing::ExitedWithCode(0), testing::AllOfArray(each));
 }
@@ -103,11 +106,12 @@ TEST(RegistryTrace, EachCallPrintsItsKeyValueAndResult)
 TEST(RegistryTrace, NothingIsPrintedWithTheChannelOff)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* channels : {static_cast<const char*>(nullptr), "", "io,host,msg", "registry"}) {
+    for (const char* channels :
+         {static_cast<const char*>(nullptr), "", "io,host,msg", "registry"}) {
         SCOPED_TRACE(channels ? channels : "(not set)");
         TraceSetting off(channels);
         EXPECT_EXIT(CallTheRegistryAndExit(), testing::ExitedWithCode(0), Not(HasSubstr("[reg ")));
     }
 }
 
-} // namespace
+}  // namespace

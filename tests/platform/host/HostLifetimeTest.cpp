@@ -190,7 +190,13 @@ TEST_F(HostLifetime, ACallInFlightFailsWhenTheHostDies)
                        });
         _exit(stuck.Run(platform::RuntimeDirectory()));
     }
-    ASSERT_TRUE(WaitFor([] { int fd = RawConnect(); close(fd); return fd >= 0; }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            int fd = RawConnect();
+            close(fd);
+            return fd >= 0;
+        },
+        5000));
     auto call = std::async(std::launch::async, [] {
         host::Reply reply;
         NTSTATUS status = host::Transact(MessageType::ServiceControl, PayloadWriter(), &reply,
@@ -256,8 +262,8 @@ TEST_F(HostLifetime, TransferAreasMustBeSealedAndStayInBounds)
             fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
         PayloadWriter request;
         request.U32(size);
-        bool sent = channel.SendWithDescriptor(static_cast<uint16_t>(MessageType::AttachTransferArea),
-                                               1, request.Data(), fd);
+        bool sent = channel.SendWithDescriptor(
+            static_cast<uint16_t>(MessageType::AttachTransferArea), 1, request.Data(), fd);
         close(fd);
         host::Message reply;
         if (!sent || channel.Receive(&reply) != host::Channel::Result::Ok)
@@ -300,13 +306,14 @@ public:
         int fd = memfd_create("test-area", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         EXPECT_EQ(0, ftruncate(fd, host::kTransferAreaSize));
         fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
-        void* area = mmap(nullptr, host::kTransferAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* area =
+            mmap(nullptr, host::kTransferAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         EXPECT_NE(MAP_FAILED, area);
         exchange_ = new (area) host::SharedExchange{};
         PayloadWriter request;
         request.U32(host::kTransferAreaSize);
-        EXPECT_TRUE(channel_.SendWithDescriptor(static_cast<uint16_t>(MessageType::AttachTransferArea), 1,
-                                                request.Data(), fd));
+        EXPECT_TRUE(channel_.SendWithDescriptor(
+            static_cast<uint16_t>(MessageType::AttachTransferArea), 1, request.Data(), fd));
         close(fd);
         host::Message reply;
         EXPECT_EQ(host::Channel::Result::Ok, channel_.Receive(&reply));
@@ -366,10 +373,12 @@ TEST_F(HostLifetime, TheExchangePageIsAnsweredAwakeAndAsleepAndItsFieldsAreCheck
         EXPECT_EQ(c.expected, client.Ask(c.writing, c.handle, c.length)) << "host awake";
         // Well past the host's watch: it says it sleeps, and the doorbell wakes it.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!client.Exchange().hostSleeping.load() && std::chrono::steady_clock::now() < deadline)
+        while (!client.Exchange().hostSleeping.load() &&
+               std::chrono::steady_clock::now() < deadline)
             usleep(1000);
         ASSERT_EQ(1u, client.Exchange().hostSleeping.load());
-        EXPECT_EQ(c.expected, client.Ask(c.writing, c.handle, c.length)) << "host woken by the doorbell";
+        EXPECT_EQ(c.expected, client.Ask(c.writing, c.handle, c.length))
+            << "host woken by the doorbell";
     }
 
     // A client that says it sleeps is rung once its answer is in place.
@@ -455,7 +464,8 @@ TEST_P(ExchangeWatch, RequestsAcrossTheWatchBoundaryAreAllAnswered)
                 return std::string("no transfer area");
             NTSTATUS status = STATUS_SUCCESS;
             uint64_t information = 1;
-            NTSTATUS transport = host::TransactShared(i % 2 == 0, 4, 0, 4096, &status, &information);
+            NTSTATUS transport =
+                host::TransactShared(i % 2 == 0, 4, 0, 4096, &status, &information);
             if (transport != STATUS_SUCCESS || status != STATUS_INVALID_HANDLE || information != 0)
                 return "request " + std::to_string(i) + " went wrong";
             // A message on the same connection now and then: a doorbell rung for an answer
@@ -479,4 +489,4 @@ TEST_P(ExchangeWatch, RequestsAcrossTheWatchBoundaryAreAllAnswered)
 // The default watch, none, and a short one that many pauses outlast.
 INSTANTIATE_TEST_SUITE_P(Watches, ExchangeWatch, testing::Values(nullptr, "0", "200"));
 
-} // namespace
+}  // namespace

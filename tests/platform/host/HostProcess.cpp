@@ -58,7 +58,7 @@ template <typename Each> bool ForEachDescriptor(pid_t pid, Each each)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ProcessAlive(pid_t pid)
 {
@@ -144,4 +144,4 @@ bool SendCarrying(int socket, uint16_t type, const host::Buffer& payload,
     return SendCarrying(socket, header, payload, descriptors);
 }
 
-} // namespace host_testing
+}  // namespace host_testing

@@ -70,7 +70,7 @@ NTSTATUS AskHello(host::Channel& channel)
 
 // Descriptors of this process to send: each a new one, closed again by the test.
 class Descriptors {
-  public:
+public:
     ~Descriptors()
     {
         for (int fd : opened_)
@@ -91,7 +91,7 @@ class Descriptors {
         return fd;
     }
 
-  private:
+private:
     int Keep(int fd)
     {
         EXPECT_GE(fd, 0);
@@ -102,7 +102,7 @@ class Descriptors {
 };
 
 class HostDescriptors : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override
     {
         connections_.clear();
@@ -190,7 +190,7 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
 
 // Lowers the soft descriptor limit of a process for as long as it lives.
 class DescriptorLimit {
-  public:
+public:
     DescriptorLimit(pid_t pid, rlim_t soft) : pid_(pid)
     {
         EXPECT_EQ(0, prlimit(pid_, RLIMIT_NOFILE, nullptr, &previous_));
@@ -201,7 +201,7 @@ class DescriptorLimit {
     DescriptorLimit(const DescriptorLimit&) = delete;
     DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 
-  private:
+private:
     pid_t pid_;
     rlimit previous_{};
 };
@@ -234,7 +234,7 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
     long long cpuBefore = host_testing::CpuTicks(hostPid_);
     auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the time the CPU use is measured over
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the time the CPU use is measured over
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double used =
@@ -270,7 +270,7 @@ struct ServerEvents {
 };
 
 class HostServerEnd : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override
     {
         host::DisconnectFromHost();
@@ -305,10 +305,14 @@ class HostServerEnd : public ::testing::Test {
         PayloadWriter request;
         request.U32(host::kProtocolVersion);
         host::Reply reply;
-        return host::Transact(MessageType::Hello, request, &reply, host::StartPolicy::OnlyIfRunning);
+        return host::Transact(MessageType::Hello, request, &reply,
+                              host::StartPolicy::OnlyIfRunning);
     }
     // True when Run has returned within the time, its threads joined.
-    bool Ended() { return serving_.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+    bool Ended()
+    {
+        return serving_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
 
     testing_support::PrivateRuntime runtime_;
     std::shared_ptr<ServerEvents> events_ = std::make_shared<ServerEvents>();
@@ -336,7 +340,8 @@ TEST_F(HostServerEnd, RunReturnsOnlyOnceTheLastClientsHandlesAreLetGo)
         std::lock_guard<std::mutex> guard(events_->lock);
         letGo = events_->clientLetGo;
     }
-    EXPECT_TRUE(letGo) << "Run returned while a connection thread still let the client's handles go";
+    EXPECT_TRUE(letGo)
+        << "Run returned while a connection thread still let the client's handles go";
     events_->WaitUntil([&] { return events_->clientLetGo; });  // before the server goes
 }
 
@@ -361,4 +366,4 @@ TEST_F(HostServerEnd, AStopCutsTheOpenConnectionsAndJoinsTheirThreads)
     EXPECT_EQ(STATUS_PORT_DISCONNECTED, Hello()) << "the connection was cut";
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,12 @@ using host::PayloadWriter;
 TEST(Protocol, FieldsRoundTrip)
 {
     PayloadWriter writer;
-    writer.U8(7).U32(0xDEADBEEF).U64(0x0123456789ABCDEFULL).I32(-5).String("\\??\\E:").Bytes("ab", 2);
+    writer.U8(7)
+        .U32(0xDEADBEEF)
+        .U64(0x0123456789ABCDEFULL)
+        .I32(-5)
+        .String("\\??\\E:")
+        .Bytes("ab", 2);
     PayloadReader reader(writer.Data());
     EXPECT_EQ(7, reader.U8());
     EXPECT_EQ(0xDEADBEEFu, reader.U32());
@@ -95,14 +100,14 @@ TEST(Protocol, HeadersAreChecked)
 TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)
 {
     host::HostServer server;
-    server.Register(host::MessageType::Read, [](const host::PeerIdentity&, PayloadReader& request,
-                                                 PayloadWriter& reply) {
-        uint32_t length = request.U32();
-        if (!request.Ok())
-            return host::ReplyHeader{STATUS_INVALID_PARAMETER};
-        reply.Bytes("abcdef", length);
-        return host::ReplyHeader{STATUS_BUFFER_OVERFLOW, length};
-    });
+    server.Register(host::MessageType::Read,
+                    [](const host::PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+                        uint32_t length = request.U32();
+                        if (!request.Ok())
+                            return host::ReplyHeader{STATUS_INVALID_PARAMETER};
+                        reply.Bytes("abcdef", length);
+                        return host::ReplyHeader{STATUS_BUFFER_OVERFLOW, length};
+                    });
     host::PeerIdentity peer{1, 0, 0, {}};
     struct Case {
         const char* what;
@@ -115,10 +120,14 @@ TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)
     PayloadWriter four;
     four.U32(4);
     const Case cases[] = {
-        {"the handler's header and fields", static_cast<uint16_t>(host::MessageType::Read), four.Data(),
-         STATUS_BUFFER_OVERFLOW, 4, "abcd"},
-        {"fields that do not decode", static_cast<uint16_t>(host::MessageType::Read), {1, 2},
-         STATUS_INVALID_PARAMETER, 0, ""},
+        {"the handler's header and fields", static_cast<uint16_t>(host::MessageType::Read),
+         four.Data(), STATUS_BUFFER_OVERFLOW, 4, "abcd"},
+        {"fields that do not decode",
+         static_cast<uint16_t>(host::MessageType::Read),
+         {1, 2},
+         STATUS_INVALID_PARAMETER,
+         0,
+         ""},
         {"an unknown type", 999, {}, STATUS_NOT_IMPLEMENTED, 0, ""},
     };
     for (const Case& c : cases) {
@@ -146,7 +155,8 @@ TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)
     header.I32(STATUS_PENDING).U64(7);
     for (size_t cut = 0; cut < host::kReplyHeaderSize; ++cut) {
         host::Reply reply;
-        EXPECT_FALSE(host::ReadReply(host::Buffer(header.Data().begin(), header.Data().begin() + cut), &reply))
+        EXPECT_FALSE(host::ReadReply(
+            host::Buffer(header.Data().begin(), header.Data().begin() + cut), &reply))
             << "cut at " << cut;
         EXPECT_TRUE(reply.Body().Ok()) << "a refused reply has no fields to read";
     }
@@ -156,4 +166,4 @@ TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)
     EXPECT_EQ(7u, whole.information);
 }
 
-} // namespace
+}  // namespace
