@@ -118,15 +118,14 @@ struct Session {
     {
         host::PayloadWriter request;
         request.U32(host::kProtocolVersion);
-        host::Buffer reply;
+        host::Reply reply;
         if (host::Transact(host::MessageType::Hello, request, &reply,
                            host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS)
             return 0;
-        host::PayloadReader answer(reply);
-        NTSTATUS status = answer.I32();
+        host::PayloadReader answer = reply.Body();
         answer.U32();  // the host's protocol version
         uint32_t pid = answer.U32();
-        if (!answer.Ok() || status != STATUS_SUCCESS)
+        if (!answer.Ok() || reply.status != STATUS_SUCCESS)
             return 0;
         std::ifstream file("/proc/" + std::to_string(pid) + "/status");
         std::string line;
@@ -332,7 +331,7 @@ void HostRoundTrip(benchmark::State& state)
     for (auto _ : state) {
         host::PayloadWriter request;
         request.U32(host::kProtocolVersion);
-        host::Buffer reply;
+        host::Reply reply;
         if (host::Transact(host::MessageType::Hello, request, &reply,
                            host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS) {
             state.SkipWithError("the host did not answer");

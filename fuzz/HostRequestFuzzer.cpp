@@ -2,9 +2,11 @@
 // any order, against the DOS device table, the I/O service and the kernel's namespace
 // of one host. Names reach the DOS links and the kernel's name walk as they are, with
 // a device, a folder and links of every kind (relative, looping, growing) in the
-// namespace. No request may crash or hang the host or read beyond its payload, and
-// every reply leads with a status.
+// namespace. No request may crash or hang the host or read beyond its payload, every
+// reply starts with the reply header as the client reads it, and the bytes a read or a
+// control returns are no more than its information says.
 #include "host/DosDeviceService.h"
+#include "host/HostClient.h"
 #include "host/HostServer.h"
 #include "host/IoService.h"
 #include "host/KernelBridge.h"
@@ -142,6 +144,28 @@ bool BuildFields(host::MessageType type, const uint8_t* data, size_t length,
     }
 }
 
+// The reply as a client reads it: its header, and for a read or a control that returns
+// bytes, one byte field of at most (for a read: exactly) the information's count.
+bool WellFormed(uint16_t type, const host::Buffer& payload)
+{
+    host::Reply reply;
+    if (!host::ReadReply(payload, &reply))
+        return false;
+    auto message = static_cast<host::MessageType>(type);
+    if (message != host::MessageType::Read && message != host::MessageType::DeviceControl)
+        return true;
+    host::PayloadReader body = reply.Body();
+    if (body.Ok())
+        return true;  // no fields: refused before the object was reached
+    const uint8_t* data;
+    uint32_t length;
+    body.Bytes(&data, &length);
+    if (!body.Ok())
+        return false;
+    return message == host::MessageType::Read ? length == reply.information
+                                              : length <= reply.information;
+}
+
 }  // namespace
 
 // The input is a series of records: a type byte, a length byte (255: the rest of the
@@ -172,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host::PeerIdentity peer{kClient, 0, 0, {}, nullptr, nullptr, 0};
         host::PayloadWriter reply;
         instance.server.Handle(peer, request, reply);
-        if (reply.Size() < 4)
+        if (!WellFormed(request.type, reply.Data()))
             __builtin_trap();
     }
     return 0;

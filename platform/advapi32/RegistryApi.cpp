@@ -1,7 +1,12 @@
 // The Reg* calls: argument checks, the documented limits of names, access rights and
-// buffer-size semantics as Windows has them, over the hives' storage.
+// buffer-size semantics as Windows has them, over the hives' storage. With the reg trace
+// on, each call that opens, reads, changes or lists keys and values prints its key's
+// path, the value's name and the result.
 #include "advapi32/RegistryKeys.h"
 
+#include "ntdll/Trace.h"
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +60,36 @@ bool IsPredefined(HKEY key)
            key == HKEY_USERS;
 }
 
+// A key as the reg trace names it: its root's name and the path it was opened by, then
+// the sub-key given to the call.
+std::string TracedPath(HKEY key, LPCSTR subKey = nullptr)
+{
+    std::string path;
+    if (key == HKEY_CLASSES_ROOT) {
+        path = "HKEY_CLASSES_ROOT";
+    } else if (key == HKEY_CURRENT_USER) {
+        path = "HKEY_CURRENT_USER";
+    } else if (key == HKEY_LOCAL_MACHINE) {
+        path = "HKEY_LOCAL_MACHINE";
+    } else if (key == HKEY_USERS) {
+        path = "HKEY_USERS";
+    } else if (auto object = LookupHandleAs<KeyObject>(key)) {
+        path = object->tracedPath;
+    } else {
+        char handle[32];
+        snprintf(handle, sizeof(handle), "(handle %p)", static_cast<void*>(key));
+        path = handle;
+    }
+    if (subKey && *subKey)
+        path += std::string("\\") + subKey;
+    return path;
+}
+
+const char* TracedName(LPCSTR name)
+{
+    return name ? name : "";
+}
+
 // Splits a sub-key path at its backslashes. A leading backslash is refused as Windows
 // refuses it; empty components (doubled or trailing backslashes) are skipped.
 LONG SplitPath(LPCSTR subKey, std::vector<std::string>* path)
@@ -101,6 +136,8 @@ LONG OpenOrCreate(HKEY parent, LPCSTR subKey, REGSAM desired, bool create, PHKEY
     if (status != ERROR_SUCCESS)
         return status;
     auto object = std::make_shared<KeyObject>(base.hive, id, MapKeyAccess(desired));
+    if (TraceEnabled(TraceChannel::Reg))
+        object->tracedPath = TracedPath(parent, subKey);
     *result = static_cast<HKEY>(InsertHandle(object));
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -187,10 +224,13 @@ using platform::KeyInfo;
 using platform::KeyObject;
 using platform::NameCharacters;
 using platform::StoredValue;
+using platform::TracedName;
+using platform::TracedPath;
 
-LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions,
-                            REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
-                            LPDWORD lpdwDisposition)
+namespace {
+
+LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phkResult,
+               LPDWORD lpdwDisposition)
 {
     if (dwOptions & (REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK)) {
         // Volatile keys and links are not kept by this registry.
@@ -201,22 +241,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOp
     return platform::OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
 
-LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
-{
-    return platform::OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
-}
-
-LONG WINAPI RegCloseKey(HKEY hKey)
-{
-    if (platform::IsPredefined(hKey))
-        return ERROR_SUCCESS;
-    if (!platform::LookupHandleAs<KeyObject>(hKey))
-        return ERROR_INVALID_HANDLE;
-    return platform::RemoveHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
-
-LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
-                           DWORD cbData)
+LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     KeyObject key(nullptr, 0, 0);
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
@@ -230,8 +255,8 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
     return key.hive->SetValue(key.id, name, dwType, lpData, cbData);
 }
 
-LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                             LPBYTE lpData, LPDWORD lpcbData)
+LONG QueryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                LPDWORD lpcbData)
 {
     if (lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
@@ -246,7 +271,7 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
     return platform::CopyData(value, lpType, lpData, lpcbData);
 }
 
-LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
+LONG DeleteValue(HKEY hKey, LPCSTR lpValueName)
 {
     KeyObject key(nullptr, 0, 0);
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
@@ -255,7 +280,7 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     return key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
 }
 
-LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
+LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey)
 {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
@@ -272,9 +297,8 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     return key.hive->DeleteKey(key.id, path);
 }
 
-LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
-                          LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
-                          PFILETIME lpftLastWriteTime)
+LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+             LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime)
 {
     if (lpReserved || !lpName || !lpcchName || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
@@ -301,8 +325,8 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
-                          LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
+               LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (lpReserved || !lpValueName || !lpcchValueName || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
@@ -318,6 +342,87 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
     if (status != ERROR_SUCCESS)
         return status;
     return platform::CopyData(value, lpType, lpData, lpcbData);
+}
+
+}  // namespace
+
+LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions,
+                            REGSAM samDesired, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
+                            LPDWORD lpdwDisposition)
+{
+    LONG result = CreateKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
+    PLATFORM_TRACE(Reg, "RegCreateKeyEx %s = %d", TracedPath(hKey, lpSubKey).c_str(), result);
+    return result;
+}
+
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
+{
+    LONG result = platform::OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
+    PLATFORM_TRACE(Reg, "RegOpenKeyEx %s = %d", TracedPath(hKey, lpSubKey).c_str(), result);
+    return result;
+}
+
+LONG WINAPI RegCloseKey(HKEY hKey)
+{
+    if (platform::IsPredefined(hKey))
+        return ERROR_SUCCESS;
+    if (!platform::LookupHandleAs<KeyObject>(hKey))
+        return ERROR_INVALID_HANDLE;
+    return platform::RemoveHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                           DWORD cbData)
+{
+    LONG result = SetValue(hKey, lpValueName, dwType, lpData, cbData);
+    PLATFORM_TRACE(Reg, "RegSetValueEx %s \"%s\" type %u, %u bytes = %d", TracedPath(hKey).c_str(),
+                   TracedName(lpValueName), dwType, cbData, result);
+    return result;
+}
+
+LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                             LPBYTE lpData, LPDWORD lpcbData)
+{
+    LONG result = QueryValue(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData);
+    PLATFORM_TRACE(Reg, "RegQueryValueEx %s \"%s\" = %d", TracedPath(hKey).c_str(),
+                   TracedName(lpValueName), result);
+    return result;
+}
+
+LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
+{
+    LONG result = DeleteValue(hKey, lpValueName);
+    PLATFORM_TRACE(Reg, "RegDeleteValue %s \"%s\" = %d", TracedPath(hKey).c_str(),
+                   TracedName(lpValueName), result);
+    return result;
+}
+
+LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
+{
+    LONG result = DeleteKey(hKey, lpSubKey);
+    PLATFORM_TRACE(Reg, "RegDeleteKey %s = %d", TracedPath(hKey, lpSubKey).c_str(), result);
+    return result;
+}
+
+LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
+                          LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
+                          PFILETIME lpftLastWriteTime)
+{
+    LONG result = EnumKey(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                          lpftLastWriteTime);
+    PLATFORM_TRACE(Reg, "RegEnumKeyEx %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex,
+                   result, result == ERROR_SUCCESS ? lpName : "");
+    return result;
+}
+
+LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
+                          LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    LONG result =
+        EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+    PLATFORM_TRACE(Reg, "RegEnumValue %s #%u = %d \"%s\"", TracedPath(hKey).c_str(), dwIndex,
+                   result, result == ERROR_SUCCESS ? lpValueName : "");
+    return result;
 }
 
 LONG WINAPI RegFlushKey(HKEY hKey)

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace platform {
 
 class KeyObject : public KernelObject {
@@ -15,7 +17,8 @@ public:
 
     Hive* hive;
     KeyId id;
-    REGSAM access;  // specific key rights (generic rights already mapped)
+    REGSAM access;           // specific key rights (generic rights already mapped)
+    std::string tracedPath;  // the path it was opened by, kept only while the reg trace is on
 };
 
 // The key behind an HKEY (predefined or opened); ERROR_INVALID_HANDLE when there is none.

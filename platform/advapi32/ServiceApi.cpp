@@ -21,9 +21,9 @@ uint64_t HandleValue(SC_HANDLE handle)
     return reinterpret_cast<uintptr_t>(handle);
 }
 
-// Sends an operation; false with the last error set when it failed. reader is left after
-// the leading error code.
-bool Ask(PayloadWriter& request, host::Buffer* reply, PayloadReader* reader)
+// Sends an operation; false with the last error set when it failed. The manager's Win32
+// error comes wrapped in the reply's status.
+bool Ask(PayloadWriter& request, host::Reply* reply)
 {
     NTSTATUS transport = host::Transact(host::MessageType::ServiceControl, request, reply);
     if (!NT_SUCCESS(transport)) {
@@ -31,10 +31,7 @@ bool Ask(PayloadWriter& request, host::Buffer* reply, PayloadReader* reader)
                                                             : RtlNtStatusToDosError(transport));
         return false;
     }
-    *reader = PayloadReader(*reply);
-    DWORD error = static_cast<DWORD>(reader->I32());
-    if (!reader->Ok(false))
-        error = ERROR_INVALID_DATA;
+    DWORD error = NT_SUCCESS(reply->status) ? ERROR_SUCCESS : RtlNtStatusToDosError(reply->status);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return false;
@@ -45,10 +42,10 @@ bool Ask(PayloadWriter& request, host::Buffer* reply, PayloadReader* reader)
 
 SC_HANDLE AskForHandle(PayloadWriter& request)
 {
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    if (!Ask(request, &reply, &reader))
+    host::Reply reply;
+    if (!Ask(request, &reply))
         return nullptr;
+    PayloadReader reader = reply.Body();
     uint64_t handle = reader.U64();
     if (!reader.Ok() || handle == 0) {
         SetLastError(ERROR_INVALID_DATA);
@@ -134,9 +131,8 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*)
     if (FailCall(Fault::StartService))
         return FALSE;
     PayloadWriter request = Operation(ServiceOp::Start, hService);
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+    host::Reply reply;
+    return Ask(request, &reply) ? TRUE : FALSE;
 }
 
 BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus)
@@ -145,15 +141,14 @@ BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS
         return FALSE;
     PayloadWriter request = Operation(ServiceOp::Control, hService);
     request.U32(dwControl);
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    bool ok = Ask(request, &reply, &reader);
+    host::Reply reply;
+    bool ok = Ask(request, &reply);
     DWORD error = GetLastError();
     // The status comes back also when the service was not active.
-    if (lpServiceStatus && reply.size() >= 4 + 7 * 4) {
-        PayloadReader fields(reply.data() + 4, reply.size() - 4);
-        ReadStatusFields(fields, &lpServiceStatus->dwServiceType, 7);
-    }
+    SERVICE_STATUS status{};
+    PayloadReader fields = reply.Body();
+    if (lpServiceStatus && ReadStatusFields(fields, &status.dwServiceType, 7))
+        *lpServiceStatus = status;
     SetLastError(error);
     return ok ? TRUE : FALSE;
 }
@@ -172,10 +167,10 @@ BOOL WINAPI QueryServiceStatusEx(SC_HANDLE hService, SC_STATUS_TYPE InfoLevel, L
         return FALSE;
     }
     PayloadWriter request = Operation(ServiceOp::Query, hService);
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    if (!Ask(request, &reply, &reader))
+    host::Reply reply;
+    if (!Ask(request, &reply))
         return FALSE;
+    PayloadReader reader = reply.Body();
     SERVICE_STATUS_PROCESS status{};
     if (!ReadStatusFields(reader, &status.dwServiceType, 9)) {
         SetLastError(ERROR_INVALID_DATA);
@@ -190,15 +185,13 @@ BOOL WINAPI DeleteService(SC_HANDLE hService)
     if (FailCall(Fault::DeleteService))
         return FALSE;
     PayloadWriter request = Operation(ServiceOp::Delete, hService);
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+    host::Reply reply;
+    return Ask(request, &reply) ? TRUE : FALSE;
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject)
 {
     PayloadWriter request = Operation(ServiceOp::Close, hSCObject);
-    host::Buffer reply;
-    PayloadReader reader(nullptr, 0);
-    return Ask(request, &reply, &reader) ? TRUE : FALSE;
+    host::Reply reply;
+    return Ask(request, &reply) ? TRUE : FALSE;
 }

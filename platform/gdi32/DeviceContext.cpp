@@ -323,14 +323,6 @@ bool DeviceContext::Restore(int level)
     return true;
 }
 
-cairo_region_t* DeviceContext::LogicalToSurface(const cairo_region_t* region) const
-{
-    cairo_region_t* copy = cairo_region_copy(region);
-    POINT zero = ToSurface(0, 0);
-    cairo_region_translate(copy, zero.x, zero.y);
-    return copy;
-}
-
 cairo_rectangle_int_t DeviceContext::SurfaceRectangle(const RECT& rect) const
 {
     POINT topLeft = ToSurface(rect.left, rect.top);

@@ -86,7 +86,6 @@ private:
     cairo_region_t* EffectiveClip() const;  // caller destroys; null means unclipped
     // A logical rectangle in surface coordinates (an inverted one is empty).
     cairo_rectangle_int_t SurfaceRectangle(const RECT& rect) const;
-    cairo_region_t* LogicalToSurface(const cairo_region_t* region) const;
 
     bool memory_;
     cairo_surface_t* surface_;           // the target; the selected bitmap's for memory DCs

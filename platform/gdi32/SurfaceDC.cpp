@@ -40,10 +40,4 @@ HWND SurfaceDCWindow(HDC hdc)
     return found == g_windowOfDc.end() ? nullptr : found->second;
 }
 
-cairo_surface_t* SurfaceOfDC(HDC hdc)
-{
-    DeviceContext* dc = DeviceContext::FromHandle(hdc);
-    return dc != nullptr ? dc->Surface() : nullptr;
-}
-
 }  // namespace platform

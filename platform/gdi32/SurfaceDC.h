@@ -1,6 +1,5 @@
 // Device contexts onto a window's backing surface, made and released by the window
-// manager (GetDC, BeginPaint); they remember the window they draw for. Also the target
-// surface of any DC, for snapshots and blits.
+// manager (GetDC, BeginPaint); they remember the window they draw for.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +13,5 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const cairo_region_t
 // Deletes a DC made by CreateSurfaceDC; false for any other handle.
 bool DeleteSurfaceDC(HDC hdc);
 HWND SurfaceDCWindow(HDC hdc);
-// The target surface of any DC (for snapshots and blits), or null.
-cairo_surface_t* SurfaceOfDC(HDC hdc);
 
 }  // namespace platform

@@ -6,23 +6,19 @@ namespace host {
 void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table)
 {
     server.Register(MessageType::DefineDosDevice,
-                    [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+                    [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter&) {
                         DWORD flags = request.U32();
                         std::string name = request.String();
                         std::string target = request.String();
-                        if (!request.Ok()) {
-                            reply.I32(STATUS_INVALID_PARAMETER);
-                            return;
-                        }
-                        reply.I32(table.Define(flags, name, target));
+                        if (!request.Ok())
+                            return ReplyHeader{STATUS_INVALID_PARAMETER};
+                        return ReplyHeader{table.Define(flags, name, target)};
                     });
     server.Register(MessageType::QueryDosDevice,
                     [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
                         std::string name = request.String();
-                        if (!request.Ok()) {
-                            reply.I32(STATUS_INVALID_PARAMETER);
-                            return;
-                        }
+                        if (!request.Ok())
+                            return ReplyHeader{STATUS_INVALID_PARAMETER};
                         std::vector<std::pair<std::string, std::string>> links;
                         if (name.empty()) {
                             links = table.All();
@@ -30,17 +26,17 @@ void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table)
                             for (const std::string& target : table.Targets(name))
                                 links.emplace_back(name, target);
                         }
-                        reply.I32(STATUS_SUCCESS).U32(static_cast<uint32_t>(links.size()));
+                        reply.U32(static_cast<uint32_t>(links.size()));
                         for (const auto& link : links)
                             reply.String(link.first).String(link.second);
+                        return ReplyHeader{STATUS_SUCCESS};
                     });
     server.Register(MessageType::LogicalDrives,
                     [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
-                        if (!request.Ok()) {
-                            reply.I32(STATUS_INVALID_PARAMETER);
-                            return;
-                        }
-                        reply.I32(STATUS_SUCCESS).U32(table.DriveLetters());
+                        if (!request.Ok())
+                            return ReplyHeader{STATUS_INVALID_PARAMETER};
+                        reply.U32(table.DriveLetters());
+                        return ReplyHeader{STATUS_SUCCESS};
                     });
 }
 

@@ -198,6 +198,26 @@ bool AwaitSharedReply(Channel& channel, SharedExchange& exchange, uint32_t seque
 
 }  // namespace
 
+PayloadReader Reply::Body() const
+{
+    if (payload.size() < kReplyHeaderSize)
+        return PayloadReader(nullptr, 0);
+    return PayloadReader(payload.data() + kReplyHeaderSize, payload.size() - kReplyHeaderSize);
+}
+
+bool ReadReply(Buffer payload, Reply* reply)
+{
+    PayloadReader header(payload);
+    reply->status = header.I32();
+    reply->information = header.U64();
+    reply->payload = std::move(payload);
+    if (header.Ok(false))
+        return true;
+    reply->status = STATUS_UNSUCCESSFUL;
+    reply->information = 0;
+    return false;
+}
+
 NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t length,
                         NTSTATUS* status, uint64_t* information)
 {
@@ -278,8 +298,8 @@ uint8_t* TransferArea()
         return nullptr;
     }
     t_connection.answered = true;
-    PayloadReader reader(answer.payload);
-    if (!NT_SUCCESS(reader.I32())) {
+    Reply reply;
+    if (!ReadReply(std::move(answer.payload), &reply) || !NT_SUCCESS(reply.status)) {
         munmap(area, kTransferAreaSize);
         return nullptr;
     }
@@ -288,13 +308,13 @@ uint8_t* TransferArea()
     return t_connection.area + kExchangePageSize;
 }
 
-NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply, StartPolicy policy)
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply, StartPolicy policy)
 {
     return TransactWithTail(type, request, nullptr, 0, reply, policy);
 }
 
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
-                          uint32_t tailLength, Buffer* reply, StartPolicy policy)
+                          uint32_t tailLength, Reply* reply, StartPolicy policy)
 {
     uint16_t wireType = static_cast<uint16_t>(type);
     // A connection that never got an answer may have reached a host that was just ending
@@ -311,8 +331,10 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
             ReceiveSkippingDoorbells(*channel, &answer) && answer.requestId == requestId &&
             answer.type == (wireType | kReplyFlag)) {
             t_connection.answered = true;
-            *reply = std::move(answer.payload);
-            return STATUS_SUCCESS;
+            if (ReadReply(std::move(answer.payload), reply))
+                return STATUS_SUCCESS;
+            DisconnectFromHost();  // the host took the request, but its answer is no reply
+            break;
         }
         DisconnectFromHost();
         if (!fresh)

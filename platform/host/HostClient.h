@@ -11,17 +11,32 @@ namespace host {
 
 enum class StartPolicy { StartHost, OnlyIfRunning };
 
+// A reply as a client reads it: the header's status and information, then the fields
+// the message's reply adds, read from Body().
+struct Reply {
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    uint64_t information = 0;
+    Buffer payload;  // the whole reply, header first
+
+    PayloadReader Body() const;
+};
+
+// Takes a reply's payload and reads its header: the one place a client does. False when
+// the payload is too short to hold the header.
+bool ReadReply(Buffer payload, Reply* reply);
+
 // Sends one request and waits for its reply. STATUS_SUCCESS when the exchange took place
-// (the operation's own status leads the reply payload); otherwise a transport failure:
+// (the operation's own status is the reply's); otherwise a transport failure:
 // STATUS_CONNECTION_REFUSED when no host runs or one cannot be started,
-// STATUS_PORT_DISCONNECTED when the host went away during the exchange.
-NTSTATUS Transact(MessageType type, const PayloadWriter& request, Buffer* reply,
+// STATUS_PORT_DISCONNECTED when the host went away during the exchange or answered with
+// something that is not a reply.
+NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply,
                   StartPolicy policy = StartPolicy::StartHost);
 
 // The same, with the request's last field's bytes sent from where they lie (the caller
 // wrote that field's length).
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
-                          uint32_t tailLength, Buffer* reply, StartPolicy policy);
+                          uint32_t tailLength, Reply* reply, StartPolicy policy);
 
 // This thread's shared transfer bytes with the host (kTransferDataSize of them, the area
 // attached on first use), or nullptr when there is none: no host, or

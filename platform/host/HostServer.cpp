@@ -1,4 +1,14 @@
-// Accepts connections, checks their peers and serves each on its own thread.
+// Accepts connections, checks their peers and serves each on its own thread. Shutdown
+// rule: only Run's thread starts, reaps and joins connection threads. Run ends when no
+// connection is open and nothing keeps the host alive, or once Stop was called; it then
+// closes the listener, so no connection is taken any more, shuts down the socket of every
+// connection still open, so its thread's wait for a request returns at once (one inside
+// a handler ends when the handler returns), and joins every thread, also those whose
+// connection has ended but which are still letting the client's handles go. Nothing of
+// the server runs after Run returns, so what its handlers use may be destroyed then.
+// lock_ guards counts and the thread table only: no handler, callback or send runs under
+// it. A socket is shut down under it (that never blocks), so that the thread cannot
+// close it, and its number be reused, meanwhile.
 #include "host/HostServer.h"
 
 #include "host/Channel.h"
@@ -108,21 +118,29 @@ bool ConnectionOnlyFailure(int error)
            error == EPROTO || error == EPERM;
 }
 
+// Writes a reply: its header, reserved first and filled in with what body returns once
+// body has written the fields that follow it. Every reply the host sends is made here.
+template <typename Body> void WriteReply(PayloadWriter& reply, Body body)
+{
+    size_t at = reply.Size();
+    reply.I32(0).U64(0);
+    ReplyHeader header = body();
+    reply.PatchU32(at, static_cast<uint32_t>(header.status));
+    reply.PatchU64(at + 4, header.information);
+}
+
 }  // namespace
 
 HostServer::HostServer()
 {
-    Register(MessageType::Hello,
-             [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
-                 uint32_t version = request.U32();
-                 if (!request.Ok()) {
-                     reply.I32(STATUS_INVALID_PARAMETER);
-                     return;
-                 }
-                 reply.I32(version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED)
-                     .U32(kProtocolVersion)
-                     .U32(static_cast<uint32_t>(getpid()));
-             });
+    Register(
+        MessageType::Hello, [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+            uint32_t version = request.U32();
+            if (!request.Ok())
+                return ReplyHeader{STATUS_INVALID_PARAMETER};
+            reply.U32(kProtocolVersion).U32(static_cast<uint32_t>(getpid()));
+            return ReplyHeader{version == kProtocolVersion ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED};
+        });
 }
 
 void HostServer::Register(MessageType type, Handler handler)
@@ -130,19 +148,19 @@ void HostServer::Register(MessageType type, Handler handler)
     handlers_[static_cast<uint16_t>(type)] = std::move(handler);
 }
 
-void HostServer::Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
+ReplyHeader HostServer::Answer(const PeerIdentity& peer, const Message& request,
+                               PayloadWriter& reply)
 {
     auto found = handlers_.find(request.type);
-    if (found == handlers_.end()) {
-        reply.I32(STATUS_NOT_IMPLEMENTED);
-        return;
-    }
+    if (found == handlers_.end())
+        return ReplyHeader{STATUS_NOT_IMPLEMENTED};
     PayloadReader reader(request.payload);
-    found->second(peer, reader, reply);
-    if (reply.Data().size() < 4) {
-        reply.Data().clear();
-        reply.I32(STATUS_INVALID_PARAMETER);
-    }
+    return found->second(peer, reader, reply);
+}
+
+void HostServer::Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply)
+{
+    WriteReply(reply, [&] { return Answer(peer, request, reply); });
 }
 
 NTSTATUS HostServer::AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer)
@@ -211,22 +229,31 @@ uint32_t HostServer::AnswerSharedRequest(Channel& channel, const PeerIdentity& p
     request.type =
         static_cast<uint16_t>(writing ? MessageType::WriteShared : MessageType::ReadShared);
     request.payload = fields.Data();
-    PayloadWriter reply;
-    Handle(peer, request, reply);
-    PayloadReader answer(reply.Data());
-    NTSTATUS status = answer.I32();
-    uint64_t information = answer.U64();
-    exchange.status.store(status, std::memory_order_relaxed);
-    exchange.information.store(answer.Ok() ? information : 0, std::memory_order_relaxed);
+    PayloadWriter fieldsAfter;  // a shared transfer's reply adds none
+    ReplyHeader header = Answer(peer, request, fieldsAfter);
+    exchange.status.store(header.status, std::memory_order_relaxed);
+    exchange.information.store(header.information, std::memory_order_relaxed);
     exchange.replySequence.store(sequence);
     if (exchange.clientSleeping.load())
         channel.RingDoorbell();
     return sequence;
 }
 
-void HostServer::Serve(int fd, PeerIdentity peer)
+void HostServer::RunConnection(uint64_t id, int fd, PeerIdentity peer)
 {
-    Channel channel(fd);
+    {
+        Channel channel(fd);
+        Serve(channel, peer);
+        std::lock_guard<std::mutex> guard(lock_);
+        threads_.at(id).socket = -1;  // the channel closes it next
+    }
+    ConnectionEnded(peer.pid);
+    std::lock_guard<std::mutex> guard(lock_);
+    threads_.at(id).ended = true;
+}
+
+void HostServer::Serve(Channel& channel, PeerIdentity& peer)
+{
     Message request;
     uint32_t answered = 0;        // the exchange page's last request answered
     platform::WaitHistory waits;  // for requests, once they may come through the exchange page
@@ -261,7 +288,8 @@ void HostServer::Serve(int fd, PeerIdentity peer)
         PayloadWriter reply;
         if (attaching) {
             PayloadReader reader(request.payload);
-            reply.I32(AttachTransferArea(descriptor, reader, &peer));
+            WriteReply(reply,
+                       [&] { return ReplyHeader{AttachTransferArea(descriptor, reader, &peer)}; });
         } else {
             Handle(peer, request, reply);
         }
@@ -270,7 +298,6 @@ void HostServer::Serve(int fd, PeerIdentity peer)
     }
     if (peer.exchange)
         munmap(peer.exchange, peer.transferSize + kExchangePageSize);
-    ConnectionEnded(peer.pid);
 }
 
 void HostServer::ConnectionEnded(pid_t pid)
@@ -310,20 +337,66 @@ HostServer::Accepted HostServer::AcceptConnection(int listener)
         return error == EMFILE || error == ENFILE || error == ENOMEM ? Accepted::OutOfResources
                                                                      : Accepted::Refused;
     }
+    uint64_t id;
     {
         std::lock_guard<std::mutex> guard(lock_);
         ++connections_;
         ++connectionsByPid_[peer.pid];
+        id = nextConnection_++;
+        threads_[id].socket = fd;
     }
+    std::thread thread;
     try {
-        std::thread(&HostServer::Serve, this, fd, peer).detach();
+        thread = std::thread(&HostServer::RunConnection, this, id, fd, peer);
     } catch (const std::system_error& failure) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            threads_.erase(id);
+        }
         close(fd);
         ConnectionEnded(peer.pid);
         errno = failure.code().value();
         return Accepted::OutOfResources;  // no thread to be had: the same as no descriptor
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    threads_.at(id).thread = std::move(thread);
     return Accepted::Taken;
+}
+
+void HostServer::ReapEndedThreads()
+{
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto at = threads_.begin(); at != threads_.end();) {
+            if (!at->second.ended) {
+                ++at;
+                continue;
+            }
+            ended.push_back(std::move(at->second.thread));
+            at = threads_.erase(at);
+        }
+    }
+    for (std::thread& thread : ended)
+        thread.join();
+}
+
+void HostServer::EndConnections()
+{
+    std::vector<std::thread> running;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& [id, connection] : threads_) {
+            if (connection.socket >= 0)
+                shutdown(connection.socket, SHUT_RDWR);
+            running.push_back(std::move(connection.thread));
+        }
+    }
+    // The entries stay until their threads have ended: each thread marks its own.
+    for (std::thread& thread : running)
+        thread.join();
+    std::lock_guard<std::mutex> guard(lock_);
+    threads_.clear();
 }
 
 int HostServer::Run(const std::string& runtimeFolder)
@@ -346,7 +419,8 @@ int HostServer::Run(const std::string& runtimeFolder)
     }
     long long acceptPausedUntil = 0;  // while out of descriptors: the listener rests
     bool outOfResources = false;
-    for (;;) {
+    while (!stopping_.load()) {
+        ReapEndedThreads();
         long long now = NowMs();
         bool paused = now < acceptPausedUntil;
         // poll passes over a negative descriptor: a pending connection waits in the
@@ -366,15 +440,21 @@ int HostServer::Run(const std::string& runtimeFolder)
             outOfResources = accepted == Accepted::OutOfResources;
             continue;
         }
-        std::lock_guard<std::mutex> guard(lock_);
-        bool idle = connections_ == 0 && NowMs() - lastActivityMs_ >= kIdleGraceMs;
+        // Only this thread takes connections, so none is opened between the look and the
+        // question asked of the host's keeper, which is asked without the lock.
+        bool idle;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            idle = connections_ == 0 && NowMs() - lastActivityMs_ >= kIdleGraceMs;
+        }
         if (idle && !(keepAlive_ && keepAlive_()))
             break;
     }
     unlink(socketPath.c_str());
     close(listener);
+    EndConnections();
     close(lock);
-    PLATFORM_TRACE(Host, "host %d ends: no clients", getpid());
+    PLATFORM_TRACE(Host, "host %d ends: %s", getpid(), stopping_.load() ? "stopped" : "no clients");
     return 0;
 }
 

@@ -1,18 +1,21 @@
 // The session host's server: a Unix socket in the runtime folder (mode 0600 in a 0700
 // folder) that refuses peers of another user, one thread per connection, and an end
-// when no client is connected and nothing keeps the host alive. Out of descriptors, it
-// stops taking connections for a moment and serves the ones it has.
+// when no client is connected and nothing keeps the host alive, or when stopped; its
+// connection threads have all ended by then. Out of descriptors, it stops taking
+// connections for a moment and serves the ones it has.
 #pragma once
 
 #include "host/Protocol.h"
 
 #include <ntstatus.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/types.h>
 
@@ -32,10 +35,11 @@ struct PeerIdentity {
     uint32_t transferSize = 0;
 };
 
-// A handler reads its request's fields and writes the reply, which starts with an
-// NTSTATUS. A request whose fields do not decode gets STATUS_INVALID_PARAMETER.
-using Handler =
-    std::function<void(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)>;
+// A handler reads its request's fields, writes the fields its reply adds after the reply
+// header and returns that header's status and information. A request whose fields do not
+// decode gets STATUS_INVALID_PARAMETER.
+using Handler = std::function<ReplyHeader(const PeerIdentity& peer, PayloadReader& request,
+                                          PayloadWriter& reply)>;
 
 class HostServer {
 public:
@@ -48,20 +52,32 @@ public:
     // Asked when no client is connected: true keeps the host running (a loaded driver).
     void SetKeepAlive(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
 
-    // Serves until idle. Returns 0, also when another host already serves the folder.
+    // Serves until idle or stopped. Returns 0, also when another host already serves the
+    // folder. Every connection thread has ended when it returns.
     int Run(const std::string& runtimeFolder);
+    // Makes Run end soon, from any thread: the connections still open are cut.
+    void Stop() { stopping_.store(true); }
 
-    // Answers one request as a connection would (the handler's reply, or the status for
-    // an unknown type or undecodable fields).
+    // Answers one request as a connection would: the reply header, then the handler's
+    // fields (only the header for an unknown type or undecodable fields).
     void Handle(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
 
 private:
+    // A connection's thread, started, reaped and joined by Run's thread alone.
+    struct Connection {
+        std::thread thread;
+        int socket = -1;     // while the thread serves it; -1 from just before it closes
+        bool ended = false;  // the thread has nothing left to do but return
+    };
+
     enum class Accepted { Taken, Refused, OutOfResources };
     // Takes one pending connection and starts its thread. OutOfResources (errno set) when
     // no descriptor, memory or thread was to be had: the connection stays pending, or is
     // dropped, and taking more has to wait until something is freed.
     Accepted AcceptConnection(int listener);
-    void Serve(int fd, PeerIdentity peer);
+    // A connection thread's whole life: serving, closing, letting the client's handles go.
+    void RunConnection(uint64_t id, int fd, PeerIdentity peer);
+    void Serve(Channel& channel, PeerIdentity& peer);
     enum class Work { Message, SharedRequest };
     // Waits for the client's next request: a message, or one in the exchange page.
     static Work AwaitWork(Channel& channel, const PeerIdentity& peer, uint32_t answered,
@@ -71,16 +87,25 @@ private:
     uint32_t AnswerSharedRequest(Channel& channel, const PeerIdentity& peer);
     // Maps a client's sealed shared-memory file as the connection's transfer area.
     static NTSTATUS AttachTransferArea(int fd, PayloadReader& request, PeerIdentity* peer);
+    // The handler's header, its fields written to reply.
+    ReplyHeader Answer(const PeerIdentity& peer, const Message& request, PayloadWriter& reply);
     void ConnectionEnded(pid_t pid);
+    // Joins the threads that have ended (Run's thread).
+    void ReapEndedThreads();
+    // Cuts every connection still open and joins every thread (Run's thread, at its end).
+    void EndConnections();
 
     std::map<uint16_t, Handler> handlers_;  // set before Run, read-only after
     std::function<void(pid_t)> clientGone_;
     std::function<bool()> keepAlive_;
+    std::atomic<bool> stopping_{false};
 
     std::mutex lock_;
-    int connections_ = 0;                    // guarded by lock_
-    std::map<pid_t, int> connectionsByPid_;  // guarded by lock_
-    long long lastActivityMs_ = 0;           // guarded by lock_
+    int connections_ = 0;                     // guarded by lock_
+    std::map<pid_t, int> connectionsByPid_;   // guarded by lock_
+    long long lastActivityMs_ = 0;            // guarded by lock_
+    std::map<uint64_t, Connection> threads_;  // guarded by lock_ (thread: Run's thread only)
+    uint64_t nextConnection_ = 0;             // guarded by lock_
 };
 
 }  // namespace host

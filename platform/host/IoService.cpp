@@ -108,7 +108,7 @@ void IoService::CloseProcessHandles(pid_t pid)
     // The objects close here, outside the lock, as their last references go.
 }
 
-void IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
 {
     OpenRequest open;
     open.name = request.String();
@@ -116,19 +116,15 @@ void IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWr
     open.shareMode = request.U32();
     open.creationDisposition = request.U32();
     open.flagsAndAttributes = request.U32();
-    if (!request.Ok() || open.name.empty()) {
-        reply.I32(STATUS_INVALID_PARAMETER);
-        return;
-    }
+    if (!request.Ok() || open.name.empty())
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     open.name = ResolveLinks(open.name);
     std::unique_ptr<OpenObject> object;
     ULONG_PTR information = 0;
     NTSTATUS status =
         opener_ ? opener_(peer, open, &object, &information) : STATUS_OBJECT_NAME_NOT_FOUND;
-    if (!NT_SUCCESS(status) || !object) {
-        reply.I32(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status);
-        return;
-    }
+    if (!NT_SUCCESS(status) || !object)
+        return ReplyHeader{NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status};
     uint64_t handle;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -136,16 +132,15 @@ void IoService::Open(const PeerIdentity& peer, PayloadReader& request, PayloadWr
         nextHandle_ += 4;
         handles_[peer.pid][handle] = std::move(object);
     }
-    reply.I32(STATUS_SUCCESS).U64(handle).U64(information);
+    reply.U64(handle);
+    return ReplyHeader{STATUS_SUCCESS, information};
 }
 
-void IoService::Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter&)
 {
     uint64_t handle = request.U64();
-    if (!request.Ok()) {
-        reply.I32(STATUS_INVALID_PARAMETER);
-        return;
-    }
+    if (!request.Ok())
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::shared_ptr<OpenObject> closing;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -158,75 +153,62 @@ void IoService::Close(const PeerIdentity& peer, PayloadReader& request, PayloadW
             }
         }
     }
-    reply.I32(closing ? STATUS_SUCCESS : STATUS_INVALID_HANDLE);
+    return ReplyHeader{closing ? STATUS_SUCCESS : STATUS_INVALID_HANDLE};
 }
 
-void IoService::Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
     uint32_t length = request.U32();
-    if (!request.Ok() || length > kMaxPayload || offset > static_cast<uint64_t>(INT64_MAX)) {
-        reply.I32(STATUS_INVALID_PARAMETER);
-        return;
-    }
+    if (!request.Ok() || length > kMaxPayload || offset > static_cast<uint64_t>(INT64_MAX))
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
     if (!object) {
-        reply.I32(STATUS_INVALID_HANDLE).U64(0).Bytes(nullptr, 0);
-        return;
+        reply.Bytes(nullptr, 0);
+        return ReplyHeader{STATUS_INVALID_HANDLE};
     }
-    // The read lands in the reply itself: status, length and bytes are set after it.
-    size_t statusAt = reply.Size();
-    reply.I32(STATUS_SUCCESS).U64(0);
+    // The read lands in the reply itself: the field's length is set after it.
     size_t dataAt = reply.ReserveBytes(length);
     ULONG_PTR information = 0;
     NTSTATUS status =
         object->Read(reply.At(dataAt), length, static_cast<LONGLONG>(offset), &information);
     information = std::min<ULONG_PTR>(information, length);
-    reply.PatchU32(statusAt, static_cast<uint32_t>(status));
-    reply.PatchU64(statusAt + 4, information);
     reply.PatchU32(dataAt - 4, static_cast<uint32_t>(information));
     reply.Truncate(dataAt + information);
+    return ReplyHeader{status, information};
 }
 
-void IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter&)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     request.Bytes(&data, &length);
-    if (!request.Ok() || offset > static_cast<uint64_t>(INT64_MAX)) {
-        reply.I32(STATUS_INVALID_PARAMETER);
-        return;
-    }
+    if (!request.Ok() || offset > static_cast<uint64_t>(INT64_MAX))
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
-    if (!object) {
-        reply.I32(STATUS_INVALID_HANDLE).U64(0);
-        return;
-    }
+    if (!object)
+        return ReplyHeader{STATUS_INVALID_HANDLE};
     ULONG_PTR information = 0;
     NTSTATUS status = object->Write(data, length, static_cast<LONGLONG>(offset), &information);
-    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
+    return ReplyHeader{status, std::min<ULONG_PTR>(information, length)};
 }
 
 // Transfers through the connection's shared area: the bytes never cross the socket.
-void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
-                               PayloadWriter& reply, bool writing)
+ReplyHeader IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
+                                      PayloadWriter&, bool writing)
 {
     uint64_t handle = request.U64();
     uint64_t offset = request.U64();
     uint32_t length = request.U32();
     if (!request.Ok() || !peer.transfer || length > peer.transferSize ||
-        offset > static_cast<uint64_t>(INT64_MAX)) {
-        reply.I32(STATUS_INVALID_PARAMETER).U64(0);
-        return;
-    }
+        offset > static_cast<uint64_t>(INT64_MAX))
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
-    if (!object) {
-        reply.I32(STATUS_INVALID_HANDLE).U64(0);
-        return;
-    }
+    if (!object)
+        return ReplyHeader{STATUS_INVALID_HANDLE};
     ULONG_PTR information = 0;
     LONGLONG at = static_cast<LONGLONG>(offset);
     NTSTATUS status;
@@ -238,10 +220,11 @@ void IoService::SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
     } else {
         status = object->Read(peer.transfer, length, at, &information);
     }
-    reply.I32(status).U64(std::min<ULONG_PTR>(information, length));
+    return ReplyHeader{status, std::min<ULONG_PTR>(information, length)};
 }
 
-void IoService::Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply)
+ReplyHeader IoService::Control(const PeerIdentity& peer, PayloadReader& request,
+                               PayloadWriter& reply)
 {
     uint64_t handle = request.U64();
     uint32_t code = request.U32();
@@ -249,14 +232,12 @@ void IoService::Control(const PeerIdentity& peer, PayloadReader& request, Payloa
     uint32_t inLength = 0;
     request.Bytes(&in, &inLength);
     uint32_t outLength = request.U32();
-    if (!request.Ok() || outLength > kMaxPayload) {
-        reply.I32(STATUS_INVALID_PARAMETER);
-        return;
-    }
+    if (!request.Ok() || outLength > kMaxPayload)
+        return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::shared_ptr<OpenObject> object = Lookup(peer.pid, handle);
     if (!object) {
-        reply.I32(STATUS_INVALID_HANDLE).U64(0).Bytes(nullptr, 0);
-        return;
+        reply.Bytes(nullptr, 0);
+        return ReplyHeader{STATUS_INVALID_HANDLE};
     }
     std::vector<uint8_t> out(outLength);
     ULONG_PTR information = 0;
@@ -265,7 +246,8 @@ void IoService::Control(const PeerIdentity& peer, PayloadReader& request, Payloa
     // status such as STATUS_BUFFER_OVERFLOW; an error returns none.
     uint32_t returned =
         NT_ERROR(status) ? 0 : static_cast<uint32_t>(std::min<ULONG_PTR>(information, outLength));
-    reply.I32(status).U64(information).Bytes(out.data(), returned);
+    reply.Bytes(out.data(), returned);
+    return ReplyHeader{status, information};
 }
 
 }  // namespace host

@@ -51,13 +51,13 @@ public:
 
 private:
     std::shared_ptr<OpenObject> Lookup(pid_t pid, uint64_t handle);
-    void Open(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
-    void SharedTransfer(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply,
-                        bool writing);
-    void Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    ReplyHeader Open(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    ReplyHeader Close(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    ReplyHeader Read(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    ReplyHeader Write(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
+    ReplyHeader SharedTransfer(const PeerIdentity& peer, PayloadReader& request,
+                               PayloadWriter& reply, bool writing);
+    ReplyHeader Control(const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply);
 
     DosDeviceTable& dosDevices_;
     Opener opener_;

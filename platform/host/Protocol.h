@@ -96,7 +96,8 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free &&
               "the exchange is shared between processes");
 
 // Operations carried in a ServiceControl message (after the operation, the handle the
-// operation works on); its replies lead with a Win32 error instead of a status.
+// operation works on). The service control manager's Win32 errors travel in the reply
+// header's status wrapped as Windows wraps them in an NTSTATUS (0xC007xxxx).
 enum class ServiceOp : uint32_t {
     OpenManager = 1,
     Create = 2,
@@ -124,6 +125,18 @@ struct Message {
     uint32_t requestId = 0;
     Buffer payload;
 };
+
+// Every reply's payload starts with this header, whatever the message: the operation's
+// status and its information, as an I/O status block holds them (the bytes moved, what
+// an open did; 0 where the operation has none). The fields a message's reply adds follow
+// it. On the wire the status comes first (32 bits), then the information (64 bits); the
+// host writes the header in one place (HostServer) and clients read it in one place
+// (HostClient's ReadReply).
+struct ReplyHeader {
+    int32_t status = 0;  // an NTSTATUS
+    uint64_t information = 0;
+};
+constexpr uint32_t kReplyHeaderSize = 12;
 
 // True when the header is one this side can accept (magic, version, size limit).
 bool ValidHeader(const MessageHeader& header);

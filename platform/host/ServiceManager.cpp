@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace host {
 namespace {
@@ -90,12 +92,28 @@ DWORD WriteRecord(const std::string& name, const std::string& displayName, DWORD
     return static_cast<DWORD>(result);
 }
 
+// A Win32 error in the reply header's status, wrapped as Windows wraps one in an NTSTATUS.
+ReplyHeader Win32Reply(DWORD error)
+{
+    return ReplyHeader{error == ERROR_SUCCESS
+                           ? STATUS_SUCCESS
+                           : static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu))};
+}
+
 }  // namespace
 
 ServiceManager::~ServiceManager()
 {
-    std::unique_lock<std::mutex> guard(lock_);
-    stopped_.wait(guard, [this] { return unloading_ == 0; });
+    // No call is in flight any more; unloads may be (a driver still letting go).
+    std::vector<std::thread> unloaders;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& [id, unloader] : unloaders_)
+            unloaders.push_back(std::move(unloader.thread));
+    }
+    for (std::thread& thread : unloaders)
+        if (thread.joinable())
+            thread.join();
 }
 
 bool ServiceManager::AnyDriverLoaded()
@@ -128,24 +146,45 @@ uint64_t ServiceManager::AddHandle(pid_t pid, Handle handle)
     return value;
 }
 
-void ServiceManager::DeleteRecordIfDue(const std::string& key)
+void ServiceManager::AwaitRecordTurn(std::unique_lock<std::mutex>& guard, const std::string& key)
+{
+    changed_.wait(guard, [this, &key] { return !services_[key].recordInUse; });
+    services_[key].recordInUse = true;
+}
+
+bool ServiceManager::EndRecordTurn(const std::string& key)
+{
+    services_[key].recordInUse = false;
+    changed_.notify_all();
+    return TakeDueDeletion(key);
+}
+
+bool ServiceManager::TakeDueDeletion(const std::string& key)
 {
     auto found = services_.find(key);
     if (found == services_.end())
-        return;
+        return false;
     Runtime& service = found->second;
-    if (service.deletePending && service.openHandles == 0 && !service.driver &&
-        service.state == SERVICE_STOPPED) {
-        // The registry spells the name as created; keys compare without regard to case.
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kServicesKey + key).c_str());
-        services_.erase(found);
-    }
+    if (!service.deletePending || service.openHandles != 0 || service.driver ||
+        service.state != SERVICE_STOPPED || service.recordInUse)
+        return false;
+    service.recordInUse = true;
+    return true;
 }
 
-void ServiceManager::ReleaseService(const std::string& key)
+void ServiceManager::DeleteRecord(const std::string& key)
+{
+    // The registry spells the name as created; keys compare without regard to case.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (kServicesKey + key).c_str());
+    std::lock_guard<std::mutex> guard(lock_);
+    services_.erase(key);
+    changed_.notify_all();
+}
+
+bool ServiceManager::ReleaseService(const std::string& key)
 {
     --services_[key].openHandles;
-    DeleteRecordIfDue(key);
+    return TakeDueDeletion(key);
 }
 
 void ServiceManager::FillStatus(const std::string& key, SERVICE_STATUS* status)
@@ -181,7 +220,7 @@ DWORD ServiceManager::Create(pid_t pid, uint64_t manager, PayloadReader& request
     std::string imagePath = request.String();
     if (!request.Ok())
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     Handle* scm = FindHandle(pid, manager);
     if (!scm || !scm->manager)
         return ERROR_INVALID_HANDLE;
@@ -193,33 +232,47 @@ DWORD ServiceManager::Create(pid_t pid, uint64_t manager, PayloadReader& request
         errorControl > SERVICE_ERROR_CRITICAL || imagePath.empty())
         return ERROR_INVALID_PARAMETER;
     std::string key = UpperCase(name);
-    auto known = services_.find(key);
-    if (known != services_.end() && known->second.deletePending)
-        return ERROR_SERVICE_MARKED_FOR_DELETE;
-    ServiceRecord existing;
-    if (ReadRecord(name, &existing))
-        return ERROR_SERVICE_EXISTS;
-    DWORD result = WriteRecord(name, displayName, type, start, errorControl, imagePath);
-    if (result != ERROR_SUCCESS)
-        return result;
-    *handle = AddHandle(pid, Handle{false, access, key, name});
-    return ERROR_SUCCESS;
+    AwaitRecordTurn(guard, key);
+    DWORD result = ERROR_SERVICE_MARKED_FOR_DELETE;
+    if (!services_[key].deletePending) {
+        guard.unlock();
+        ServiceRecord existing;
+        result = ReadRecord(name, &existing)
+                     ? ERROR_SERVICE_EXISTS
+                     : WriteRecord(name, displayName, type, start, errorControl, imagePath);
+        guard.lock();
+        if (result == ERROR_SUCCESS)
+            *handle = AddHandle(pid, Handle{false, access, key, name});
+    }
+    bool deleting = EndRecordTurn(key);
+    guard.unlock();
+    if (deleting)
+        DeleteRecord(key);
+    return result;
 }
 
 DWORD ServiceManager::OpenService(pid_t pid, uint64_t manager, const std::string& name,
                                   DWORD access, uint64_t* handle)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     Handle* scm = FindHandle(pid, manager);
     if (!scm || !scm->manager)
         return ERROR_INVALID_HANDLE;
     if (!ValidServiceName(name))
         return ERROR_INVALID_NAME;
+    std::string key = UpperCase(name);
+    AwaitRecordTurn(guard, key);
+    guard.unlock();
     ServiceRecord record;
-    if (!ReadRecord(name, &record))
-        return ERROR_SERVICE_DOES_NOT_EXIST;
-    *handle = AddHandle(pid, Handle{false, access, UpperCase(name), name});
-    return ERROR_SUCCESS;
+    bool found = ReadRecord(name, &record);
+    guard.lock();
+    if (found)
+        *handle = AddHandle(pid, Handle{false, access, key, name});
+    bool deleting = EndRecordTurn(key);
+    guard.unlock();
+    if (deleting)
+        DeleteRecord(key);
+    return found ? ERROR_SUCCESS : ERROR_SERVICE_DOES_NOT_EXIST;
 }
 
 DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
@@ -236,7 +289,7 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
         // one loading the driver waits for its outcome, so "already running" is never
         // answered while the driver is still initialising.
         std::string key = handle->key;
-        stopped_.wait(guard,
+        changed_.wait(guard,
                       [this, &key] { return services_[key].state != SERVICE_START_PENDING; });
         handle = FindHandle(pid, serviceHandle);
         if (!handle)
@@ -249,6 +302,8 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
         service.state = SERVICE_START_PENDING;
         name = handle->name;
     }
+    // The record is read and the driver loaded with lock_ released: the caller's handle
+    // keeps the record from being deleted meanwhile.
     ServiceRecord record;
     DWORD result = ERROR_SUCCESS;
     void* driver = nullptr;
@@ -270,8 +325,65 @@ DWORD ServiceManager::Start(pid_t pid, uint64_t serviceHandle)
     service.state = result == ERROR_SUCCESS ? SERVICE_RUNNING : SERVICE_STOPPED;
     service.driver = driver;
     service.exitCode = result;
-    stopped_.notify_all();
+    changed_.notify_all();
     return result;
+}
+
+void ServiceManager::Unload(uint64_t unloader, const std::string& key, void* driver)
+{
+    NTSTATUS result = drivers_.Unload(driver);
+    bool deleting;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Runtime& stopping = services_[key];
+        if (NT_SUCCESS(result)) {
+            stopping.driver = nullptr;
+            stopping.state = SERVICE_STOPPED;
+            stopping.exitCode = ERROR_SUCCESS;
+        } else {
+            stopping.state = SERVICE_RUNNING;  // a driver that cannot unload keeps running
+        }
+        --unloading_;
+        deleting = TakeDueDeletion(key);
+        changed_.notify_all();
+    }
+    if (deleting)
+        DeleteRecord(key);
+    std::lock_guard<std::mutex> guard(lock_);
+    unloaders_[unloader].done = true;
+}
+
+bool ServiceManager::StartUnloader(const std::string& key, void* driver)
+{
+    // The unloaders that are done are joined first: they only return.
+    std::vector<std::thread> finished;
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto at = unloaders_.begin(); at != unloaders_.end();) {
+            if (at->second.done && at->second.thread.joinable()) {
+                finished.push_back(std::move(at->second.thread));
+                at = unloaders_.erase(at);
+            } else {
+                ++at;
+            }
+        }
+        id = nextUnloader_++;
+        unloaders_[id];
+    }
+    for (std::thread& thread : finished)
+        thread.join();
+    std::thread thread;
+    try {
+        thread = std::thread(&ServiceManager::Unload, this, id, key, driver);
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> guard(lock_);
+        unloaders_.erase(id);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    unloaders_[id].thread = std::move(thread);
+    return true;
 }
 
 DWORD ServiceManager::Control(pid_t pid, uint64_t serviceHandle, DWORD control,
@@ -300,23 +412,17 @@ DWORD ServiceManager::Control(pid_t pid, uint64_t serviceHandle, DWORD control,
     service.state = SERVICE_STOP_PENDING;
     void* driver = service.driver;
     ++unloading_;
-    std::thread([this, key, driver] {
-        NTSTATUS result = drivers_.Unload(driver);
-        std::lock_guard<std::mutex> done(lock_);
-        Runtime& stopping = services_[key];
-        if (NT_SUCCESS(result)) {
-            stopping.driver = nullptr;
-            stopping.state = SERVICE_STOPPED;
-            stopping.exitCode = ERROR_SUCCESS;
-        } else {
-            stopping.state = SERVICE_RUNNING;  // a driver that cannot unload keeps running
-        }
+    guard.unlock();
+    bool started = StartUnloader(key, driver);
+    guard.lock();
+    if (!started) {
+        services_[key].state = SERVICE_RUNNING;
         --unloading_;
-        DeleteRecordIfDue(key);
-        stopped_.notify_all();
-    }).detach();
+        changed_.notify_all();
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     // Unloading waits for the driver's devices to be let go; a quick one answers STOPPED.
-    stopped_.wait_for(guard, kStopWait, [this, &key] {
+    changed_.wait_for(guard, kStopWait, [this, &key] {
         auto found = services_.find(key);
         return found == services_.end() || found->second.state != SERVICE_STOP_PENDING;
     });
@@ -360,43 +466,54 @@ DWORD ServiceManager::Delete(pid_t pid, uint64_t serviceHandle)
     Runtime& service = services_[handle->key];
     if (service.deletePending)
         return ERROR_SERVICE_MARKED_FOR_DELETE;
+    // The record goes with the last handle, and this one is open.
     service.deletePending = true;
-    DeleteRecordIfDue(handle->key);
     return ERROR_SUCCESS;
 }
 
 DWORD ServiceManager::Close(pid_t pid, uint64_t value)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    Handle* handle = FindHandle(pid, value);
-    if (!handle)
-        return ERROR_INVALID_HANDLE;
-    bool manager = handle->manager;
-    std::string key = handle->key;
-    handles_[pid].erase(value);
-    if (handles_[pid].empty())
-        handles_.erase(pid);
-    if (!manager)
-        ReleaseService(key);
+    std::string key;
+    bool deleting = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Handle* handle = FindHandle(pid, value);
+        if (!handle)
+            return ERROR_INVALID_HANDLE;
+        bool manager = handle->manager;
+        key = handle->key;
+        handles_[pid].erase(value);
+        if (handles_[pid].empty())
+            handles_.erase(pid);
+        if (!manager)
+            deleting = ReleaseService(key);
+    }
+    if (deleting)
+        DeleteRecord(key);
     return ERROR_SUCCESS;
 }
 
 void ServiceManager::CloseProcessHandles(pid_t pid)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    auto process = handles_.find(pid);
-    if (process == handles_.end())
-        return;
-    std::map<uint64_t, Handle> closing;
-    closing.swap(process->second);
-    handles_.erase(process);
-    for (const auto& [value, handle] : closing)
-        if (!handle.manager)
-            ReleaseService(handle.key);
+    std::vector<std::string> deleting;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto process = handles_.find(pid);
+        if (process == handles_.end())
+            return;
+        std::map<uint64_t, Handle> closing;
+        closing.swap(process->second);
+        handles_.erase(process);
+        for (const auto& [value, handle] : closing)
+            if (!handle.manager && ReleaseService(handle.key))
+                deleting.push_back(handle.key);
+    }
+    for (const std::string& key : deleting)
+        DeleteRecord(key);
 }
 
-void ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& request,
-                              PayloadWriter& reply)
+ReplyHeader ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& request,
+                                     PayloadWriter& reply)
 {
     ServiceOp op = static_cast<ServiceOp>(request.U32());
     uint64_t handle = request.U64();
@@ -407,69 +524,64 @@ void ServiceManager::Dispatch(const PeerIdentity& peer, PayloadReader& request,
         DWORD access = request.U32();
         if (request.Ok())
             error = OpenManager(peer.pid, access, &result);
-        reply.I32(static_cast<int32_t>(error)).U64(result);
-        return;
+        reply.U64(result);
+        return Win32Reply(error);
     }
     case ServiceOp::Create:
         error = Create(peer.pid, handle, request, &result);
-        reply.I32(static_cast<int32_t>(error)).U64(result);
-        return;
+        reply.U64(result);
+        return Win32Reply(error);
     case ServiceOp::Open: {
         std::string name = request.String();
         DWORD access = request.U32();
         if (request.Ok())
             error = OpenService(peer.pid, handle, name, access, &result);
-        reply.I32(static_cast<int32_t>(error)).U64(result);
-        return;
+        reply.U64(result);
+        return Win32Reply(error);
     }
     case ServiceOp::Start:
         if (request.Ok())
             error = Start(peer.pid, handle);
-        reply.I32(static_cast<int32_t>(error));
-        return;
+        return Win32Reply(error);
     case ServiceOp::Control: {
         DWORD control = request.U32();
         SERVICE_STATUS status{};
         if (request.Ok())
             error = Control(peer.pid, handle, control, &status);
-        reply.I32(static_cast<int32_t>(error));
         for (DWORD field : {status.dwServiceType, status.dwCurrentState, status.dwControlsAccepted,
                             status.dwWin32ExitCode, status.dwServiceSpecificExitCode,
                             status.dwCheckPoint, status.dwWaitHint})
             reply.U32(field);
-        return;
+        return Win32Reply(error);
     }
     case ServiceOp::Query: {
         SERVICE_STATUS_PROCESS status{};
         if (request.Ok())
             error = Query(peer.pid, handle, &status);
-        reply.I32(static_cast<int32_t>(error));
         for (DWORD field :
              {status.dwServiceType, status.dwCurrentState, status.dwControlsAccepted,
               status.dwWin32ExitCode, status.dwServiceSpecificExitCode, status.dwCheckPoint,
               status.dwWaitHint, status.dwProcessId, status.dwServiceFlags})
             reply.U32(field);
-        return;
+        return Win32Reply(error);
     }
     case ServiceOp::Delete:
         if (request.Ok())
             error = Delete(peer.pid, handle);
-        reply.I32(static_cast<int32_t>(error));
-        return;
+        return Win32Reply(error);
     case ServiceOp::Close:
         if (request.Ok())
             error = Close(peer.pid, handle);
-        reply.I32(static_cast<int32_t>(error));
-        return;
+        return Win32Reply(error);
     }
-    reply.I32(ERROR_INVALID_PARAMETER);
+    return Win32Reply(ERROR_INVALID_PARAMETER);
 }
 
 void ServiceManager::Register(HostServer& server)
 {
     server.Register(MessageType::ServiceControl,
                     [this](const PeerIdentity& peer, PayloadReader& request, PayloadWriter& reply) {
-                        Dispatch(peer, request, reply);
+                        return Dispatch(peer, request, reply);
                     });
 }
 

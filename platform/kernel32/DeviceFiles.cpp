@@ -20,15 +20,6 @@ namespace {
 
 constexpr ULONG kLargestTransfer = host::kTransferDataSize;  // one request moves at most this much
 
-// Reads the operation's status that leads a reply.
-bool TakeStatus(host::PayloadReader* reader, NTSTATUS* status)
-{
-    *status = reader->I32();
-    if (!reader->Ok(false))
-        *status = STATUS_INVALID_PARAMETER;
-    return NT_SUCCESS(*status);
-}
-
 // "\??\X:" for a letter of the drive map: a handle to its folder.
 HANDLE OpenMappedDrive(const std::string& deviceName, DWORD desiredAccess, DWORD shareMode)
 {
@@ -62,7 +53,7 @@ DeviceObject::~DeviceObject()
 {
     host::PayloadWriter request;
     request.U64(hostHandle_);
-    host::Buffer reply;
+    host::Reply reply;
     host::Transact(host::MessageType::Close, request, &reply, host::StartPolicy::OnlyIfRunning);
 }
 
@@ -108,7 +99,7 @@ NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG l
 {
     host::PayloadWriter request;
     request.U64(handle).U64(static_cast<uint64_t>(offset)).U32(length);
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = writing
                           ? host::TransactWithTail(host::MessageType::Write, request, buffer,
                                                    length, &reply, host::StartPolicy::OnlyIfRunning)
@@ -116,9 +107,8 @@ NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG l
                                            host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
         return TransportStatus(status);
-    host::PayloadReader reader(reply);
-    TakeStatus(&reader, &status);
-    uint64_t information = reader.U64();
+    host::PayloadReader reader = reply.Body();
+    uint64_t information = reply.information;
     const uint8_t* data = nullptr;
     if (!writing) {
         uint32_t got = 0;
@@ -128,7 +118,7 @@ NTSTATUS TransferInMessages(uint64_t handle, bool writing, char* buffer, ULONG l
     }
     if (!reader.Ok())
         return STATUS_INVALID_PARAMETER;
-    return TakeTransferred(writing, buffer, length, data, information, status, done);
+    return TakeTransferred(writing, buffer, length, data, information, reply.status, done);
 }
 
 NTSTATUS TransferChunk(uint64_t handle, bool writing, char* buffer, ULONG length, LONGLONG offset,
@@ -184,14 +174,12 @@ NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength,
     *returned = 0;
     host::PayloadWriter request;
     request.U64(hostHandle_).U32(code).Bytes(in, in ? inLength : 0).U32(outLength);
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::DeviceControl, request, &reply,
                                      host::StartPolicy::OnlyIfRunning);
     if (!NT_SUCCESS(status))
         return TransportStatus(status);
-    host::PayloadReader reader(reply);
-    TakeStatus(&reader, &status);
-    uint64_t information = reader.U64();
+    host::PayloadReader reader = reply.Body();
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     reader.Bytes(&data, &length);
@@ -199,8 +187,8 @@ NTSTATUS DeviceObject::DeviceControl(ULONG code, const void* in, ULONG inLength,
         return STATUS_INVALID_PARAMETER;
     if (length)
         memcpy(out, data, length);
-    *returned = static_cast<ULONG>(information);
-    return status;
+    *returned = static_cast<ULONG>(reply.information);
+    return reply.status;
 }
 
 HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD shareMode,
@@ -212,13 +200,13 @@ HANDLE OpenDeviceFile(const std::string& deviceName, DWORD desiredAccess, DWORD 
         .U32(shareMode)
         .U32(creationDisposition)
         .U32(flagsAndAttributes);
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::Open, request, &reply);
     if (NT_SUCCESS(status)) {
-        host::PayloadReader reader(reply);
-        if (TakeStatus(&reader, &status)) {
+        status = reply.status;
+        if (NT_SUCCESS(status)) {
+            host::PayloadReader reader = reply.Body();
             uint64_t handle = reader.U64();
-            reader.U64();  // the open's information
             if (reader.Ok()) {
                 SetLastError(ERROR_SUCCESS);
                 return InsertHandle(std::make_shared<DeviceObject>(handle));

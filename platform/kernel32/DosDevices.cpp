@@ -21,9 +21,8 @@ bool IsDriveName(const std::string& name)
     return name.size() == 2 && isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
-// Sends a request; false with the last error set when the exchange or the operation
-// failed. reader is positioned after the status.
-bool AskHost(host::MessageType type, const host::PayloadWriter& request, host::Buffer* reply,
+// Sends a request; false with the last error set when the exchange failed.
+bool AskHost(host::MessageType type, const host::PayloadWriter& request, host::Reply* reply,
              host::StartPolicy policy = host::StartPolicy::StartHost)
 {
     NTSTATUS status = host::Transact(type, request, reply, policy);
@@ -41,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> HostLinks(const std::string& na
     std::vector<std::pair<std::string, std::string>> links;
     host::PayloadWriter request;
     request.String(name);
-    host::Buffer reply;
+    host::Reply reply;
     *status = host::Transact(host::MessageType::QueryDosDevice, request, &reply,
                              host::StartPolicy::OnlyIfRunning);
     if (*status == STATUS_CONNECTION_REFUSED) {
@@ -50,8 +49,8 @@ std::vector<std::pair<std::string, std::string>> HostLinks(const std::string& na
     }
     if (!NT_SUCCESS(*status))
         return links;
-    host::PayloadReader reader(reply);
-    *status = reader.I32();
+    host::PayloadReader reader = reply.Body();
+    *status = reply.status;
     uint32_t count = NT_SUCCESS(*status) ? reader.U32() : 0;
     for (uint32_t i = 0; i < count && reader.Ok(false); ++i) {
         std::string linkName = reader.String();
@@ -95,13 +94,10 @@ BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTarget
         return FALSE;
     host::PayloadWriter request;
     request.U32(dwFlags).String(lpDeviceName).String(lpTargetPath ? lpTargetPath : "");
-    host::Buffer reply;
+    host::Reply reply;
     if (!AskHost(host::MessageType::DefineDosDevice, request, &reply))
         return FALSE;
-    host::PayloadReader reader(reply);
-    NTSTATUS status = reader.I32();
-    if (!reader.Ok())
-        status = STATUS_INVALID_PARAMETER;
+    NTSTATUS status = reply.Body().Ok() ? reply.status : STATUS_INVALID_PARAMETER;
     if (!NT_SUCCESS(status)) {
         platform::SetLastNtError(status);
         return FALSE;
@@ -150,14 +146,13 @@ DWORD WINAPI GetLogicalDrives(void)
 {
     DWORD mask = platform::MappedDriveLetters();
     host::PayloadWriter request;
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::LogicalDrives, request, &reply,
                                      host::StartPolicy::OnlyIfRunning);
     if (NT_SUCCESS(status)) {
-        host::PayloadReader reader(reply);
-        NTSTATUS result = reader.I32();
+        host::PayloadReader reader = reply.Body();
         DWORD links = reader.U32();
-        if (reader.Ok() && NT_SUCCESS(result))
+        if (reader.Ok() && NT_SUCCESS(reply.status))
             mask |= links;
     }
     SetLastError(ERROR_SUCCESS);

@@ -2,9 +2,6 @@
 // are page-aligned, smaller ones 16-byte aligned, as the kernel's pool gives them.
 #include "ntoskrnl/Pool.h"
 
-#include <sys/mman.h>
-#include <vector>
-
 #include "ntoskrnl/FaultInjection.h"
 
 #include <cstdio>
@@ -23,16 +20,25 @@ struct PoolBlock {
     SIZE_T size;
 };
 
-std::mutex gPoolLock;
-std::unordered_map<void*, PoolBlock>* gBlocks;  // guarded by gPoolLock
-std::map<ULONG, size_t>* gTagCounts;            // guarded by gPoolLock
+struct LargeBlock {
+    void* address;
+    size_t size;
+};
 
-void EnsureTablesLocked()
+// The pool's books and their lock, made on first use and never destroyed: a driver's
+// block may be freed by a static destructor or an exit handler after every other
+// object of this file would be gone.
+struct PoolState {
+    std::mutex lock;
+    std::unordered_map<void*, PoolBlock> blocks;  // guarded by lock
+    std::map<ULONG, size_t> tagCounts;            // guarded by lock
+    std::vector<LargeBlock> keptLarge;            // guarded by lock
+};
+
+PoolState& Pool()
 {
-    if (!gBlocks) {
-        gBlocks = new std::unordered_map<void*, PoolBlock>();
-        gTagCounts = new std::map<ULONG, size_t>();
-    }
+    static PoolState& state = *new PoolState();
+    return state;
 }
 
 [[noreturn]] void PoolBugCheck(const char* what, void* block, ULONG tag)
@@ -50,12 +56,6 @@ constexpr size_t kLargeBlock = 256u << 10;
 constexpr size_t kHugePage = 2u << 20;
 constexpr size_t kKeptLargeBlocks = 4;
 constexpr size_t kLargestKeptBlock = 4u << 20;  // bigger ones go back at once
-
-struct LargeBlock {
-    void* address;
-    size_t size;
-};
-std::vector<LargeBlock>& gKeptLarge = *new std::vector<LargeBlock>();  // guarded by gPoolLock
 
 size_t LargeSize(size_t bytes)
 {
@@ -78,13 +78,14 @@ void* MapLarge(size_t size)
     return reinterpret_cast<void*>(aligned);
 }
 
-// Called with gPoolLock held.
-void* TakeKeptLargeLocked(size_t size)
+// Called with the pool's lock held.
+void* TakeKeptLargeLocked(PoolState& pool, size_t size)
 {
-    for (size_t i = 0; i < gKeptLarge.size(); ++i) {
-        if (gKeptLarge[i].size == size) {
-            void* address = gKeptLarge[i].address;
-            gKeptLarge.erase(gKeptLarge.begin() + static_cast<long>(i));
+    std::vector<LargeBlock>& kept = pool.keptLarge;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].size == size) {
+            void* address = kept[i].address;
+            kept.erase(kept.begin() + static_cast<long>(i));
             return address;
         }
     }
@@ -95,17 +96,17 @@ void* TakeKeptLargeLocked(size_t size)
 
 size_t PoolBlocksWithTag(ULONG tag)
 {
-    std::lock_guard<std::mutex> guard(gPoolLock);
-    EnsureTablesLocked();
-    auto found = gTagCounts->find(tag);
-    return found == gTagCounts->end() ? 0 : found->second;
+    PoolState& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    auto found = pool.tagCounts.find(tag);
+    return found == pool.tagCounts.end() ? 0 : found->second;
 }
 
 size_t PoolBlocksOutstanding()
 {
-    std::lock_guard<std::mutex> guard(gPoolLock);
-    EnsureTablesLocked();
-    return gBlocks->size();
+    PoolState& pool = Pool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.blocks.size();
 }
 
 }  // namespace platform::kernel
@@ -119,12 +120,13 @@ PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULON
     (void)PoolType;
     if (ShouldFail(Fault::PoolAllocation))
         return nullptr;
+    PoolState& pool = Pool();
     void* block = nullptr;
     if (NumberOfBytes >= kLargeBlock) {
         size_t size = LargeSize(NumberOfBytes);
         {
-            std::lock_guard<std::mutex> guard(gPoolLock);
-            block = TakeKeptLargeLocked(size);
+            std::lock_guard<std::mutex> guard(pool.lock);
+            block = TakeKeptLargeLocked(pool, size);
         }
         if (!block && !(block = MapLarge(size)))
             return nullptr;
@@ -133,31 +135,30 @@ PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULON
         if (posix_memalign(&block, alignment, NumberOfBytes ? NumberOfBytes : 1) != 0)
             return nullptr;
     }
-    std::lock_guard<std::mutex> guard(gPoolLock);
-    EnsureTablesLocked();
-    (*gBlocks)[block] = PoolBlock{Tag, NumberOfBytes};
-    ++(*gTagCounts)[Tag];
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.blocks[block] = PoolBlock{Tag, NumberOfBytes};
+    ++pool.tagCounts[Tag];
     return block;
 }
 
 void NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag)
 {
+    PoolState& pool = Pool();
     size_t bytes = 0;
     {
-        std::lock_guard<std::mutex> guard(gPoolLock);
-        EnsureTablesLocked();
-        auto found = gBlocks->find(P);
-        if (found == gBlocks->end())
+        std::lock_guard<std::mutex> guard(pool.lock);
+        auto found = pool.blocks.find(P);
+        if (found == pool.blocks.end())
             PoolBugCheck("freeing a block that is not allocated", P, Tag);
         if (found->second.tag != Tag)
             PoolBugCheck("freeing a block with another tag", P, Tag);
         bytes = found->second.size;
-        gBlocks->erase(found);
-        if (--(*gTagCounts)[Tag] == 0)
-            gTagCounts->erase(Tag);
+        pool.blocks.erase(found);
+        if (--pool.tagCounts[Tag] == 0)
+            pool.tagCounts.erase(Tag);
         if (bytes >= kLargeBlock && LargeSize(bytes) <= kLargestKeptBlock &&
-            gKeptLarge.size() < kKeptLargeBlocks) {
-            gKeptLarge.push_back({P, LargeSize(bytes)});
+            pool.keptLarge.size() < kKeptLargeBlocks) {
+            pool.keptLarge.push_back({P, LargeSize(bytes)});
             return;
         }
     }

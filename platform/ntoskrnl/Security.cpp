@@ -77,13 +77,6 @@ PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& gr
     return CopyToken(&prototype, TokenImpersonation);
 }
 
-PACCESS_TOKEN ReferencePrimaryToken()
-{
-    AccessToken* token = ProcessToken();
-    token->references.fetch_add(1);
-    return token;
-}
-
 size_t LiveTokens()
 {
     return static_cast<size_t>(gLiveTokens.load());

@@ -17,8 +17,6 @@ struct AccessToken;
 // An impersonation token for the identity, holding one reference (release it with
 // PsDereferenceImpersonationToken).
 PACCESS_TOKEN CreateUserToken(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {});
-// The process's primary token, referenced.
-PACCESS_TOKEN ReferencePrimaryToken();
 // Tokens alive in the process besides the primary token, so tests can see leaks.
 size_t LiveTokens();
 

@@ -37,14 +37,13 @@ pid_t Hello()
 {
     host::PayloadWriter request;
     request.U32(host::kProtocolVersion);
-    host::Buffer reply;
+    host::Reply reply;
     if (host::Transact(host::MessageType::Hello, request, &reply) != STATUS_SUCCESS)
         return -1;
-    host::PayloadReader reader(reply);
-    NTSTATUS result = reader.I32();
-    reader.U32();
+    host::PayloadReader reader = reply.Body();
+    reader.U32();  // the host's protocol version
     pid_t pid = static_cast<pid_t>(reader.U32());
-    return reader.Ok() && result == STATUS_SUCCESS ? pid : -1;
+    return reader.Ok() && reply.status == STATUS_SUCCESS ? pid : -1;
 }
 
 // Alive and not a zombie waiting for its reaper.

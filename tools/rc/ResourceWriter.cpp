@@ -61,7 +61,6 @@ public:
         while (bytes_.size() % 4 != 0)
             Byte(0);
     }
-    size_t Size() const { return bytes_.size(); }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:

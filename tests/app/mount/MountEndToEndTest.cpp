@@ -379,10 +379,9 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
 
     host::PayloadWriter hello;
     hello.U32(host::kProtocolVersion);
-    host::Buffer reply;
+    host::Reply reply;
     ASSERT_EQ(STATUS_SUCCESS, host::Transact(host::MessageType::Hello, hello, &reply));
-    host::PayloadReader reader(reply);
-    reader.I32();
+    host::PayloadReader reader = reply.Body();
     reader.U32();
     pid_t hostPid = static_cast<pid_t>(reader.U32());
     ASSERT_GT(hostPid, 0);

@@ -184,7 +184,10 @@ TEST_F(HostLifetime, ACallInFlightFailsWhenTheHostDies)
         alarm(60);
         host::HostServer stuck;
         stuck.Register(MessageType::ServiceControl,
-                       [](const host::PeerIdentity&, PayloadReader&, PayloadWriter&) { pause(); });
+                       [](const host::PeerIdentity&, PayloadReader&, PayloadWriter&) {
+                           pause();
+                           return host::ReplyHeader{};
+                       });
         _exit(stuck.Run(platform::RuntimeDirectory()));
     }
     ASSERT_TRUE(WaitFor(
@@ -195,7 +198,7 @@ TEST_F(HostLifetime, ACallInFlightFailsWhenTheHostDies)
         },
         5000));
     auto call = std::async(std::launch::async, [] {
-        host::Buffer reply;
+        host::Reply reply;
         NTSTATUS status = host::Transact(MessageType::ServiceControl, PayloadWriter(), &reply,
                                          host::StartPolicy::OnlyIfRunning);
         host::DisconnectFromHost();

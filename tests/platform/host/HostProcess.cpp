@@ -18,17 +18,16 @@ pid_t Hello(NTSTATUS* transport)
 {
     host::PayloadWriter request;
     request.U32(host::kProtocolVersion);
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::Hello, request, &reply);
     if (transport)
         *transport = status;
     if (status != STATUS_SUCCESS)
         return -1;
-    host::PayloadReader reader(reply);
-    NTSTATUS result = reader.I32();
+    host::PayloadReader reader = reply.Body();
     reader.U32();
     pid_t pid = static_cast<pid_t>(reader.U32());
-    return reader.Ok() && result == STATUS_SUCCESS ? pid : -1;
+    return reader.Ok() && reply.status == STATUS_SUCCESS ? pid : -1;
 }
 
 namespace {

@@ -1,18 +1,25 @@
 // The session host's descriptors, counted in /proc of a real host process: every
 // descriptor a message brings is closed unless its request takes it, and out of
 // descriptors the host neither spins on its listener nor stops answering the
-// connections it has, and takes new ones again once some are freed.
+// connections it has, and takes new ones again once some are freed. And the server's
+// end, in this process: it returns only once every connection thread has ended, also
+// one still letting its client's handles go, and a stop cuts the connections still open.
 #include "host/Channel.h"
 #include "host/HostClient.h"
+#include "host/HostServer.h"
+#include "ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -244,6 +251,119 @@ TEST_F(HostDescriptors, OutOfDescriptorsTheHostRestsAndServesWhatItHas)
     lowered.reset();
     EXPECT_EQ(STATUS_SUCCESS, ReplyStatus(*pending));
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*pending));
+}
+
+// What a server in this process has done, shared with its callbacks (which a faulty
+// server could still run after its Run returned).
+struct ServerEvents {
+    std::mutex lock;
+    std::condition_variable changed;  // with lock
+    bool keeperAsked = false;         // guarded by lock
+    bool clientLetGo = false;         // guarded by lock
+    pid_t goneClient = 0;             // guarded by lock
+
+    template <typename Predicate> bool WaitUntil(Predicate predicate)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), predicate);
+    }
+};
+
+class HostServerEnd : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        host::DisconnectFromHost();
+        if (serving_.valid()) {
+            server_.Stop();
+            serving_.wait();
+        }
+    }
+    // Serves the runtime folder on a thread of its own; keepAlive answers the server's
+    // question whether it is to stay when idle.
+    void Serve(bool keepAlive)
+    {
+        server_.SetKeepAlive([events = events_, keepAlive] {
+            std::lock_guard<std::mutex> guard(events->lock);
+            events->keeperAsked = true;
+            events->changed.notify_all();
+            return keepAlive;
+        });
+        std::string runtime = platform::RuntimeDirectory();
+        serving_ = std::async(std::launch::async, [this, runtime] { return server_.Run(runtime); });
+        ASSERT_TRUE(host_testing::WaitFor(
+            [] {
+                int fd = host_testing::RawConnect();
+                close(fd);
+                return fd >= 0;
+            },
+            10000));
+    }
+    // A handshake on this thread's connection: the transport's status.
+    static NTSTATUS Hello()
+    {
+        PayloadWriter request;
+        request.U32(host::kProtocolVersion);
+        host::Reply reply;
+        return host::Transact(MessageType::Hello, request, &reply,
+                              host::StartPolicy::OnlyIfRunning);
+    }
+    // True when Run has returned within the time, its threads joined.
+    bool Ended()
+    {
+        return serving_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+
+    testing_support::PrivateRuntime runtime_;
+    std::shared_ptr<ServerEvents> events_ = std::make_shared<ServerEvents>();
+    host::HostServer server_;
+    std::future<int> serving_;
+};
+
+TEST_F(HostServerEnd, RunReturnsOnlyOnceTheLastClientsHandlesAreLetGo)
+{
+    // Letting go of the handles goes on after the host has found itself idle, and
+    // takes a while, as closing a device's handles can.
+    server_.OnClientGone([events = events_](pid_t) {
+        events->WaitUntil([&] { return events->keeperAsked; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> guard(events->lock);
+        events->clientLetGo = true;
+        events->changed.notify_all();
+    });
+    Serve(false);
+    ASSERT_EQ(STATUS_SUCCESS, Hello());
+    host::DisconnectFromHost();
+    ASSERT_TRUE(Ended());
+    bool letGo;
+    {
+        std::lock_guard<std::mutex> guard(events_->lock);
+        letGo = events_->clientLetGo;
+    }
+    EXPECT_TRUE(letGo)
+        << "Run returned while a connection thread still let the client's handles go";
+    events_->WaitUntil([&] { return events_->clientLetGo; });  // before the server goes
+}
+
+TEST_F(HostServerEnd, AStopCutsTheOpenConnectionsAndJoinsTheirThreads)
+{
+    server_.OnClientGone([events = events_](pid_t pid) {
+        std::lock_guard<std::mutex> guard(events->lock);
+        events->goneClient = pid;
+        events->changed.notify_all();
+    });
+    Serve(true);  // as with a driver loaded: idleness alone would not end it
+    ASSERT_EQ(STATUS_SUCCESS, Hello());
+    server_.Stop();
+    ASSERT_TRUE(Ended()) << "a connection left open held the server up";
+    EXPECT_EQ(0, serving_.get());
+    pid_t gone;
+    {
+        std::lock_guard<std::mutex> guard(events_->lock);
+        gone = events_->goneClient;
+    }
+    EXPECT_EQ(getpid(), gone) << "the cut connection's client was let go before Run returned";
+    EXPECT_EQ(STATUS_PORT_DISCONNECTED, Hello()) << "the connection was cut";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Payload decoding refuses truncated, oversized and malformed fields; headers are
-// checked for magic, version and size.
+// checked for magic, version and size; every reply the server makes starts with the
+// reply header the client reads, and a reply too short for it is refused.
+#include "host/HostClient.h"
+#include "host/HostServer.h"
 #include "host/Protocol.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +95,75 @@ TEST(Protocol, HeadersAreChecked)
     EXPECT_FALSE(host::ValidHeader(badMagic));
     EXPECT_FALSE(host::ValidHeader(badVersion));
     EXPECT_FALSE(host::ValidHeader(oversized));
+}
+
+TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)
+{
+    host::HostServer server;
+    server.Register(host::MessageType::Read,
+                    [](const host::PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
+                        uint32_t length = request.U32();
+                        if (!request.Ok())
+                            return host::ReplyHeader{STATUS_INVALID_PARAMETER};
+                        reply.Bytes("abcdef", length);
+                        return host::ReplyHeader{STATUS_BUFFER_OVERFLOW, length};
+                    });
+    host::PeerIdentity peer{1, 0, 0, {}};
+    struct Case {
+        const char* what;
+        uint16_t type;
+        host::Buffer payload;
+        NTSTATUS status;
+        uint64_t information;
+        std::string fields;  // the byte field after the header, if any
+    };
+    PayloadWriter four;
+    four.U32(4);
+    const Case cases[] = {
+        {"the handler's header and fields", static_cast<uint16_t>(host::MessageType::Read),
+         four.Data(), STATUS_BUFFER_OVERFLOW, 4, "abcd"},
+        {"fields that do not decode",
+         static_cast<uint16_t>(host::MessageType::Read),
+         {1, 2},
+         STATUS_INVALID_PARAMETER,
+         0,
+         ""},
+        {"an unknown type", 999, {}, STATUS_NOT_IMPLEMENTED, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Message request;
+        request.type = c.type;
+        request.payload = c.payload;
+        PayloadWriter written;
+        server.Handle(peer, request, written);
+        host::Reply reply;
+        ASSERT_TRUE(host::ReadReply(written.Data(), &reply));
+        EXPECT_EQ(c.status, reply.status);
+        EXPECT_EQ(c.information, reply.information);
+        PayloadReader body = reply.Body();
+        if (!c.fields.empty()) {
+            const uint8_t* bytes;
+            uint32_t length;
+            ASSERT_TRUE(body.Bytes(&bytes, &length));
+            EXPECT_EQ(c.fields, std::string(reinterpret_cast<const char*>(bytes), length));
+        }
+        EXPECT_TRUE(body.Ok()) << "nothing after the fields";
+    }
+
+    PayloadWriter header;
+    header.I32(STATUS_PENDING).U64(7);
+    for (size_t cut = 0; cut < host::kReplyHeaderSize; ++cut) {
+        host::Reply reply;
+        EXPECT_FALSE(host::ReadReply(
+            host::Buffer(header.Data().begin(), header.Data().begin() + cut), &reply))
+            << "cut at " << cut;
+        EXPECT_TRUE(reply.Body().Ok()) << "a refused reply has no fields to read";
+    }
+    host::Reply whole;
+    ASSERT_TRUE(host::ReadReply(header.Data(), &whole));
+    EXPECT_EQ(STATUS_PENDING, whole.status);
+    EXPECT_EQ(7u, whole.information);
 }
 
 }  // namespace
