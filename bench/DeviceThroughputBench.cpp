@@ -4,8 +4,8 @@
 // reports the session host's memory with the driver's fifteen devices idle.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
-#include "host/HostClient.h"
-#include "ntdll/DosPath.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <benchmark/benchmark.h>
 

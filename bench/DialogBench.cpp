@@ -1,7 +1,7 @@
 // The window system on the headless display: opening a dialog of twenty controls with
 // its first full paint (goal: under 30 ms), next to drawing the same texts directly with
 // Pango and Cairo; and the CPU an idle message loop uses while it waits (goal: none).
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

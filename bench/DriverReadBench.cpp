@@ -1,8 +1,8 @@
 // Reads through the qtd driver at IRP level (queue, worker, bounce buffer, marker check,
 // kernel file read) against plain pread on the same file, for a few transfer sizes.
-#include "ntdll/DosPath.h"
-#include "ntoskrnl/DriverLoader.h"
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/IoManager.h"
 
 #include "common/QtdControl.h"
 

@@ -8,7 +8,7 @@
 // Copies are made with the timer paused.
 #include "app/tools/ShrinkOperation.h"
 #include "app/tools/ZeroRunScanner.h"
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // namespace. No request may crash or hang the host or read beyond its payload, every
 // reply starts with the reply header as the client reads it, and the bytes a read or a
 // control returns are no more than its information says.
-#include "host/DosDeviceService.h"
-#include "host/HostClient.h"
-#include "host/HostServer.h"
-#include "host/IoService.h"
-#include "host/KernelBridge.h"
-#include "host/RawVolume.h"
+#include "platform/host/DosDeviceService.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/HostServer.h"
+#include "platform/host/IoService.h"
+#include "platform/host/KernelBridge.h"
+#include "platform/host/RawVolume.h"
 
 #include <ntddk.h>
 

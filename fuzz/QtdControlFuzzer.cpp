@@ -5,8 +5,8 @@
 // so AddressSanitizer catches any read beyond it.
 #include "driver/DeviceSet.h"
 #include "driver/DiskDevice.h"
-#include "ntdll/DosPath.h"
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntoskrnl/IoManager.h"
 
 #include <mountdev.h>
 #include <ntddcdrm.h>

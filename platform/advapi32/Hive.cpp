@@ -2,10 +2,10 @@
 // the key and value statements, each call in one transaction. Opening checks the schema
 // in a read transaction and writes only to make it; a connection that cannot be made
 // for writing (on a full disk) still serves reads.
-#include "advapi32/Hive.h"
+#include "platform/advapi32/Hive.h"
 
-#include "ntdll/Prefix.h"
-#include "ntdll/StatusTable.h"
+#include "platform/ntdll/Prefix.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <sqlite3.h>
 

@@ -2,9 +2,9 @@
 // buffer-size semantics as Windows has them, over the hives' storage. With the reg trace
 // on, each call that opens, reads, changes or lists keys and values prints its key's
 // path, the value's name and the result.
-#include "advapi32/RegistryKeys.h"
+#include "platform/advapi32/RegistryKeys.h"
 
-#include "ntdll/Trace.h"
+#include "platform/ntdll/Trace.h"
 
 #include <cstdio>
 #include <cstring>

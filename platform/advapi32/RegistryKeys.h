@@ -2,8 +2,8 @@
 // granted at open. Predefined root keys resolve to their hive's keys here too.
 #pragma once
 
-#include "advapi32/Hive.h"
-#include "kernel32/HandleTable.h"
+#include "platform/advapi32/Hive.h"
+#include "platform/kernel32/HandleTable.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The service control manager's client calls: each one is a request to the session's
 // service control manager in the host; an SC_HANDLE is the host's handle number. The
 // calls that can fail for a caller consume their fault switches first.
-#include "host/HostClient.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/host/HostClient.h"
+#include "platform/kernel32/FaultSwitches.h"
 
 #include <windows.h>
 

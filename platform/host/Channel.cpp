@@ -1,5 +1,5 @@
 // Message framing over a stream socket.
-#include "host/Channel.h"
+#include "platform/host/Channel.h"
 
 #include <algorithm>
 #include <cerrno>

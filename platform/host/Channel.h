@@ -3,8 +3,8 @@
 // kept for the receiver and every other one is closed.
 #pragma once
 
-#include "host/Protocol.h"
-#include "ntdll/SpinWait.h"
+#include "platform/host/Protocol.h"
+#include "platform/ntdll/SpinWait.h"
 
 #include <chrono>
 

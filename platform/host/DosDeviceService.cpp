@@ -1,5 +1,5 @@
 // Decodes DOS device requests and answers them from the table.
-#include "host/DosDeviceService.h"
+#include "platform/host/DosDeviceService.h"
 
 namespace host {
 

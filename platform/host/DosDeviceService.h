@@ -2,8 +2,8 @@
 // drive letters in use, answered from the session's table.
 #pragma once
 
-#include "host/DosDeviceTable.h"
-#include "host/HostServer.h"
+#include "platform/host/DosDeviceTable.h"
+#include "platform/host/HostServer.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Definition stacks of DOS device names.
-#include "host/DosDeviceTable.h"
+#include "platform/host/DosDeviceTable.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 // Connects to the host, starting it under a lock so that clients starting at the same
 // moment start one host between them.
-#include "host/HostClient.h"
+#include "platform/host/HostClient.h"
 
-#include "host/Channel.h"
-#include "ntdll/Prefix.h"
-#include "ntdll/SpinWait.h"
-#include "ntdll/Trace.h"
+#include "platform/host/Channel.h"
+#include "platform/ntdll/Prefix.h"
+#include "platform/ntdll/SpinWait.h"
+#include "platform/ntdll/Trace.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 // host learns who is asking from the socket's peer credentials, not from the request.
 #pragma once
 
-#include "host/Protocol.h"
+#include "platform/host/Protocol.h"
 
 #include <ntstatus.h>
 

@@ -9,11 +9,11 @@
 // lock_ guards counts and the thread table only: no handler, callback or send runs under
 // it. A socket is shut down under it (that never blocks), so that the thread cannot
 // close it, and its number be reused, meanwhile.
-#include "host/HostServer.h"
+#include "platform/host/HostServer.h"
 
-#include "host/Channel.h"
-#include "ntdll/SpinWait.h"
-#include "ntdll/Trace.h"
+#include "platform/host/Channel.h"
+#include "platform/ntdll/SpinWait.h"
+#include "platform/ntdll/Trace.h"
 
 #include <ntstatus.h>
 

@@ -5,7 +5,7 @@
 // connections for a moment and serves the ones it has.
 #pragma once
 
-#include "host/Protocol.h"
+#include "platform/host/Protocol.h"
 
 #include <ntstatus.h>
 

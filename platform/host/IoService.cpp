@@ -1,7 +1,7 @@
 // Decodes the I/O requests, keeps the handle tables and hands the work to the objects.
-#include "host/IoService.h"
+#include "platform/host/IoService.h"
 
-#include "ntdll/StreamingCopy.h"
+#include "platform/ntdll/StreamingCopy.h"
 
 #include <algorithm>
 #include <sys/mman.h>

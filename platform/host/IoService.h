@@ -4,8 +4,8 @@
 // devices); a client process's handles are closed when it goes.
 #pragma once
 
-#include "host/DosDeviceTable.h"
-#include "host/HostServer.h"
+#include "platform/host/DosDeviceTable.h"
+#include "platform/host/HostServer.h"
 
 #include <functional>
 #include <map>

@@ -1,11 +1,11 @@
 // Driver loading and device handles over the kernel stand-in's I/O manager.
-#include "host/KernelBridge.h"
+#include "platform/host/KernelBridge.h"
 
 #include <ntddk.h>
 
-#include "ntoskrnl/DriverLoader.h"
-#include "ntoskrnl/IoManager.h"
-#include "ntoskrnl/Security.h"
+#include "platform/ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/Security.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // its caller's security context captures the client's identity.
 #pragma once
 
-#include "host/IoService.h"
-#include "host/ServiceManager.h"
+#include "platform/host/IoService.h"
+#include "platform/host/ServiceManager.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // Field encoding and bounds-checked decoding of host messages.
-#include "host/Protocol.h"
+#include "platform/host/Protocol.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Per-device volume state shared by that device's handles.
-#include "host/RawVolume.h"
+#include "platform/host/RawVolume.h"
 
 #include <winioctl.h>
 

@@ -5,7 +5,7 @@
 // locking handle. Every other request passes to the device.
 #pragma once
 
-#include "host/IoService.h"
+#include "platform/host/IoService.h"
 
 #include <map>
 #include <memory>

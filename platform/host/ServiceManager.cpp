@@ -1,9 +1,9 @@
 // Service records in the registry, service handles per client process, driver start
 // and deferred stop.
-#include "host/ServiceManager.h"
+#include "platform/host/ServiceManager.h"
 
-#include "ntdll/DosPath.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cctype>
 #include <chrono>

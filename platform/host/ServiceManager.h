@@ -7,7 +7,7 @@
 // instead), and the threads that unload drivers are joined when the manager goes.
 #pragma once
 
-#include "host/HostServer.h"
+#include "platform/host/HostServer.h"
 
 #include <ntstatus.h>
 #include <windows.h>

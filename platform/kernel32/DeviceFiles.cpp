@@ -2,13 +2,13 @@
 // object lives in the session host and the handle is a DeviceObject carrying the host's
 // handle number. A drive letter of the prefix's drive map opens its folder, as a volume
 // of this machine.
-#include "kernel32/DeviceFiles.h"
+#include "platform/kernel32/DeviceFiles.h"
 
-#include "host/HostClient.h"
-#include "kernel32/DeviceObject.h"
-#include "kernel32/FileObject.h"
-#include "kernel32/LastError.h"
-#include "ntdll/DriveMap.h"
+#include "platform/host/HostClient.h"
+#include "platform/kernel32/DeviceObject.h"
+#include "platform/kernel32/FileObject.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DriveMap.h"
 
 #include <cctype>
 

@@ -2,10 +2,10 @@
 // reads, writes and device controls sent to the host as requests, which it turns into
 // IRPs. Transfers go through the connection's shared area, or in the messages where no
 // area can be had.
-#include "kernel32/DeviceObject.h"
+#include "platform/kernel32/DeviceObject.h"
 
-#include "host/HostClient.h"
-#include "ntdll/StreamingCopy.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/StreamingCopy.h"
 
 #include <algorithm>
 #include <cstring>

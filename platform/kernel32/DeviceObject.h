@@ -2,7 +2,7 @@
 // transfers and device controls carried out there.
 #pragma once
 
-#include "kernel32/HandleTable.h"
+#include "platform/kernel32/HandleTable.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // DOS device names: DefineDosDeviceA and QueryDosDeviceA ask the session host, whose
 // namespace holds the links the program makes; GetLogicalDrives adds the drive letters
 // of the prefix's drive map, which stand for folders of this machine.
-#include "host/HostClient.h"
-#include "kernel32/FaultSwitches.h"
-#include "kernel32/LastError.h"
-#include "ntdll/DriveMap.h"
+#include "platform/host/HostClient.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DriveMap.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,12 +1,12 @@
 // kernel32's file calls over the native layer: CreateFileA, ReadFile, WriteFile, file
 // position and size, attributes, full path names, deletion, moving, the kind of a
 // handle and CloseHandle.
-#include "kernel32/DeviceFiles.h"
-#include "kernel32/FaultSwitches.h"
-#include "kernel32/FileObject.h"
-#include "kernel32/LastError.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/StatusTable.h"
+#include "platform/kernel32/DeviceFiles.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/kernel32/FileObject.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <cerrno>
 #include <cstdio>

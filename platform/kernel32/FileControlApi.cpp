@@ -1,10 +1,10 @@
 // DeviceIoControl on any handle that does input and output and SetEndOfFile, with their
 // fault switches, and the allocated size of a file (GetCompressedFileSizeA).
-#include "kernel32/DeviceObject.h"
-#include "kernel32/FaultSwitches.h"
-#include "kernel32/FileObject.h"
-#include "kernel32/LastError.h"
-#include "ntdll/DosPath.h"
+#include "platform/kernel32/DeviceObject.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/kernel32/FileObject.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <sys/stat.h>
 

@@ -2,10 +2,10 @@
 // holes: a zeroed range of a sparse file is punched (its whole blocks are freed, the
 // size stays), a zeroed range of any other file is written with zeros and keeps its
 // space, and a file system that keeps no holes refuses the sparse mark, as FAT does.
-#include "kernel32/FileObject.h"
+#include "platform/kernel32/FileObject.h"
 
-#include "kernel32/FileSystemKind.h"
-#include "ntdll/StatusTable.h"
+#include "platform/kernel32/FileSystemKind.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // position, and the file-system controls and size changes done on the handle.
 #pragma once
 
-#include "kernel32/HandleTable.h"
-#include "ntdll/NativeFile.h"
+#include "platform/kernel32/HandleTable.h"
+#include "platform/ntdll/NativeFile.h"
 
 #include <atomic>
 

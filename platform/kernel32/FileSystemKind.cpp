@@ -1,5 +1,5 @@
 // File system kinds by their statfs magic numbers.
-#include "kernel32/FileSystemKind.h"
+#include "platform/kernel32/FileSystemKind.h"
 
 #include <sys/vfs.h>
 

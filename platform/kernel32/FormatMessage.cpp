@@ -1,6 +1,6 @@
 // FormatMessageA for system texts (and plain source strings), with Windows' buffer
 // rules, and the LocalAlloc/LocalFree pair its allocated buffers come from.
-#include "kernel32/SystemMessages.h"
+#include "platform/kernel32/SystemMessages.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // A locked map from handle values to objects.
-#include "kernel32/HandleTable.h"
+#include "platform/kernel32/HandleTable.h"
 
 #include <unordered_map>
 

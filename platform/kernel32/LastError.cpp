@@ -1,7 +1,7 @@
 // Thread-local last error.
-#include "kernel32/LastError.h"
+#include "platform/kernel32/LastError.h"
 
-#include "ntdll/StatusTable.h"
+#include "platform/ntdll/StatusTable.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;

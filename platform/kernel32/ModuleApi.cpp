@@ -1,6 +1,6 @@
 // GetModuleFileNameA: the program's own path in Windows form.
-#include "kernel32/LastError.h"
-#include "ntdll/DosPath.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <cerrno>
 #include <climits>

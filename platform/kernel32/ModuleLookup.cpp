@@ -4,8 +4,8 @@
 // QuillonExport_<name> returning its address; a module that is not linked into the
 // program leaves that function undefined, so its exports are absent, as on a system
 // without that library.
-#include "kernel32/LastError.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cctype>
 #include <cstring>

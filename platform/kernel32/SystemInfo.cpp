@@ -1,8 +1,8 @@
 // System facts: the Windows version this platform reports and whether the process runs
 // as a 32-bit program on 64-bit Windows (it does on a 64-bit host, so the program picks
 // the 64-bit driver), both adjustable through the prefix's platform settings.
-#include "kernel32/LastError.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cstdio>
 #include <cstring>

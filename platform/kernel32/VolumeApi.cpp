@@ -1,11 +1,11 @@
 // Volume queries: free space (GetDiskFreeSpaceExA) and the file system's name and
 // flags (GetVolumeInformationA), answered from the Linux file system that holds the
 // folder. Sparse-file support is reported only where that file system keeps holes.
-#include "kernel32/FaultSwitches.h"
-#include "kernel32/FileSystemKind.h"
-#include "kernel32/LastError.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/NativeFile.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/kernel32/FileSystemKind.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/NativeFile.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // Parses Windows path forms, normalises their components as Windows does (separators,
 // ".", "..", trailing dots and spaces) and resolves them below the mapped folder.
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
-#include "ntdll/DriveMap.h"
+#include "platform/ntdll/DriveMap.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Reads and writes the prefix's drive map; re-reads it only when the file changed.
-#include "ntdll/DriveMap.h"
+#include "platform/ntdll/DriveMap.h"
 
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <cctype>
 #include <fstream>

@@ -2,10 +2,10 @@
 // check has passed, so an open refused for sharing never changes the file. Opens never
 // wait: a FIFO or socket is refused, and every open is made non-blocking, so a node
 // swapped in after the check cannot hold the caller either.
-#include "ntdll/NativeFile.h"
+#include "platform/ntdll/NativeFile.h"
 
-#include "ntdll/StatusTable.h"
-#include "ntdll/Trace.h"
+#include "platform/ntdll/StatusTable.h"
+#include "platform/ntdll/Trace.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include <winternl.h>
 
-#include "ntdll/ShareAccess.h"
+#include "platform/ntdll/ShareAccess.h"
 
 #include <memory>
 #include <string>

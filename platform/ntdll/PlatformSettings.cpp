@@ -1,7 +1,7 @@
 // Reads platform.conf from the prefix on each query (it is small and rarely asked).
-#include "ntdll/PlatformSettings.h"
+#include "platform/ntdll/PlatformSettings.h"
 
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <fstream>
 

@@ -1,5 +1,5 @@
 // Locates and creates the prefix and runtime folders from the environment.
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Share access by open-file-description locks: one lock byte per kind of access held
 // and one per kind of access denied to others, all taken shared, and tested with a
 // probe that reports any holder other than ourselves.
-#include "ntdll/ShareAccess.h"
+#include "platform/ntdll/ShareAccess.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The watch before sleeping: from QUILLON_SPIN_US when set, otherwise from the number of
 // processors this process may use, counted once; none while no processor is idle, and none for a
 // thread whose recent waits took longer.
-#include "ntdll/SpinWait.h"
+#include "platform/ntdll/SpinWait.h"
 
 #include <algorithm>
 #include <atomic>

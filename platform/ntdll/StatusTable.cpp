@@ -1,5 +1,5 @@
 // errno -> NTSTATUS and NTSTATUS -> Win32 error, each in one table.
-#include "ntdll/StatusTable.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <winerror.h>
 

@@ -1,6 +1,6 @@
 // Streaming stores for large copies, with a plain memcpy for small ones and where the
 // processor has no SSE2.
-#include "ntdll/StreamingCopy.h"
+#include "platform/ntdll/StreamingCopy.h"
 
 #include <cstdint>
 #include <cstring>

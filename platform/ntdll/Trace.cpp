@@ -1,5 +1,5 @@
 // Reads QUILLON_TRACE once and prints enabled channels' lines on standard error.
-#include "ntdll/Trace.h"
+#include "platform/ntdll/Trace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // Dispatcher objects share one lock; a waiter links a wait block with its own condition
 // into the object's wait list, and a signal wakes only the waiters of that object, which
 // re-examine it.
-#include "ntoskrnl/Dispatcher.h"
+#include "platform/ntoskrnl/Dispatcher.h"
 
-#include "ntdll/SpinWait.h"
-#include "ntoskrnl/ObjectManager.h"
+#include "platform/ntdll/SpinWait.h"
+#include "platform/ntoskrnl/ObjectManager.h"
 
 #include <algorithm>
 #include <atomic>

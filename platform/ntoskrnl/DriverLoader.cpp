@@ -1,12 +1,12 @@
 // Driver loading with the dynamic loader: the object is opened with every symbol bound
 // at once, so a driver calling something this kernel lacks fails to load instead of
 // failing later.
-#include "ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/DriverLoader.h"
 
-#include "ntdll/Trace.h"
-#include "ntoskrnl/IoManager.h"
-#include "ntoskrnl/ObjectManager.h"
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntdll/Trace.h"
+#include "platform/ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The fault switches: one countdown per kind, armed by a test and consumed by the
 // calls of that kind in any thread.
-#include "ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/FaultInjection.h"
 
 #include <atomic>
 

@@ -2,13 +2,13 @@
 // hidden record before it (completion count, boost, what the builder allocated), as the
 // object manager keeps a header before each object; completing a packet twice stops
 // the process, as it stops the system on Windows.
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/IoManager.h"
 
-#include "ntdll/Trace.h"
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/KernelThread.h"
-#include "ntoskrnl/ObjectManager.h"
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntdll/Trace.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/KernelThread.h"
+#include "platform/ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // when the test switch says so.
 #include <ntddk.h>
 
-#include "ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/FaultInjection.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Object headers, pointer references and the kernel handle table.
-#include "ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectManager.h"
 
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <cstdio>
 #include <cstdlib>

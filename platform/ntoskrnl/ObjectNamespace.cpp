@@ -1,6 +1,6 @@
 // The namespace as one map from upper-cased full path to object, with the standard
 // directories "\", "\Device", "\Driver" and "\??" present from the start.
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 // reference to every named object.
 #pragma once
 
-#include "ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectManager.h"
 
 #include <string>
 #include <vector>

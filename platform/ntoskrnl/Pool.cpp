@@ -1,8 +1,8 @@
 // ExAllocatePoolWithTag and ExFreePoolWithTag over the C heap: blocks of a page or more
 // are page-aligned, smaller ones 16-byte aligned, as the kernel's pool gives them.
-#include "ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Pool.h"
 
-#include "ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/FaultInjection.h"
 
 #include <cstdio>
 #include <cstdlib>

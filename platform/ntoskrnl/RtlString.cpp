@@ -3,9 +3,9 @@
 #include <ntddk.h>
 #include <ntstrsafe.h>
 
-#include "ntdll/StreamingCopy.h"
-#include "ntoskrnl/ObjectNamespace.h"
-#include "ntoskrnl/Pool.h"
+#include "platform/ntdll/StreamingCopy.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
+#include "platform/ntoskrnl/Pool.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Tokens, client security contexts and impersonation. A context captured with static
 // tracking holds its own copy of the client's token (an impersonation token); with
 // dynamic tracking it references the client's token itself, primary or impersonation.
-#include "ntoskrnl/Security.h"
+#include "platform/ntoskrnl/Security.h"
 
 #include <algorithm>
 
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/KernelThread.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/KernelThread.h"
 
 #include <atomic>
 #include <mutex>

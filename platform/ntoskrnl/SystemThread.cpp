@@ -1,12 +1,12 @@
 // System threads on Linux threads. PsTerminateSystemThread unwinds the thread's stack to
 // the stand-in's own start frame, which then marks the thread ended; from that moment
 // the thread runs no driver code, so a driver waiting on the thread may unload.
-#include "ntoskrnl/KernelThread.h"
+#include "platform/ntoskrnl/KernelThread.h"
 
-#include "ntoskrnl/Dispatcher.h"
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/ObjectManager.h"
-#include "ntoskrnl/Security.h"
+#include "platform/ntoskrnl/Dispatcher.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/Security.h"
 
 #include <new>
 #include <pthread.h>

@@ -4,11 +4,11 @@
 // are), so such a transfer passes through an aligned buffer of the stand-in's own.
 #include <ntddk.h>
 
-#include "ntdll/DosPath.h"
-#include "ntdll/NativeFile.h"
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/ObjectManager.h"
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/NativeFile.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <cstdlib>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "tests/driver/DriverHarness.h"
 
 #include "driver/DiskDevice.h"
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/Pool.h"
-#include "ntoskrnl/Security.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Security.h"
 #include "tests/support/TestSupport.h"
 
 #include <ntdddisk.h>

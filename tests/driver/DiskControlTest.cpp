@@ -3,7 +3,7 @@
 // number's odd status and the mount-device name protocol.
 #include "tests/driver/DriverHarness.h"
 
-#include "ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Pool.h"
 #include "tests/support/TestSupport.h"
 
 #include <mountdev.h>

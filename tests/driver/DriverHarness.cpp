@@ -2,8 +2,8 @@
 // control requests with one system buffer, transfers with a memory descriptor list.
 #include "tests/driver/DriverHarness.h"
 
-#include "ntdll/DosPath.h"
-#include "ntoskrnl/DriverLoader.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntoskrnl/DriverLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <ntddk.h>
 
 #include "common/QtdControl.h"
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/IoManager.h"
 
 #include <cstdint>
 #include <memory>

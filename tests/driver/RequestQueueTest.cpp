@@ -4,8 +4,8 @@
 // order across concurrent senders.
 #include "tests/driver/DriverHarness.h"
 
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/Pool.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

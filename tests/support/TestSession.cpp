@@ -3,8 +3,8 @@
 // the process's open hives closed, and both folders removed without a shell.
 #include "tests/support/TestSession.h"
 
-#include "advapi32/Hive.h"
-#include "host/HostClient.h"
+#include "platform/advapi32/Hive.h"
+#include "platform/host/HostClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <cerrno>

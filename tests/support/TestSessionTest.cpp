@@ -2,7 +2,7 @@
 // and runtime folder, and its end leaves nothing behind: no folders, no open hive of the
 // old prefix, and no session host, not even one that a still connected program keeps
 // from ending by itself. A suite may share one session, and so one host, on request.
-#include "host/HostClient.h"
+#include "platform/host/HostClient.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/TestSupport.h"
 

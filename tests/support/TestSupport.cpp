@@ -2,8 +2,8 @@
 // std::filesystem, never a shell.
 #include "tests/support/TestSupport.h"
 
-#include "host/HostClient.h"
-#include "ntdll/DosPath.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/TestSession.h"
 
 #include <gtest/gtest.h>

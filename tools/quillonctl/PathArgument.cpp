@@ -1,7 +1,7 @@
 // Turns a command-line path into a full Windows path, or says why a Unix path has none.
 #include "tools/quillonctl/PathArgument.h"
 
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <cctype>
 #include <climits>

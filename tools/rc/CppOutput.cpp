@@ -47,7 +47,7 @@ std::string GenerateCpp(const std::vector<CompiledResource>& resources,
 {
     std::ostringstream out;
     out << "// Resources compiled by rc from " << scriptName << "; generated, do not edit.\n";
-    out << "#include \"user32/Resources.h\"\n\nnamespace {\n\n";
+    out << "#include \"platform/user32/Resources.h\"\n\nnamespace {\n\n";
     for (size_t i = 0; i < resources.size(); ++i)
         WriteData(i, resources[i].data, out);
     WriteEntries(resources, out);

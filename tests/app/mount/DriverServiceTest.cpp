@@ -2,7 +2,7 @@
 // session host: the build picked by bitness, leftovers, reuse, failed starts, the
 // access-denied path, and each service call failing through the stand-in's switches.
 #include "app/mount/DriverService.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 // file the record names in every path form, and names and nodes that are refused; the
 // failed reads and seeks of the stand-in's fault switches.
 #include "app/mount/ImageAnalysis.h"
-#include "kernel32/FaultSwitches.h"
-#include "ntdll/DosPath.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 // and the service removed, all through the program's own operations.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
-#include "host/HostClient.h"
-#include "ntdll/DosPath.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 // step of the unmount failing, with the message, the result and what is left behind.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // when no device answers, the refusals that leave nothing behind, and letters left
 // pointing at driver devices that do not exist.
 #include "app/mount/MountManager.h"
-#include "host/HostClient.h"
+#include "platform/host/HostClient.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

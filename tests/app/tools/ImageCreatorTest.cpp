@@ -5,9 +5,9 @@
 // replacement of an old file only by a finished one; and each call of the create
 // failing through the stand-in's fault switches, as a table.
 #include "app/tools/ImageCreator.h"
-#include "kernel32/FaultSwitches.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/DriveMap.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // events, the cancel request before and after the worker's end, and a real worker
 // thread cancelled from the interface thread.
 #include "app/tools/ProgressTask.h"
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,9 +5,9 @@
 // zeroed range failing through the stand-in's switches) and cancel.
 #include "app/tools/ShrinkOperation.h"
 #include "app/tools/SizeFormat.h"
-#include "kernel32/FaultSwitches.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/DriveMap.h"
+#include "platform/kernel32/FaultSwitches.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"

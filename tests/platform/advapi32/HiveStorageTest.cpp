@@ -1,7 +1,7 @@
 // The hive's storage under real processes: two writers at once, a writer killed in the
 // middle of its writes, threads of one process, a damaged hive file set aside, and a
 // hive on a full disk that is read without writing and written again once there is room.
-#include "advapi32/Hive.h"
+#include "platform/advapi32/Hive.h"
 #include "tests/support/FillableVolume.h"
 #include "tests/support/TestSupport.h"
 

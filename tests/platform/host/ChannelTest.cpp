@@ -1,7 +1,7 @@
 // Message framing over a socket pair: messages that arrive together, in pieces or larger
 // than the read-ahead come out whole and in order; a peer gone mid-message and a foreign
 // header are told apart; a descriptor sent along is kept for the receiver, and no other.
-#include "host/Channel.h"
+#include "platform/host/Channel.h"
 #include "tests/platform/host/HostProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The session host as real processes: started by the first client (once, also when
 // clients race), ended when idle, refusing peers of other users and malformed
 // messages, and failing a client's calls promptly when it is killed.
-#include "host/Channel.h"
-#include "host/HostClient.h"
-#include "host/HostServer.h"
-#include "ntdll/Prefix.h"
+#include "platform/host/Channel.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/HostServer.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
 

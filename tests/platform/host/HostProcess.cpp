@@ -1,8 +1,8 @@
 // Handshakes, raw connections and /proc readings of a session host process.
 #include "tests/platform/host/HostProcess.h"
 
-#include "host/HostClient.h"
-#include "host/Protocol.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/Protocol.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // raw connections to its socket, and what /proc tells of it (alive, descriptors, CPU).
 #pragma once
 
-#include "host/Protocol.h"
+#include "platform/host/Protocol.h"
 
 #include <ntstatus.h>
 

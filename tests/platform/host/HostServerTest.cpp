@@ -4,10 +4,10 @@
 // connections it has, and takes new ones again once some are freed. And the server's
 // end, in this process: it returns only once every connection thread has ended, also
 // one still letting its client's handles go, and a stop cuts the connections still open.
-#include "host/Channel.h"
-#include "host/HostClient.h"
-#include "host/HostServer.h"
-#include "ntdll/Prefix.h"
+#include "platform/host/Channel.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/HostServer.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
 

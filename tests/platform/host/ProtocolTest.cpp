@@ -1,9 +1,9 @@
 // Payload decoding refuses truncated, oversized and malformed fields; headers are
 // checked for magic, version and size; every reply the server makes starts with the
 // reply header the client reads, and a reply too short for it is refused.
-#include "host/HostClient.h"
-#include "host/HostServer.h"
-#include "host/Protocol.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/HostServer.h"
+#include "platform/host/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The raw volume layer over a small in-memory device: lock only for the sole handle,
 // no new opens while locked, dismount cutting other handles off, unlock and the lock's
 // end with its handle, and every other request passing to the device.
-#include "host/RawVolume.h"
+#include "platform/host/RawVolume.h"
 
 #include <winioctl.h>
 

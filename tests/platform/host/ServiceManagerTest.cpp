@@ -1,9 +1,9 @@
 // The service control manager through the client calls, the socket and a host server
 // running in this process, with records in the registry stand-in. The driver loader is
 // the test's own, so each load outcome and a slow unload can be set.
-#include "host/HostClient.h"
-#include "host/ServiceManager.h"
-#include "ntdll/Prefix.h"
+#include "platform/host/HostClient.h"
+#include "platform/host/ServiceManager.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // DOS device names through the session host: definitions stacked and removed as
 // DefineDosDevice does, read back by QueryDosDevice from this and another process, and
 // the drive letters of the drive map beside them.
-#include "host/HostClient.h"
+#include "platform/host/HostClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>

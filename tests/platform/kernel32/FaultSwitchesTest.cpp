@@ -2,7 +2,7 @@
 // fails exactly the call it names (on a handle or on a name) with Windows' last error
 // and changes nothing, the skip count lets calls through first, a switch fails once even
 // with many threads calling, and ClearFaults disarms every switch.
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Volume queries: free space against statvfs, file-system flags with sparse support only
 // where the file system keeps holes (ext4 or the machine's root, tmpfs, a real exFAT
 // volume), the root rules of GetVolumeInformationA, and the allocated size of files.
-#include "ntdll/DriveMap.h"
+#include "platform/ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
 #include "tests/support/TestSupport.h"
 

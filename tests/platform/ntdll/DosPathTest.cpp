@@ -1,6 +1,6 @@
 // Windows path forms translated through a drive map of the test's own prefix.
-#include "ntdll/DosPath.h"
-#include "ntdll/DriveMap.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/DriveMap.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A thread watches before sleeping while its waits are typically short, stops after a
 // run of long ones (an idle peer, a busy machine) and starts again a few short waits later.
-#include "ntdll/SpinWait.h"
+#include "platform/ntdll/SpinWait.h"
 
 #include <gtest/gtest.h>
 

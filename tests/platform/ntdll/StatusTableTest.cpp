@@ -1,5 +1,5 @@
 // The errno -> status -> Win32 error chain for the failures file calls meet.
-#include "ntdll/StatusTable.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <winerror.h>
 

@@ -1,7 +1,7 @@
 // The streaming copy moves exactly the bytes asked for, whatever the alignment of either
 // side and on both sides of the size where it stops using plain stores, and touches
 // nothing around the destination.
-#include "ntdll/StreamingCopy.h"
+#include "platform/ntdll/StreamingCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Driver loading statuses: a missing file, a file that is not a loadable object, one
 // without DriverEntry and a DriverEntry that fails.
-#include "ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/DriverLoader.h"
 
-#include "ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Pool.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

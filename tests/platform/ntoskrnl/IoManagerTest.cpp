@@ -1,7 +1,7 @@
 // Request packets through a small driver made in the test: the built requests copy
 // buffered replies back and signal their event, completion routines run and can keep
 // the packet, a second completion stops the process, unset major functions are refused.
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/IoManager.h"
 
 #include <ntddk.h>
 

@@ -1,8 +1,8 @@
 // Pool with tags and its failure switch, events and waits, interlocked lists, system
 // threads and their end, and security contexts with impersonation.
-#include "ntoskrnl/FaultInjection.h"
-#include "ntoskrnl/Pool.h"
-#include "ntoskrnl/Security.h"
+#include "platform/ntoskrnl/FaultInjection.h"
+#include "platform/ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Security.h"
 
 #include <ntddk.h>
 

@@ -1,9 +1,9 @@
 // The object namespace: directories made temporary go with their last handle, names
 // collide and need their parent, links are followed, case does not matter, and every
 // malformed name or link that leads nowhere fails with its status instead of hanging.
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
-#include "ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectManager.h"
 
 #include <ntddk.h>
 

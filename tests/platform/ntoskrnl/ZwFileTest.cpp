@@ -1,6 +1,6 @@
 // The kernel's file calls and the statuses Windows gives for them; share modes are the
 // same as for user-mode opens.
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <ntddk.h>

@@ -6,7 +6,7 @@
 // what the user types from the dialog's first focus, and shares Tab with an edit control.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // goes, and every standard control paints the same pixels for WM_PRINTCLIENT as for
 // WM_PAINT.
 #include "platform/user32/ControlKit.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

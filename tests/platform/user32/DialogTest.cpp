@@ -3,7 +3,7 @@
 // statics with SS_NOTIFY and reflected colours, owner drawing, snapshots with the
 // Chinese captions, and message boxes answering the pressed button.
 #include "TemplateBuilder.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Prints the name of the display the window system picks at start ("x11" or
 // "headless"), for the tests of that choice.
-#include "user32/Display.h"
+#include "platform/user32/Display.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Keyboard focus, activation, enabling and mouse capture on the headless display: the
 // messages that announce each change, to whom and with which windows as parameters, and
 // what hiding and destroying a window take away from it.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // the mouse and the keyboard (default item drawn bold, grayed items that cannot be
 // chosen, WM_INITMENUPOPUP before each pop-up opens, WM_COMMAND after a choice), a
 // window's menu bar opened by a click and by Alt with a mnemonic, and the system menu.
-#include "user32/HeadlessDisplay.h"
-#include "user32/Menu.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/Menu.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // the standard controls stay the program's to use, and a dialog's record (with the font
 // made from its template) goes with its window even when the dialog's class procedure
 // keeps WM_NCDESTROY from the default dialog procedure.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // messages each call sends, in the order Windows documents, and the client rectangle
 // the frame of each style leaves, which AdjustWindowRectEx must turn back into the
 // window rectangle.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

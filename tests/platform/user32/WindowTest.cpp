@@ -1,7 +1,7 @@
 // Windows on the headless display: classes and subclassing, messages within and across
 // threads, the non-client area (hit tests, caption drag, minimise and restore), painting,
 // WM_PRINT into a memory DC, timers and snapshots.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

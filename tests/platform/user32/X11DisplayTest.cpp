@@ -7,16 +7,16 @@
 // box that comes first in its dialog lands in its edit part.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
-#include "user32/Display.h"
-#include "user32/HeadlessDisplay.h"
-#include "user32/X11Display.h"
-#include "user32/X11DropTarget.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/X11Display.h"
+#include "platform/user32/X11DropTarget.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "ntdll/DosPath.h"
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 

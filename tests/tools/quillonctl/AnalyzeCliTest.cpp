@@ -1,7 +1,7 @@
 // quillonctl analyze end to end, on images made by real tools (mkfs.fat, mkfs.ntfs,
 // genisoimage, xorriso, sfdisk) and on small crafted ones: the JSON record, the
 // messages on standard error and the exit statuses.
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

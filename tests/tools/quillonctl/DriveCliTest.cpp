@@ -1,8 +1,8 @@
 // quillonctl mount, list, read, unmount and stop as a user runs them: each call its own
 // process, the host and the driver living on between them, another process holding the
 // drive, and the statuses and messages of each failure.
-#include "host/HostClient.h"
-#include "ntdll/DosPath.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>

@@ -2,8 +2,8 @@
 // standard error, the questions answered by --yes, a create killed halfway or failing
 // while it replaces a file, the progress line on a terminal (and its throttle), and
 // Ctrl-C typed on the terminal cancelling a shrink.
-#include "ntdll/DosPath.h"
-#include "ntdll/DriveMap.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // the file the driver serves is the file the analysis read, whatever the path's form;
 // names the driver would convert into another name, Unix names that no Windows path
 // carries, and nodes that are no files (a FIFO) are refused with a message, promptly.
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

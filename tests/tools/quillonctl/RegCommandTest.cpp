@@ -3,7 +3,7 @@
 // wrong input is refused with the documented statuses, names beyond the registry's
 // limits are refused while longer ones stored earlier stay readable, exports refuse
 // names that would break the .reg text, and a hive on a full disk can still be read.
-#include "advapi32/Hive.h"
+#include "platform/advapi32/Hive.h"
 #include "app/core/RegistryKey.h"
 #include "app/mount/LastMountsReader.h"
 #include "app/shell/AppSettings.h"
