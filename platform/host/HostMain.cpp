@@ -5,6 +5,7 @@
 #include "host/KernelBridge.h"
 #include "host/RawVolume.h"
 #include "host/ServiceManager.h"
+#include "host/SystemService.h"
 #include "ntdll/Prefix.h"
 
 #include <cstdio>
@@ -24,6 +25,7 @@ int main()
     }
     host::HostServer server;
     host::DosDeviceTable dosDevices;
+    host::RegisterSystemService(server);
     host::RegisterDosDeviceService(server, dosDevices);
     host::IoService io(dosDevices);
     io.SetOpener(host::RawVolumeOpener(host::KernelDeviceOpener()));

@@ -23,6 +23,16 @@
 
 namespace {
 
+// What the program passes to InstallDriver in this session: whether it runs as under
+// WOW64, which the host's width decides, so the driver registered is the one it loads.
+BOOL SessionIsWow64()
+{
+    BOOL isNT = FALSE, isWow64 = FALSE;
+    DWORD major = 0, minor = 0;
+    DetectSystem(&isNT, &isWow64, &major, &minor);
+    return isWow64;
+}
+
 // A sector-aligned buffer for the unbuffered drive handles.
 struct SectorBuffer {
     explicit SectorBuffer(size_t size) : size(size)
@@ -48,7 +58,7 @@ class MountEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(INSTALL_OK, service_.InstallDriver(TRUE)) << Shown();
+        ASSERT_EQ(INSTALL_OK, service_.InstallDriver(SessionIsWow64())) << Shown();
     }
     void TearDown() override
     {
@@ -341,7 +351,7 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     testing_support::RecordingPrompt prompt;
     testing_support::RecordingChooser chooser;
     DriverService service(error, prompt);
-    ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt.All();
+    ASSERT_EQ(INSTALL_OK, service.InstallDriver(SessionIsWow64())) << prompt.All();
     std::string image = temp.File("lost.img");
     testing_support::MakeZeroFile(image, 1 << 20);
     MountManager manager(error, prompt, chooser);
