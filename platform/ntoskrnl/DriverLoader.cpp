@@ -119,8 +119,11 @@ NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryP
     struct stat info;
     if (stat(unixPath.c_str(), &info) != 0)
         return errno == ENOENT ? MissingFileStatus(unixPath) : STATUS_ACCESS_DENIED;
-    if (!S_ISREG(info.st_mode) || !IsDriverImageForThisKernel(unixPath))
+    if (!S_ISREG(info.st_mode) || !IsDriverImageForThisKernel(unixPath)) {
+        PLATFORM_TRACE(Driver, "load %s: not a driver for this kernel's width and machine",
+                       unixPath.c_str());
         return STATUS_INVALID_IMAGE_FORMAT;
+    }
     void* module = dlopen(unixPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         // A driver importing a routine this kernel lacks fails as Windows fails it.
