@@ -1,8 +1,8 @@
 // The service control manager's client calls: each one is a request to the session's
 // service control manager in the host; an SC_HANDLE is the host's handle number. The
 // calls that can fail for a caller consume their fault switches first.
-#include "host/HostClient.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/host/HostClient.h"
+#include "platform/kernel32/FaultSwitches.h"
 
 #include <windows.h>
 
@@ -16,7 +16,10 @@ using host::ServiceOp;
 using platform::faults::FailCall;
 using platform::faults::Fault;
 
-uint64_t HandleValue(SC_HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+uint64_t HandleValue(SC_HANDLE handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 // Sends an operation; false with the last error set when it failed. reader is left after
 // the leading error code.
@@ -69,7 +72,7 @@ bool ReadStatusFields(PayloadReader& reader, DWORD* fields, int count)
     return reader.Ok();
 }
 
-} // namespace
+}  // namespace
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess)
 {
@@ -90,8 +93,8 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
 
 SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName,
                                 DWORD dwDesiredAccess, DWORD dwServiceType, DWORD dwStartType,
-                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR, LPDWORD lpdwTagId,
-                                LPCSTR, LPCSTR, LPCSTR)
+                                DWORD dwErrorControl, LPCSTR lpBinaryPathName, LPCSTR,
+                                LPDWORD lpdwTagId, LPCSTR, LPCSTR, LPCSTR)
 {
     if (!lpServiceName || !lpBinaryPathName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -104,8 +107,13 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
     if (FailCall(Fault::CreateService))
         return nullptr;
     PayloadWriter request = Operation(ServiceOp::Create, hSCManager);
-    request.String(lpServiceName).String(lpDisplayName ? lpDisplayName : "").U32(dwDesiredAccess)
-        .U32(dwServiceType).U32(dwStartType).U32(dwErrorControl).String(lpBinaryPathName);
+    request.String(lpServiceName)
+        .String(lpDisplayName ? lpDisplayName : "")
+        .U32(dwDesiredAccess)
+        .U32(dwServiceType)
+        .U32(dwStartType)
+        .U32(dwErrorControl)
+        .String(lpBinaryPathName);
     return AskForHandle(request);
 }
 

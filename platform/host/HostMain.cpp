@@ -1,12 +1,12 @@
 // quillon-host: the session host process, the running kernel of one user's session.
-#include "host/DosDeviceService.h"
-#include "host/HostServer.h"
-#include "host/IoService.h"
-#include "host/KernelBridge.h"
-#include "host/RawVolume.h"
-#include "host/ServiceManager.h"
-#include "host/SystemService.h"
-#include "ntdll/Prefix.h"
+#include "platform/host/DosDeviceService.h"
+#include "platform/host/HostServer.h"
+#include "platform/host/IoService.h"
+#include "platform/host/KernelBridge.h"
+#include "platform/host/RawVolume.h"
+#include "platform/host/ServiceManager.h"
+#include "platform/host/SystemService.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
 #include <malloc.h>

@@ -100,7 +100,8 @@ template <typename Ready> bool RaiseSleepingFlag(std::atomic<uint32_t>& sleeping
     sleeping.store(0);
     return false;
 }
-static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+                  std::atomic<uint64_t>::is_always_lock_free,
               "the exchange is shared between processes");
 
 // Operations carried in a ServiceControl message (after the operation, the handle the
@@ -167,7 +168,10 @@ private:
 class PayloadReader {
 public:
     PayloadReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
-    explicit PayloadReader(const std::vector<uint8_t>& data) : PayloadReader(data.data(), data.size()) {}
+    explicit PayloadReader(const std::vector<uint8_t>& data)
+        : PayloadReader(data.data(), data.size())
+    {
+    }
     explicit PayloadReader(const Buffer& data) : PayloadReader(data.data(), data.size()) {}
 
     uint8_t U8();
@@ -192,4 +196,4 @@ private:
 // Longest name (device, link target) a message may carry.
 constexpr uint32_t kMaxNameLength = 32767;
 
-} // namespace host
+}  // namespace host

@@ -1,6 +1,6 @@
 // Answers SystemInformation: the host's width stands for the width of the Windows the
 // session plays, so a 64-bit host is 64-bit Windows to every program that asks.
-#include "host/SystemService.h"
+#include "platform/host/SystemService.h"
 
 #include <winnt.h>
 

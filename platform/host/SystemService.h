@@ -1,7 +1,7 @@
 // The host's answer about the session's kernel itself: the machine it runs as.
 #pragma once
 
-#include "host/HostServer.h"
+#include "platform/host/HostServer.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
 // System facts: the Windows version this platform reports (adjustable through the
 // prefix's platform settings) and whether the process runs as a 32-bit program on 64-bit
 // Windows, which the session's kernel, the host, answers by its own width.
-#include "host/HostClient.h"
-#include "kernel32/LastError.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/host/HostClient.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +27,7 @@ void ReportedVersion(DWORD* major, DWORD* minor, DWORD* build)
     *build = c;
 }
 
-} // namespace
+}  // namespace
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
 {
@@ -43,13 +43,20 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
                     &lpVersionInformation->dwBuildNumber);
     lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
     if (size == sizeof(OSVERSIONINFOEXA))
-        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType = 1;  // workstation
+        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType =
+            1;  // workstation
     return TRUE;
 }
 
-HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
+HANDLE WINAPI GetCurrentProcess(void)
+{
+    return kCurrentProcess;
+}
 
-DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+DWORD WINAPI GetCurrentProcessId(void)
+{
+    return static_cast<DWORD>(getpid());
+}
 
 // The session plays 64-bit Windows when its host is a 64-bit program. A 32-bit process
 // there runs under WOW64. A 64-bit build of a program stands for the 32-bit program on

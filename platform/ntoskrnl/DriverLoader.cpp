@@ -1,12 +1,12 @@
 // Driver loading with the dynamic loader: a file of another width or machine is refused
 // as a bad image, and the object is opened with every symbol bound at once, so a driver
 // calling something this kernel lacks fails to load instead of failing later.
-#include "ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/DriverLoader.h"
 
-#include "ntdll/Trace.h"
-#include "ntoskrnl/IoManager.h"
-#include "ntoskrnl/ObjectManager.h"
-#include "ntoskrnl/ObjectNamespace.h"
+#include "platform/ntdll/Trace.h"
+#include "platform/ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/ObjectManager.h"
+#include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -110,7 +110,7 @@ void SetCountedString(UNICODE_STRING* target, const std::u16string& text)
     target->MaximumLength = static_cast<USHORT>((text.size() + 1) * sizeof(WCHAR));
 }
 
-} // namespace
+}  // namespace
 
 NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryPath,
                     PDRIVER_OBJECT* loaded)
@@ -192,4 +192,4 @@ NTSTATUS UnloadDriver(PDRIVER_OBJECT driver)
     return STATUS_SUCCESS;
 }
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

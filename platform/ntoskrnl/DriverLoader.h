@@ -24,4 +24,4 @@ NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryP
 // without an unload routine (it stays loaded).
 NTSTATUS UnloadDriver(PDRIVER_OBJECT driver);
 
-} // namespace platform::kernel
+}  // namespace platform::kernel

@@ -20,8 +20,8 @@ namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
 POINT g_cursor{512, 384};
-BYTE g_keys[256];      // synchronous key state: bit 0x80 down, as of the message last retrieved
-BYTE g_asyncKeys[256]; // physical state: as of the last injected event
+BYTE g_keys[256];       // synchronous key state: bit 0x80 down, as of the message last retrieved
+BYTE g_asyncKeys[256];  // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
@@ -98,7 +98,7 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -224,7 +224,7 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         g_lastClickTime = input.time;
     }
     if (doubleClick)
-        message += 2; // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
+        message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
     if (hit == HTCLIENT) {
         POINT client = input.point;
         ScreenToClient(target, &client);
@@ -248,7 +248,7 @@ void ForgetLastClick(HWND hwnd)
         g_lastClickWindow = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {

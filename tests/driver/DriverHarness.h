@@ -7,7 +7,7 @@
 #include <ntddk.h>
 
 #include "common/QtdControl.h"
-#include "ntoskrnl/IoManager.h"
+#include "platform/ntoskrnl/IoManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -115,4 +115,4 @@ MountRecord MakeRecord(const std::string& unixPath, LONGLONG diskLength, WORD dr
 
 const char* DriverFile();
 
-} // namespace driver_test
+}  // namespace driver_test

@@ -129,7 +129,7 @@ std::string TrimLeft(const std::string& s)
 // Evaluates an #if condition: numbers, defined(X) and defined X, !, ==, !=, && and || and
 // parentheses. A macro stands for the number its text starts with; an unknown name is 0.
 class Condition {
-  public:
+public:
     Condition(const std::string& expression, const std::map<std::string, std::string>& macros,
               const std::string& file, int line)
         : text_(expression), macros_(macros), file_(file), line_(line)
@@ -138,7 +138,7 @@ class Condition {
 
     long Evaluate() { return Or(); }
 
-  private:
+private:
     [[noreturn]] void Fail() const { throw CompileError(file_, line_, "bad #if expression"); }
     void SkipSpace()
     {
@@ -224,7 +224,7 @@ class Condition {
         long value = static_cast<long>(strtoull(text_.c_str() + at_, &end, 0));
         at_ = end - text_.c_str();
         while (at_ < text_.size() && isalpha(static_cast<unsigned char>(text_[at_])))
-            ++at_; // a suffix
+            ++at_;  // a suffix
         return value;
     }
     long Defined()
@@ -248,12 +248,12 @@ class Condition {
     size_t at_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 // "#name rest", with the file and line its errors name.
 struct Preprocessor::Directive {
     std::string name;
-    std::string rest; // trimmed
+    std::string rest;  // trimmed
     std::string file;
     int line;
 
@@ -281,7 +281,7 @@ struct Preprocessor::Directive {
 // The open conditionals of one file: each level says whether its lines are active and
 // whether one of its branches was taken already.
 class Preprocessor::Conditionals {
-  public:
+public:
     bool Active() const { return levels_.empty() || levels_.back().active; }
 
     // Applies #if, #ifdef, #ifndef, #elif, #else and #endif; false for other directives.
@@ -317,7 +317,7 @@ class Preprocessor::Conditionals {
             throw CompileError(file, lastLine, "missing #endif");
     }
 
-  private:
+private:
     struct Level {
         bool active;
         bool taken;
@@ -385,7 +385,7 @@ bool Preprocessor::NumericValue(const std::string& name, long* value) const
                 return true;
             }
         }
-        current = text; // another macro's name, perhaps
+        current = text;  // another macro's name, perhaps
     }
     return false;
 }
@@ -447,7 +447,7 @@ void Preprocessor::Define(const Directive& directive)
     if (macro.empty())
         directive.Fail("#define without a name");
     if (end < rest.size() && rest[end] == '(')
-        return; // a function-like macro
+        return;  // a function-like macro
     macros_[macro] = TrimLeft(rest.substr(end));
 }
 
@@ -465,10 +465,10 @@ void Preprocessor::Include(const Directive& directive, bool headerOnly, std::vec
     std::string found = FindInclude(name, directive.file, angled);
     if (found.empty()) {
         if (angled)
-            return; // the headers of a C library hold nothing a script uses
+            return;  // the headers of a C library hold nothing a script uses
         directive.Fail("cannot find include file \"" + name + "\"");
     }
     ReadFile(found, headerOnly || IsHeader(found), out, depth + 1);
 }
 
-} // namespace rc::detail
+}  // namespace rc::detail

@@ -185,7 +185,7 @@ void AppendUtf16(unsigned code, std::u16string* out)
     }
 }
 
-} // namespace
+}  // namespace
 
 void Tokenize(const std::string& text, const std::string& file, int line, std::vector<Token>* out)
 {
@@ -227,4 +227,4 @@ std::u16string Utf8ToUtf16(const std::string& s, const std::string& file, int li
     return out;
 }
 
-} // namespace rc::detail
+}  // namespace rc::detail

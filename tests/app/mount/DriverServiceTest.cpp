@@ -2,7 +2,7 @@
 // session host: the build picked by bitness, leftovers, reuse, failed starts, the
 // access-denied path, and each service call failing through the stand-in's switches.
 #include "app/mount/DriverService.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,8 +17,8 @@ namespace {
 std::string RegisteredImagePath()
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Tessaly", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Tessaly", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
         return std::string();
     char path[1024] = {};
     DWORD size = sizeof(path) - 1, type = 0;
@@ -73,7 +73,8 @@ protected:
     void TearDown() override
     {
         platform::faults::ClearFaults();
-        testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf", "");
+        testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
+                                       "");
         DriverService cleanup(error_, prompt_);
         if (cleanup.InstallDriver(SessionIsWow64()) == INSTALL_OK)
             cleanup.RemoveDriver();
@@ -120,10 +121,10 @@ TEST_F(DriverServiceTest, AStoppedLeftoverIsCreatedAnewARunningOneReused)
 {
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     ASSERT_NE(nullptr, scm);
-    SC_HANDLE leftover = CreateServiceA(scm, "Tessaly", "Tessaly", SERVICE_START, SERVICE_KERNEL_DRIVER,
-                                        SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                        "\\\\?\\C:\\old\\qtd-x64.sys", nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    SC_HANDLE leftover =
+        CreateServiceA(scm, "Tessaly", "Tessaly", SERVICE_START, SERVICE_KERNEL_DRIVER,
+                       SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, "\\\\?\\C:\\old\\qtd-x64.sys",
+                       nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, leftover);
     CloseServiceHandle(leftover);
     CloseServiceHandle(scm);
@@ -146,11 +147,13 @@ TEST_F(DriverServiceTest, AUserWhoMayNotCreateServices)
     DriverService service(error_, prompt_);
     EXPECT_EQ(INSTALL_NO_SERVICE_MANAGER, service.InstallDriver(SessionIsWow64()));
     ASSERT_EQ(1u, prompt_.Shown().size());
-    EXPECT_EQ("Failed to connect to service control manager.\n\nAccess is denied. (error: 0x00000005)",
-              prompt_.Texts()[0]);
+    EXPECT_EQ(
+        "Failed to connect to service control manager.\n\nAccess is denied. (error: 0x00000005)",
+        prompt_.Texts()[0]);
     EXPECT_FALSE(service.HoldsService());
     EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
-    EXPECT_EQ(1u, prompt_.Shown().size()) << "no service call and no message after an early failure";
+    EXPECT_EQ(1u, prompt_.Shown().size())
+        << "no service call and no message after an early failure";
 }
 
 // Each service call of the installation failing: the message with the failing call's
@@ -167,7 +170,7 @@ TEST_F(DriverServiceTest, InstallFailsAtEachServiceCall)
         int result;
         std::string message;
         bool holdsService;
-        DWORD stateAfter; // 0: not registered
+        DWORD stateAfter;  // 0: not registered
     } cases[] = {
         {"service control manager refused",
          {{Fault::OpenSCManager, 0}},
@@ -281,10 +284,10 @@ TEST_F(DriverServiceTest, AFileThatIsNoDriverFailsToStart)
     std::string imagePath = "\\\\?\\Z:" + notADriver;
     SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     ASSERT_NE(nullptr, scm);
-    SC_HANDLE service = CreateServiceA(scm, "Tessaly", "Tessaly", SERVICE_START | DELETE,
-                                       SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
-                                       SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
-                                       nullptr, nullptr, nullptr);
+    SC_HANDLE service =
+        CreateServiceA(scm, "Tessaly", "Tessaly", SERVICE_START | DELETE, SERVICE_KERNEL_DRIVER,
+                       SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, service) << GetLastError();
     EXPECT_FALSE(StartServiceA(service, 0, nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_BAD_EXE_FORMAT), GetLastError());
@@ -293,4 +296,4 @@ TEST_F(DriverServiceTest, AFileThatIsNoDriverFailsToStart)
     CloseServiceHandle(scm);
 }
 
-} // namespace
+}  // namespace

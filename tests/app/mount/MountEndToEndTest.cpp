@@ -3,8 +3,8 @@
 // and the service removed, all through the program's own operations.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
-#include "host/HostClient.h"
-#include "ntdll/DosPath.h"
+#include "platform/host/HostClient.h"
+#include "platform/ntdll/DosPath.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,8 +50,9 @@ struct SectorBuffer {
 HANDLE OpenDrive(const char* drive)
 {
     std::string path = std::string("\\\\.\\") + drive;
-    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
 class MountEndToEnd : public ::testing::Test {
@@ -60,10 +61,7 @@ protected:
     {
         ASSERT_EQ(INSTALL_OK, service_.InstallDriver(SessionIsWow64())) << Shown();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(REMOVE_OK, service_.RemoveDriver()) << Shown();
-    }
+    void TearDown() override { EXPECT_EQ(REMOVE_OK, service_.RemoveDriver()) << Shown(); }
     std::string Shown() const { return prompt_.All(); }
     // A 2 MiB image with a pattern: byte i holds (i / 512) % 251.
     std::string PatternImage(const char* name, uint64_t size = 2 << 20)
@@ -89,7 +87,9 @@ protected:
 TEST_F(MountEndToEnd, MountReadWriteUnmount)
 {
     std::string image = PatternImage("disk.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     char target[128];
     ASSERT_NE(0u, QueryDosDeviceA("E:", target, sizeof(target)));
     EXPECT_STREQ("\\Device\\Tessaly\\Fixed0", target);
@@ -137,7 +137,9 @@ TEST_F(MountEndToEnd, TransfersInMessagesWhereNoAreaIsUsed)
         ~SocketTransport() { unsetenv("QUILLON_TRANSPORT"); }
     } transport;
     std::string image = PatternImage("disk.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     HANDLE drive = OpenDrive("E:");
     ASSERT_NE(INVALID_HANDLE_VALUE, drive) << GetLastError();
     EXPECT_EQ(nullptr, host::TransferArea());
@@ -163,7 +165,8 @@ TEST_F(MountEndToEnd, TransfersInMessagesWhereNoAreaIsUsed)
     ASSERT_EQ(static_cast<size_t>(2 << 20), contents.size());
     EXPECT_EQ(0xC3, static_cast<uint8_t>(contents[1 << 20]));
     EXPECT_EQ(0xC3, static_cast<uint8_t>(contents[(1 << 20) + 8191]));
-    EXPECT_EQ(static_cast<uint8_t>(((1 << 20) + 8192) / 512 % 251), static_cast<uint8_t>(contents[(1 << 20) + 8192]))
+    EXPECT_EQ(static_cast<uint8_t>(((1 << 20) + 8192) / 512 % 251),
+              static_cast<uint8_t>(contents[(1 << 20) + 8192]))
         << "nothing beyond the write";
 }
 
@@ -172,14 +175,17 @@ TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
     std::string image = PatternImage("parted.img", 4 << 20);
     {
         std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-        const unsigned char entry[16] = {0, 0, 0, 0, 0x06, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x10, 0, 0};
+        const unsigned char entry[16] = {0,    0,    0, 0, 0x06, 0,    0, 0,
+                                         0x00, 0x08, 0, 0, 0x00, 0x10, 0, 0};
         file.seekp(446);
         file.write(reinterpret_cast<const char*>(entry), 16);
         std::string zeros(48, '\0');
         file.write(zeros.data(), 48);
         file.write("\x55\xaa", 2);
     }
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("F:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("F:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     EXPECT_EQ(2048 * 512, record_.ImageOffset);
     HANDLE drive = OpenDrive("F:");
     ASSERT_NE(INVALID_HANDLE_VALUE, drive);
@@ -201,7 +207,9 @@ TEST_F(MountEndToEnd, APartitionLandsAtItsOffset)
 TEST_F(MountEndToEnd, UnmountFailsWhileAnotherHandleIsOpen)
 {
     std::string image = PatternImage("busy.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("G:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     HANDLE holder = OpenDrive("G:");
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     prompt_.Clear();
@@ -225,16 +233,24 @@ TEST_F(MountEndToEnd, DevicesAreNumberedPerKindAndReused)
     std::string floppy = temp_.File("floppy.img");
     testing_support::MakeZeroFile(floppy, 1474560);
     std::string disk = PatternImage("disk.img");
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("J:", testing_support::WindowsPath(floppy).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("K:", testing_support::WindowsPath(disk).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("J:", testing_support::WindowsPath(floppy).c_str(),
+                                            &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("K:", testing_support::WindowsPath(disk).c_str(),
+                                            &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Floppy0", Target("J:"));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed0", Target("K:")) << "each kind counts from 0";
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("E:", testing_support::WindowsPath(PatternImage("d1.img")).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("L:", testing_support::WindowsPath(PatternImage("d2.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage(
+                            "E:", testing_support::WindowsPath(PatternImage("d1.img")).c_str(),
+                            &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage(
+                            "L:", testing_support::WindowsPath(PatternImage("d2.img")).c_str(),
+                            &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("E:"));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed2", Target("L:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("E:"));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("M:", testing_support::WindowsPath(PatternImage("d3.img")).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage(
+                            "M:", testing_support::WindowsPath(PatternImage("d3.img")).c_str(),
+                            &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\Fixed1", Target("M:")) << "the freed device is taken again";
     for (const char* drive : {"J:", "K:", "L:", "M:"})
         EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive(drive)) << Shown();
@@ -246,12 +262,16 @@ TEST_F(MountEndToEnd, TheSixthImageOfAKindFindsNoDevice)
     for (const char* drive : drives) {
         std::string floppy = temp_.File(std::string(1, drive[0]) + ".img");
         testing_support::MakeZeroFile(floppy, 1474560);
-        ASSERT_EQ(MOUNT_OK, manager_.MountImage(drive, testing_support::WindowsPath(floppy).c_str(), &record_, FALSE)) << Shown();
+        ASSERT_EQ(MOUNT_OK, manager_.MountImage(drive, testing_support::WindowsPath(floppy).c_str(),
+                                                &record_, FALSE))
+            << Shown();
     }
     std::string sixth = temp_.File("sixth.img");
     testing_support::MakeZeroFile(sixth, 1474560);
     prompt_.Clear();
-    EXPECT_EQ(MOUNT_OPEN_FAILED, manager_.MountImage("S:", testing_support::WindowsPath(sixth).c_str(), &record_, FALSE));
+    EXPECT_EQ(
+        MOUNT_OPEN_FAILED,
+        manager_.MountImage("S:", testing_support::WindowsPath(sixth).c_str(), &record_, FALSE));
     ASSERT_FALSE(prompt_.Shown().empty());
     EXPECT_EQ("The maximum number of mounted drives for this drive type has been reached.\n"
               "Please unmount an existing drive of this type to continue.",
@@ -274,9 +294,12 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
         testing_support::WriteTestFile(iso, bytes);
         isos.push_back(iso);
     }
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("T:", testing_support::WindowsPath(isos[0]).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("U:", testing_support::WindowsPath(isos[1]).c_str(), &record_, FALSE));
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("V:", testing_support::WindowsPath(isos[2]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("T:", testing_support::WindowsPath(isos[0]).c_str(),
+                                            &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("U:", testing_support::WindowsPath(isos[1]).c_str(),
+                                            &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("V:", testing_support::WindowsPath(isos[2]).c_str(),
+                                            &record_, FALSE));
     ASSERT_EQ("\\Device\\Tessaly\\CdDvd2", Target("V:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("T:"));
     ASSERT_EQ(UNMOUNT_OK, manager_.UnmountDrive("U:"));
@@ -287,7 +310,8 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
     nextRun.UnmountLeftoverDrives();
     EXPECT_TRUE(prompt_.Shown().empty()) << Shown();
     EXPECT_EQ("", Target("V:"));
-    ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", testing_support::WindowsPath(isos[2]).c_str(), &record_, FALSE));
+    ASSERT_EQ(MOUNT_OK, nextRun.MountImage("W:", testing_support::WindowsPath(isos[2]).c_str(),
+                                           &record_, FALSE));
     EXPECT_EQ("\\Device\\Tessaly\\CdDvd0", Target("W:"));
     EXPECT_EQ(1, record_.ReadOnly);
     EXPECT_EQ(UNMOUNT_OK, nextRun.UnmountDrive("W:"));
@@ -296,7 +320,9 @@ TEST_F(MountEndToEnd, DrivesLeftByAnEarlierRunAreReleasedAtStart)
 TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
 {
     std::string image = PatternImage("shared.img", 8 << 20);
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
     pid_t reader = fork();
@@ -337,7 +363,9 @@ TEST_F(MountEndToEnd, AClientKilledWithRequestsInFlightLeavesNothingBehind)
             usleep(20000);
     }
     EXPECT_EQ(UNMOUNT_OK, result) << Shown();
-    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(), &record_, FALSE)) << Shown();
+    ASSERT_EQ(MOUNT_OK, manager_.MountImage("X:", testing_support::WindowsPath(image).c_str(),
+                                            &record_, FALSE))
+        << Shown();
     EXPECT_EQ(UNMOUNT_OK, manager_.UnmountDrive("X:")) << "the host and the device serve on";
 }
 
@@ -356,7 +384,9 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     testing_support::MakeZeroFile(image, 1 << 20);
     MountManager manager(error, prompt, chooser);
     MountRecord record;
-    ASSERT_EQ(MOUNT_OK, manager.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record, FALSE)) << prompt.All();
+    ASSERT_EQ(MOUNT_OK,
+              manager.MountImage("E:", testing_support::WindowsPath(image).c_str(), &record, FALSE))
+        << prompt.All();
     HANDLE drive = OpenDrive("E:");
     ASSERT_NE(INVALID_HANDLE_VALUE, drive);
 
@@ -384,4 +414,4 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
-} // namespace
+}  // namespace

@@ -4,7 +4,7 @@
 // step of the unmount failing, with the message, the result and what is left behind.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/Prompts.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,7 +48,7 @@ bool HeldByTheDriver(const std::string& image)
 // Records what each message box shows and whether the drive letter was defined at that
 // moment; can act, as another program would, when the first message shows.
 class WatchingPrompt : public testing_support::RecordingPrompt {
-  public:
+public:
     int MessageBox(const char* text, UINT type) override
     {
         letterDefined.push_back(!Target(drive).empty());
@@ -62,7 +62,7 @@ class WatchingPrompt : public testing_support::RecordingPrompt {
 };
 
 class MountFailureTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_EQ(INSTALL_OK, service_.InstallDriver(SessionIsWow64())) << prompt_.All();
@@ -105,7 +105,7 @@ TEST_F(MountFailureTest, MountFailsAtTheDefinitionOrTheAttach)
 {
     struct Case {
         const char* name;
-        Fault fault; // Fault::Count: none, the driver itself refuses
+        Fault fault;  // Fault::Count: none, the driver itself refuses
         std::function<void(const std::string& image, HANDLE* holder)> meanwhile;
         int result;
         std::string message;
@@ -148,7 +148,8 @@ TEST_F(MountFailureTest, MountFailsAtTheDefinitionOrTheAttach)
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
 
-        ASSERT_EQ(2u, prompt_.Texts().size()) << "the size note, then the failure: " << prompt_.All();
+        ASSERT_EQ(2u, prompt_.Texts().size())
+            << "the size note, then the failure: " << prompt_.All();
         EXPECT_EQ(c.message, prompt_.Texts()[1]);
         EXPECT_EQ((std::vector<bool>{false, false}), prompt_.letterDefined)
             << "no letter is defined when the failure shows";
@@ -213,4 +214,4 @@ TEST_F(MountFailureTest, UnmountFailsAtEachStep)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 // Payload decoding refuses truncated, oversized and malformed fields; headers are
 // checked for magic, version and size.
-#include "host/Protocol.h"
+#include "platform/host/Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,12 @@ using host::PayloadWriter;
 TEST(Protocol, FieldsRoundTrip)
 {
     PayloadWriter writer;
-    writer.U8(7).U32(0xDEADBEEF).U64(0x0123456789ABCDEFULL).I32(-5).String("\\??\\E:").Bytes("ab", 2);
+    writer.U8(7)
+        .U32(0xDEADBEEF)
+        .U64(0x0123456789ABCDEFULL)
+        .I32(-5)
+        .String("\\??\\E:")
+        .Bytes("ab", 2);
     PayloadReader reader(writer.Data());
     EXPECT_EQ(7, reader.U8());
     EXPECT_EQ(0xDEADBEEFu, reader.U32());
@@ -120,4 +125,4 @@ TEST(Protocol, TheWireBytesAreTheSameInBothWidths)
     EXPECT_EQ(expected, std::vector<uint8_t>(writer.Data().begin(), writer.Data().end()));
 }
 
-} // namespace
+}  // namespace

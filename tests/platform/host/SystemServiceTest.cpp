@@ -1,6 +1,6 @@
 // The host's SystemInformation answer: the machine of the host's own width, and a
 // request carrying fields it does not take refused.
-#include "host/SystemService.h"
+#include "platform/host/SystemService.h"
 
 #include <winnt.h>
 

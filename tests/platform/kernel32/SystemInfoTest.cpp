@@ -129,4 +129,4 @@ TEST_F(SystemInfo, ModulesAndExportsThatAreMissing)
     EXPECT_NE(nullptr, GetModuleHandleA(nullptr));
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // Driver loading statuses: a missing file, a file that is not a loadable object, one of
 // the other width or another machine, one without DriverEntry and a DriverEntry that fails.
-#include "ntoskrnl/DriverLoader.h"
+#include "platform/ntoskrnl/DriverLoader.h"
 
-#include "ntoskrnl/Pool.h"
+#include "platform/ntoskrnl/Pool.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,9 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
 {
     TempDir dir;
     testing_support::WriteTestFile(dir.File("text.sys"), std::string("not a driver\n"));
-    testing_support::WriteTestFile(dir.File("fake.sys"), std::string("\x7f" "ELF garbage", 11));
+    testing_support::WriteTestFile(dir.File("fake.sys"), std::string("\x7f"
+                                                                     "ELF garbage",
+                                                                     11));
     const unsigned char otherClass = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
     const uint16_t otherMachine = EM_AARCH64;
     struct Case {
@@ -64,7 +66,8 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);
         PDRIVER_OBJECT driver = reinterpret_cast<PDRIVER_OBJECT>(1);
-        EXPECT_EQ(platform::kernel::LoadDriver(entry.path, u"\\Registry\\Test", &driver), entry.status);
+        EXPECT_EQ(platform::kernel::LoadDriver(entry.path, u"\\Registry\\Test", &driver),
+                  entry.status);
         EXPECT_EQ(driver, nullptr);
     }
     EXPECT_EQ(platform::kernel::PoolBlocksOutstanding(), 0u);
@@ -72,4 +75,4 @@ TEST(DriverLoaderTest, StatusesOfDriversThatDoNotStart)
     EXPECT_EQ(RtlNtStatusToDosError(STATUS_INVALID_IMAGE_FORMAT), 193u);
 }
 
-} // namespace
+}  // namespace
