@@ -1,6 +1,7 @@
 // The private protocol between the program and the qtd driver: the two control codes,
 // the 288-byte mount record, the drive kinds and the names of the driver's devices.
-// Shared by both deliverables; the layout is fixed byte by byte, whatever the compiler.
+// Shared by both deliverables; the layout is fixed byte by byte, whatever the compiler
+// and whatever the width: a 32-bit program sends the record to a 64-bit driver unchanged.
 #pragma once
 
 #include <windows.h>
@@ -41,6 +42,7 @@ struct MountRecord {
 };
 
 static_assert(sizeof(MountRecord) == 288, "MountRecord is 288 bytes");
+static_assert(alignof(MountRecord) == 8, "MountRecord is 8-byte aligned in both widths");
 static_assert(offsetof(MountRecord, FileName) == 0);
 static_assert(offsetof(MountRecord, ImageOffset) == 264);
 static_assert(offsetof(MountRecord, DiskLength) == 272);

@@ -47,7 +47,8 @@ SC_HANDLE AskForHandle(PayloadWriter& request)
         return nullptr;
     PayloadReader reader = reply.Body();
     uint64_t handle = reader.U64();
-    if (!reader.Ok() || handle == 0) {
+    // A handle number a 32-bit program cannot hold is refused, never cut short.
+    if (!reader.Ok() || handle == 0 || handle > UINTPTR_MAX) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }

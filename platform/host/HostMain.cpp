@@ -5,6 +5,7 @@
 #include "platform/host/KernelBridge.h"
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
+#include "platform/host/SystemService.h"
 #include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
@@ -24,6 +25,7 @@ int main()
     }
     host::HostServer server;
     host::DosDeviceTable dosDevices;
+    host::RegisterSystemService(server);
     host::RegisterDosDeviceService(server, dosDevices);
     host::IoService io(dosDevices);
     io.SetOpener(host::RawVolumeOpener(host::KernelDeviceOpener()));

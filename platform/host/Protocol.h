@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ enum class MessageType : uint16_t {
     // Tells the other side of the connection to look at the area's exchange page; it has
     // no payload and gets no reply.
     Doorbell = 14,
+    // The machine the session's kernel runs as (an IMAGE_FILE_MACHINE value: the host's
+    // width), which tells a 32-bit program whether it runs as under WOW64.
+    SystemInformation = 15,
 };
 
 // The shared transfer area: a page of exchange fields, then the transfer bytes.
@@ -79,6 +83,11 @@ struct SharedExchange {
     std::atomic<uint64_t> information;
 };
 static_assert(sizeof(SharedExchange) <= kExchangePageSize);
+// 32-bit and 64-bit clients and hosts share the page, so its layout is one in both widths.
+static_assert(offsetof(SharedExchange, handle) == 24 && offsetof(SharedExchange, offset) == 32 &&
+                  offsetof(SharedExchange, status) == 40 &&
+                  offsetof(SharedExchange, information) == 48 && sizeof(SharedExchange) == 56,
+              "the exchange page's layout");
 
 // A side about to sleep raises its flag and looks once more: what the other side placed
 // meanwhile either shows here (the flag is lowered again and false returned) or that side

@@ -137,7 +137,30 @@ typedef struct _GET_LENGTH_INFORMATION {
     LARGE_INTEGER Length;
 } GET_LENGTH_INFORMATION, *PGET_LENGTH_INFORMATION;
 
+// These replies hold no pointer-sized field: their layout is the same for 32-bit and
+// 64-bit Windows, so a 32-bit caller reads a 64-bit driver's reply unchanged.
 static_assert(sizeof(DISK_GEOMETRY) == 24, "DISK_GEOMETRY layout");
+static_assert(offsetof(DISK_GEOMETRY, MediaType) == 8 &&
+                  offsetof(DISK_GEOMETRY, BytesPerSector) == 20,
+              "DISK_GEOMETRY layout");
 static_assert(sizeof(PARTITION_INFORMATION) == 32, "PARTITION_INFORMATION layout");
+static_assert(offsetof(PARTITION_INFORMATION, PartitionLength) == 8 &&
+                  offsetof(PARTITION_INFORMATION, HiddenSectors) == 16 &&
+                  offsetof(PARTITION_INFORMATION, PartitionNumber) == 20 &&
+                  offsetof(PARTITION_INFORMATION, PartitionType) == 24 &&
+                  offsetof(PARTITION_INFORMATION, RewritePartition) == 27,
+              "PARTITION_INFORMATION layout");
+static_assert(sizeof(PARTITION_INFORMATION_GPT) == 112, "PARTITION_INFORMATION_GPT layout");
 static_assert(sizeof(PARTITION_INFORMATION_EX) == 144, "PARTITION_INFORMATION_EX layout");
+static_assert(offsetof(PARTITION_INFORMATION_EX, StartingOffset) == 8 &&
+                  offsetof(PARTITION_INFORMATION_EX, PartitionLength) == 16 &&
+                  offsetof(PARTITION_INFORMATION_EX, PartitionNumber) == 24 &&
+                  offsetof(PARTITION_INFORMATION_EX, RewritePartition) == 28 &&
+                  offsetof(PARTITION_INFORMATION_EX, Mbr) == 32,
+              "PARTITION_INFORMATION_EX layout");
+static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_GPT) == 40, "DRIVE_LAYOUT_INFORMATION_GPT layout");
 static_assert(sizeof(DRIVE_LAYOUT_INFORMATION_EX) == 192, "DRIVE_LAYOUT_INFORMATION_EX layout");
+static_assert(offsetof(DRIVE_LAYOUT_INFORMATION_EX, Mbr) == 8 &&
+                  offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry) == 48,
+              "DRIVE_LAYOUT_INFORMATION_EX layout");
+static_assert(sizeof(GET_LENGTH_INFORMATION) == 8, "GET_LENGTH_INFORMATION layout");

@@ -218,6 +218,17 @@ typedef struct _CLIENT_ID {
     HANDLE UniqueThread;
 } CLIENT_ID, *PCLIENT_ID;
 
+// Structures with pointer-sized fields, at their Windows sizes in each width.
+static_assert(sizeof(UNICODE_STRING) == 2 * sizeof(void*) &&
+                  offsetof(UNICODE_STRING, Buffer) == sizeof(void*),
+              "UNICODE_STRING layout");
+static_assert(sizeof(LIST_ENTRY) == 2 * sizeof(void*), "LIST_ENTRY layout");
+static_assert(sizeof(OBJECT_ATTRIBUTES) == 6 * sizeof(void*), "OBJECT_ATTRIBUTES layout");
+static_assert(sizeof(IO_STATUS_BLOCK) == 2 * sizeof(void*) &&
+                  offsetof(IO_STATUS_BLOCK, Information) == sizeof(void*),
+              "IO_STATUS_BLOCK layout");
+static_assert(sizeof(CLIENT_ID) == 2 * sizeof(void*), "CLIENT_ID layout");
+
 #define DIRECTORY_QUERY 0x0001
 #define DIRECTORY_TRAVERSE 0x0002
 #define DIRECTORY_CREATE_OBJECT 0x0004
@@ -258,6 +269,7 @@ typedef struct _FILE_STANDARD_INFORMATION {
     BOOLEAN DeletePending;
     BOOLEAN Directory;
 } FILE_STANDARD_INFORMATION, *PFILE_STANDARD_INFORMATION;
+static_assert(sizeof(FILE_STANDARD_INFORMATION) == 24, "FILE_STANDARD_INFORMATION layout");
 
 #define FILE_BYTE_ALIGNMENT 0x00000000
 #define FILE_WORD_ALIGNMENT 0x00000001

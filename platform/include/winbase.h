@@ -63,6 +63,11 @@ typedef struct _OVERLAPPED {
     HANDLE hEvent;
 } OVERLAPPED, *LPOVERLAPPED;
 
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 3 * sizeof(void*), "SECURITY_ATTRIBUTES layout");
+static_assert(sizeof(OVERLAPPED) == (sizeof(void*) == 8 ? 32 : 20) &&
+                  offsetof(OVERLAPPED, Offset) == 2 * sizeof(void*),
+              "OVERLAPPED layout");
+
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
 

@@ -43,9 +43,18 @@ typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef LONG* PLONG;
 typedef ULONG* PULONG;
+// Windows keeps its 64-bit integers 8-byte aligned inside structures on 32-bit x86 too,
+// where the i386 Linux ABI gives them 4; the types carry Windows' alignment, so the
+// structures built of them have Windows' layout in both widths.
+#if defined(__i386__)
+typedef int64_t LONGLONG __attribute__((aligned(8)));
+typedef uint64_t ULONGLONG __attribute__((aligned(8)));
+typedef uint64_t DWORD64 __attribute__((aligned(8)));
+#else
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint64_t DWORD64;
+#endif
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
@@ -101,6 +110,13 @@ typedef union _ULARGE_INTEGER {
     } u;
     ULONGLONG QuadPart;
 } ULARGE_INTEGER, *PULARGE_INTEGER;
+
+static_assert(sizeof(LARGE_INTEGER) == 8 && alignof(LARGE_INTEGER) == 8, "LARGE_INTEGER layout");
+static_assert(alignof(LONGLONG) == 8 && alignof(ULONGLONG) == 8 && alignof(DWORD64) == 8,
+              "64-bit integers are 8-byte aligned in both widths");
+static_assert(sizeof(ULONG_PTR) == sizeof(void*) && sizeof(SIZE_T) == sizeof(void*) &&
+                  sizeof(LPARAM) == sizeof(void*) && sizeof(WPARAM) == sizeof(void*),
+              "pointer-sized integers");
 
 #define MAKEWORD(a, b) ((WORD)(((BYTE)(a)) | (((WORD)((BYTE)(b))) << 8)))
 #define MAKELONG(a, b) ((LONG)(((WORD)(a)) | (((DWORD)((WORD)(b))) << 16)))

@@ -45,5 +45,6 @@ typedef struct _FILE_ZERO_DATA_INFORMATION {
     LARGE_INTEGER FileOffset;
     LARGE_INTEGER BeyondFinalZero;
 } FILE_ZERO_DATA_INFORMATION, *PFILE_ZERO_DATA_INFORMATION;
+static_assert(sizeof(FILE_ZERO_DATA_INFORMATION) == 16, "FILE_ZERO_DATA_INFORMATION layout");
 // ---- storage stack device types ----
 #define FILE_DEVICE_CONTROLLER 0x00000004

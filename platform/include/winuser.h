@@ -1025,6 +1025,7 @@ typedef struct tagCOPYDATASTRUCT {
     DWORD cbData;
     PVOID lpData;
 } COPYDATASTRUCT, *PCOPYDATASTRUCT;
+static_assert(sizeof(COPYDATASTRUCT) == 3 * sizeof(void*), "COPYDATASTRUCT layout");
 
 typedef struct tagANIMATIONINFO {
     UINT cbSize;

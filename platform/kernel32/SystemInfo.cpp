@@ -1,6 +1,7 @@
-// System facts: the Windows version this platform reports and whether the process runs
-// as a 32-bit program on 64-bit Windows (it does on a 64-bit host, so the program picks
-// the 64-bit driver), both adjustable through the prefix's platform settings.
+// System facts: the Windows version this platform reports (adjustable through the
+// prefix's platform settings) and whether the process runs as a 32-bit program on 64-bit
+// Windows, which the session's kernel, the host, answers by its own width.
+#include "platform/host/HostClient.h"
 #include "platform/kernel32/LastError.h"
 #include "platform/ntdll/PlatformSettings.h"
 
@@ -57,6 +58,10 @@ DWORD WINAPI GetCurrentProcessId(void)
     return static_cast<DWORD>(getpid());
 }
 
+// The session plays 64-bit Windows when its host is a 64-bit program. A 32-bit process
+// there runs under WOW64. A 64-bit build of a program stands for the 32-bit program on
+// 64-bit Windows (the system is a 32-bit program), so it gets the same answer; on a
+// 32-bit host every process is told no.
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process)
 {
     if (hProcess != kCurrentProcess) {
@@ -67,7 +72,19 @@ BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process)
         SetLastError(ERROR_NOACCESS);
         return FALSE;
     }
-    bool host64 = sizeof(void*) == 8;
-    *Wow64Process = platform::PlatformSetting("wow64", host64 ? "yes" : "no") == "yes";
+    host::PayloadWriter request;
+    host::Buffer reply;
+    NTSTATUS status = host::Transact(host::MessageType::SystemInformation, request, &reply);
+    host::PayloadReader reader(reply);
+    if (NT_SUCCESS(status))
+        status = reader.I32();
+    uint32_t machine = NT_SUCCESS(status) ? reader.U32() : 0;
+    if (NT_SUCCESS(status) && !reader.Ok())
+        status = STATUS_INVALID_PARAMETER;
+    if (!NT_SUCCESS(status)) {
+        platform::SetLastNtError(status);
+        return FALSE;
+    }
+    *Wow64Process = machine == IMAGE_FILE_MACHINE_AMD64;
     return TRUE;
 }

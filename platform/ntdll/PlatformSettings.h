@@ -1,7 +1,8 @@
 // Settings of the platform itself, in the prefix's "platform.conf" ("key = value" lines,
 // '#' starts a comment), for what a Windows machine would decide by its installation:
 //   windows-version = 6.1.7601   the version GetVersionEx reports
-//   wow64 = yes | no | absent    how IsWow64Process answers, or whether kernel32 has it
+//   wow64 = absent               kernel32 lacks IsWow64Process (an older Windows); where it
+//                                has it, the host's width gives its answer
 //   may-create-services = yes | no   whether this user may create kernel services
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
 #pragma once

@@ -1,6 +1,6 @@
-// Driver loading with the dynamic loader: the object is opened with every symbol bound
-// at once, so a driver calling something this kernel lacks fails to load instead of
-// failing later.
+// Driver loading with the dynamic loader: a file of another width or machine is refused
+// as a bad image, and the object is opened with every symbol bound at once, so a driver
+// calling something this kernel lacks fails to load instead of failing later.
 #include "platform/ntoskrnl/DriverLoader.h"
 
 #include "platform/ntdll/Trace.h"
@@ -9,8 +9,11 @@
 #include "platform/ntoskrnl/ObjectNamespace.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,18 +42,57 @@ NTSTATUS MissingFileStatus(const std::string& path)
     return STATUS_OBJECT_PATH_NOT_FOUND;
 }
 
-bool HasElfMagic(const std::string& path)
+// The identifying fields of an ELF header, the same at the same offsets in both classes.
+struct ImageIdentity {
+    unsigned char fileClass;  // ELFCLASS32 or ELFCLASS64: the width
+    unsigned char byteOrder;
+    uint16_t type;
+    uint16_t machine;
+};
+
+bool ReadIdentity(const unsigned char* header, ImageIdentity* identity)
+{
+    if (memcmp(header, ELFMAG, SELFMAG) != 0)
+        return false;
+    identity->fileClass = header[EI_CLASS];
+    identity->byteOrder = header[EI_DATA];
+    memcpy(&identity->type, header + offsetof(Elf32_Ehdr, e_type), sizeof(identity->type));
+    memcpy(&identity->machine, header + offsetof(Elf32_Ehdr, e_machine), sizeof(identity->machine));
+    return true;
+}
+static_assert(offsetof(Elf32_Ehdr, e_type) == offsetof(Elf64_Ehdr, e_type) &&
+              offsetof(Elf32_Ehdr, e_machine) == offsetof(Elf64_Ehdr, e_machine));
+
+// This kernel's own identity, from its header as the loader mapped it.
+ImageIdentity KernelIdentity()
+{
+    static const ImageIdentity identity = [] {
+        ImageIdentity own{};
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&LoadDriver), &info) && info.dli_fbase)
+            ReadIdentity(static_cast<const unsigned char*>(info.dli_fbase), &own);
+        return own;
+    }();
+    return identity;
+}
+
+// True when the file is a shared object built for this kernel's width and machine. A
+// driver of the other width is a bad image, as a 32-bit driver is to 64-bit Windows and
+// the other way round; it is refused before the dynamic loader sees it.
+bool IsDriverImageForThisKernel(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    char magic[4] = {};
-    bool elf = read(fd, magic, 4) == 4 && memcmp(magic,
-                                                 "\x7f"
-                                                 "ELF",
-                                                 4) == 0;
+    unsigned char header[sizeof(Elf64_Ehdr)] = {};
+    ssize_t got = read(fd, header, sizeof(header));
     close(fd);
-    return elf;
+    ImageIdentity driver;
+    if (got < static_cast<ssize_t>(sizeof(Elf32_Ehdr)) || !ReadIdentity(header, &driver))
+        return false;
+    ImageIdentity kernel = KernelIdentity();
+    return driver.fileClass == kernel.fileClass && driver.byteOrder == kernel.byteOrder &&
+           driver.machine == kernel.machine && driver.type == ET_DYN;
 }
 
 std::u16string DriverNameFor(const std::string& path)
@@ -77,8 +119,11 @@ NTSTATUS LoadDriver(const std::string& unixPath, const std::u16string& registryP
     struct stat info;
     if (stat(unixPath.c_str(), &info) != 0)
         return errno == ENOENT ? MissingFileStatus(unixPath) : STATUS_ACCESS_DENIED;
-    if (!S_ISREG(info.st_mode) || !HasElfMagic(unixPath))
+    if (!S_ISREG(info.st_mode) || !IsDriverImageForThisKernel(unixPath)) {
+        PLATFORM_TRACE(Driver, "load %s: not a driver for this kernel's width and machine",
+                       unixPath.c_str());
         return STATUS_INVALID_IMAGE_FORMAT;
+    }
     void* module = dlopen(unixPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         // A driver importing a routine this kernel lacks fails as Windows fails it.

@@ -168,8 +168,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         // Without a focus, keys go to the active window as system keys.
         if (alt || input.vk == VK_MENU || input.vk == VK_F10 || !focused)
             message = input.kind == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        LPARAM lParam =
-            1 | (input.kind == WM_KEYUP ? LPARAM{0xC0000000} : 0) | (alt ? 0x20000000 : 0);
+        LPARAM lParam = 1 | (input.kind == WM_KEYUP ? static_cast<LPARAM>(0xC0000000u) : 0) |
+                        (alt ? 0x20000000 : 0);
         *msg = MSG{target, message, input.vk, lParam, input.time, input.point};
         return true;
     }

@@ -74,7 +74,8 @@ private:
     NTSTATUS openStatus_;
 };
 
-// Loads build/bin/qtd-x64.sys; unloads it at the end when still loaded.
+// Loads the driver of this build's width (qtd-x64.sys, or qtd-x86.sys in the 32-bit
+// build); unloads it at the end when still loaded.
 class LoadedDriver {
 public:
     LoadedDriver();

@@ -214,12 +214,14 @@ private:
         if (name == "defined")
             return Defined();
         auto found = macros_.find(name);
-        return found == macros_.end() ? 0 : strtol(found->second.c_str(), nullptr, 0);
+        return found == macros_.end()
+                   ? 0
+                   : static_cast<long>(strtoull(found->second.c_str(), nullptr, 0));
     }
     long Number()
     {
         char* end = nullptr;
-        long value = strtol(text_.c_str() + at_, &end, 0);
+        long value = static_cast<long>(strtoull(text_.c_str() + at_, &end, 0));
         at_ = end - text_.c_str();
         while (at_ < text_.size() && isalpha(static_cast<unsigned char>(text_[at_])))
             ++at_;  // a suffix
@@ -373,7 +375,8 @@ bool Preprocessor::NumericValue(const std::string& name, long* value) const
         if (text.empty())
             return false;
         char* end = nullptr;
-        long parsed = strtol(text.c_str(), &end, 0);
+        // Parsed unsigned, so 0x80000000L (WS_POPUP) keeps its bits where long has 32.
+        long parsed = static_cast<long>(strtoull(text.c_str(), &end, 0));
         if (end != text.c_str()) {
             while (*end == 'L' || *end == 'l' || *end == 'U' || *end == 'u')
                 ++end;

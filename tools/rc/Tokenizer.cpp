@@ -122,7 +122,8 @@ void ReadNumber(LineReader& in, Token* token)
                                toupper(static_cast<unsigned char>(digits.back())) == 'U'))
         digits.pop_back();
     char* end = nullptr;
-    token->value = strtol(digits.c_str(), &end, 0);
+    // Parsed unsigned, so 0x80000000 (WS_POPUP) keeps its bits where long has 32 of them.
+    token->value = static_cast<long>(strtoull(digits.c_str(), &end, 0));
     if (end == digits.c_str() || *end != '\0')
         in.Fail("bad number \"" + token->text + "\"");
 }

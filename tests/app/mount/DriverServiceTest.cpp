@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +25,21 @@ std::string RegisteredImagePath()
     RegQueryValueExA(key, "ImagePath", nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
     RegCloseKey(key);
     return path;
+}
+
+// What the program passes to InstallDriver in this session: whether it runs as under
+// WOW64, which the host's width decides, so the driver registered is the one it loads.
+BOOL SessionIsWow64()
+{
+    BOOL isNT = FALSE, isWow64 = FALSE;
+    DWORD major = 0, minor = 0;
+    DetectSystem(&isNT, &isWow64, &major, &minor);
+    return isWow64;
+}
+
+const char* DriverFileFor(BOOL isWow64)
+{
+    return isWow64 ? "qtd-x64.sys" : "qtd-x86.sys";
 }
 
 std::string ProgramFolder()
@@ -59,7 +76,7 @@ protected:
         testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
                                        "");
         DriverService cleanup(error_, prompt_);
-        if (cleanup.InstallDriver(TRUE) == INSTALL_OK)
+        if (cleanup.InstallDriver(SessionIsWow64()) == INSTALL_OK)
             cleanup.RemoveDriver();
     }
 
@@ -70,22 +87,32 @@ protected:
 
 TEST_F(DriverServiceTest, TheBuildFollowsBitness)
 {
+    BOOL native = SessionIsWow64();
     DriverService service(error_, prompt_);
-    ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE));
-    std::string expected = "\\\\?\\" + ProgramFolder() + "\\qtd-x64.sys";
+    ASSERT_EQ(INSTALL_OK, service.InstallDriver(native));
+    std::string expected = "\\\\?\\" + ProgramFolder() + "\\" + DriverFileFor(native);
     EXPECT_EQ(expected, service.DriverPath());
     EXPECT_EQ(expected, RegisteredImagePath());
     EXPECT_EQ(REMOVE_OK, service.RemoveDriver());
     EXPECT_EQ("", RegisteredImagePath()) << "the service is deleted";
 
-    DriverService thirtyTwo(error_, prompt_);
-    EXPECT_EQ(INSTALL_START_FAILED, thirtyTwo.InstallDriver(FALSE));
+    // The other width's driver lies beside the program when that configuration is built
+    // (the build copies it); this host refuses it as a bad image, as Windows refuses a
+    // driver of the other width. Without it the start finds no file.
+    std::string other = DriverFileFor(!native);
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    std::string besideUnix =
+        std::string(self).substr(0, std::string(self).rfind('/')) + "/" + other;
+    const char* reason = access(besideUnix.c_str(), R_OK) == 0
+                             ? "%1 is not a valid Win32 application. (error: 0x000000C1)"
+                             : "The system cannot find the file specified. (error: 0x00000002)";
+    DriverService otherWidth(error_, prompt_);
+    EXPECT_EQ(INSTALL_START_FAILED, otherWidth.InstallDriver(!native));
     ASSERT_EQ(1u, prompt_.Shown().size());
-    EXPECT_EQ(
-        "Failed to start service (" + ProgramFolder() +
-            "\\qtd-x86.sys).\n\nThe system cannot find the file specified. (error: 0x00000002)",
-        prompt_.Texts()[0]);
-    EXPECT_EQ(REMOVE_OK, thirtyTwo.RemoveDriver()) << "a service that never started is deleted";
+    EXPECT_EQ("Failed to start service (" + ProgramFolder() + "\\" + other + ").\n\n" + reason,
+              prompt_.Texts()[0]);
+    EXPECT_EQ(REMOVE_OK, otherWidth.RemoveDriver()) << "a service that never started is deleted";
     EXPECT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ("", RegisteredImagePath());
 }
@@ -103,12 +130,12 @@ TEST_F(DriverServiceTest, AStoppedLeftoverIsCreatedAnewARunningOneReused)
     CloseServiceHandle(scm);
 
     DriverService first(error_, prompt_);
-    ASSERT_EQ(INSTALL_OK, first.InstallDriver(TRUE))
+    ASSERT_EQ(INSTALL_OK, first.InstallDriver(SessionIsWow64()))
         << (prompt_.Shown().empty() ? "" : prompt_.Texts()[0]);
     EXPECT_EQ(first.DriverPath(), RegisteredImagePath()) << "the stopped leftover was replaced";
 
     DriverService second(error_, prompt_);
-    EXPECT_EQ(INSTALL_OK, second.InstallDriver(TRUE)) << "a running service is reused";
+    EXPECT_EQ(INSTALL_OK, second.InstallDriver(SessionIsWow64())) << "a running service is reused";
     EXPECT_TRUE(prompt_.Shown().empty());
     EXPECT_EQ(REMOVE_OK, second.RemoveDriver());
 }
@@ -118,7 +145,7 @@ TEST_F(DriverServiceTest, AUserWhoMayNotCreateServices)
     testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
                                    "may-create-services = no\n");
     DriverService service(error_, prompt_);
-    EXPECT_EQ(INSTALL_NO_SERVICE_MANAGER, service.InstallDriver(TRUE));
+    EXPECT_EQ(INSTALL_NO_SERVICE_MANAGER, service.InstallDriver(SessionIsWow64()));
     ASSERT_EQ(1u, prompt_.Shown().size());
     EXPECT_EQ(
         "Failed to connect to service control manager.\n\nAccess is denied. (error: 0x00000005)",
@@ -135,7 +162,8 @@ TEST_F(DriverServiceTest, AUserWhoMayNotCreateServices)
 TEST_F(DriverServiceTest, InstallFailsAtEachServiceCall)
 {
     using platform::faults::Fault;
-    std::string driver = ProgramFolder() + "\\qtd-x64.sys";
+    BOOL wow64 = SessionIsWow64();
+    std::string driver = ProgramFolder() + "\\" + DriverFileFor(wow64);
     struct Case {
         const char* name;
         std::vector<std::pair<Fault, unsigned>> faults;
@@ -182,7 +210,7 @@ TEST_F(DriverServiceTest, InstallFailsAtEachServiceCall)
         DriverService service(error_, prompt_);
         for (const auto& [fault, skip] : c.faults)
             platform::faults::InjectFault(fault, skip);
-        EXPECT_EQ(c.result, service.InstallDriver(TRUE));
+        EXPECT_EQ(c.result, service.InstallDriver(wow64));
         platform::faults::ClearFaults();
         ASSERT_EQ(1u, prompt_.Texts().size()) << prompt_.All();
         EXPECT_EQ(c.message, prompt_.Texts()[0]);
@@ -219,7 +247,7 @@ TEST_F(DriverServiceTest, RemoveFailsAtEachServiceCall)
         SCOPED_TRACE(c.name);
         prompt_.Clear();
         DriverService service(error_, prompt_);
-        ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt_.All();
+        ASSERT_EQ(INSTALL_OK, service.InstallDriver(SessionIsWow64())) << prompt_.All();
         platform::faults::InjectFault(c.fault);
         EXPECT_EQ(c.result, service.RemoveDriver());
         platform::faults::ClearFaults();
@@ -238,7 +266,7 @@ TEST_F(DriverServiceTest, SystemFactsComeFromThePlatform)
     DWORD major = 0, minor = 0;
     DetectSystem(&isNT, &isWow64, &major, &minor);
     EXPECT_TRUE(isNT);
-    EXPECT_TRUE(isWow64) << "a 64-bit host runs the program as on 64-bit Windows";
+    EXPECT_EQ(sizeof(void*) == 8, isWow64 == TRUE) << "the host beside the program has its width";
     EXPECT_GE(major, 5u);
     testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
                                    "wow64 = absent\nwindows-version = 5.1.2600\n");

@@ -23,6 +23,16 @@
 
 namespace {
 
+// What the program passes to InstallDriver in this session: whether it runs as under
+// WOW64, which the host's width decides, so the driver registered is the one it loads.
+BOOL SessionIsWow64()
+{
+    BOOL isNT = FALSE, isWow64 = FALSE;
+    DWORD major = 0, minor = 0;
+    DetectSystem(&isNT, &isWow64, &major, &minor);
+    return isWow64;
+}
+
 // A sector-aligned buffer for the unbuffered drive handles.
 struct SectorBuffer {
     explicit SectorBuffer(size_t size) : size(size)
@@ -47,7 +57,10 @@ HANDLE OpenDrive(const char* drive)
 
 class MountEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(INSTALL_OK, service_.InstallDriver(TRUE)) << Shown(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(INSTALL_OK, service_.InstallDriver(SessionIsWow64())) << Shown();
+    }
     void TearDown() override { EXPECT_EQ(REMOVE_OK, service_.RemoveDriver()) << Shown(); }
     std::string Shown() const { return prompt_.All(); }
     // A 2 MiB image with a pattern: byte i holds (i / 512) % 251.
@@ -366,7 +379,7 @@ TEST(HostLoss, ADriveHandleFailsPromptlyWhenTheHostDies)
     testing_support::RecordingPrompt prompt;
     testing_support::RecordingChooser chooser;
     DriverService service(error, prompt);
-    ASSERT_EQ(INSTALL_OK, service.InstallDriver(TRUE)) << prompt.All();
+    ASSERT_EQ(INSTALL_OK, service.InstallDriver(SessionIsWow64())) << prompt.All();
     std::string image = temp.File("lost.img");
     testing_support::MakeZeroFile(image, 1 << 20);
     MountManager manager(error, prompt, chooser);

@@ -15,6 +15,16 @@
 
 namespace {
 
+// What the program passes to InstallDriver in this session: whether it runs as under
+// WOW64, which the host's width decides, so the driver registered is the one it loads.
+BOOL SessionIsWow64()
+{
+    BOOL isNT = FALSE, isWow64 = FALSE;
+    DWORD major = 0, minor = 0;
+    DetectSystem(&isNT, &isWow64, &major, &minor);
+    return isWow64;
+}
+
 using platform::faults::Fault;
 
 std::string Target(const char* drive)
@@ -53,7 +63,10 @@ public:
 
 class MountFailureTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(INSTALL_OK, service_.InstallDriver(TRUE)) << prompt_.All(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(INSTALL_OK, service_.InstallDriver(SessionIsWow64())) << prompt_.All();
+    }
     void TearDown() override
     {
         platform::faults::ClearFaults();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using host::PayloadReader;
@@ -95,6 +97,35 @@ TEST(Protocol, HeadersAreChecked)
     EXPECT_FALSE(host::ValidHeader(badMagic));
     EXPECT_FALSE(host::ValidHeader(badVersion));
     EXPECT_FALSE(host::ValidHeader(oversized));
+}
+
+// 32-bit and 64-bit programs talk to one host: a header and every kind of field have the
+// same bytes in both widths (this test runs in both configurations).
+TEST(Protocol, TheWireBytesAreTheSameInBothWidths)
+{
+    host::MessageHeader header{host::kMagic, host::kProtocolVersion,
+                               static_cast<uint16_t>(host::MessageType::DeviceControl), 7, 0x1234};
+    const uint8_t expectedHeader[] = {
+        0x51, 0x4C, 0x4E, 0x48,  // magic
+        1,    0,    9,    0,     // version, type
+        7,    0,    0,    0,     // request
+        0x34, 0x12, 0,    0,     // payload length
+    };
+    ASSERT_EQ(sizeof(expectedHeader), sizeof(header));
+    EXPECT_EQ(0, memcmp(expectedHeader, &header, sizeof(header)));
+
+    PayloadWriter writer;
+    writer.U8(0xAB).U32(0x8000E000).U64(0x0000000100000004ULL).I32(-2);
+    writer.String("E:").Bytes("\x01", 1);
+    const std::vector<uint8_t> expected = {
+        0xAB,                                            // U8
+        0x00, 0xE0, 0x00, 0x80,                          // U32
+        0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // U64, a handle beyond 32 bits
+        0xFE, 0xFF, 0xFF, 0xFF,                          // I32
+        0x02, 0x00, 0x00, 0x00, 'E',  ':',               // String: a 32-bit length, the bytes
+        0x01, 0x00, 0x00, 0x00, 0x01,                    // Bytes
+    };
+    EXPECT_EQ(expected, std::vector<uint8_t>(writer.Data().begin(), writer.Data().end()));
 }
 
 TEST(Protocol, RepliesStartWithTheHeaderTheClientReads)

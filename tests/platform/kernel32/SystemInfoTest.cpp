@@ -1,5 +1,6 @@
-// The system facts the program asks at start: the Windows version, WOW64, and the
-// run-time lookups of optional exports, each as the prefix's platform settings set them.
+// The system facts the program asks at start: the Windows version (as the prefix's
+// platform settings set it), WOW64 (as the width of the session's host decides it), and
+// the run-time lookups of optional exports.
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -42,24 +44,50 @@ TEST_F(SystemInfo, VersionIsAnNtVersionAndCanBeSet)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
 }
 
-TEST_F(SystemInfo, Wow64AnswersPerSetting)
+using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+
+IsWow64ProcessFunction LookUpIsWow64Process()
 {
-    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel32 = GetModuleHandleA("KERNEL32.DLL");
+    if (!kernel32)
+        return nullptr;
+    return reinterpret_cast<IsWow64ProcessFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process")));
+}
+
+// The answer for this process, as the session host of a new runtime folder started from
+// hostProgram (empty: the host beside this program) gives it.
+BOOL Wow64Under(const std::string& hostProgram)
+{
+    testing_support::PrivateRuntime runtime;
+    if (!hostProgram.empty())
+        setenv("QUILLON_HOST_PROGRAM", hostProgram.c_str(), 1);
+    BOOL wow64 = 2;
+    BOOL answered = IsWow64Process(GetCurrentProcess(), &wow64);
+    unsetenv("QUILLON_HOST_PROGRAM");
+    EXPECT_TRUE(answered) << GetLastError();
+    return wow64;
+}
+
+constexpr BOOL kThisBuildIs64Bit = sizeof(void*) == 8;
+
+// The session plays 64-bit Windows when its host is 64-bit: a 32-bit program there runs
+// under WOW64, and a 64-bit build stands for the 32-bit program on that Windows. The
+// platform settings do not change the answer; "absent" takes the function away.
+TEST_F(SystemInfo, Wow64IsTheWidthOfTheHost)
+{
+    EXPECT_EQ(kThisBuildIs64Bit, Wow64Under("")) << "the host beside the program has its width";
     struct Case {
         const char* settings;
         bool exported;
-        BOOL wow64;
     } cases[] = {
-        {"", true, TRUE},  // a 64-bit host runs the program as under WOW64
-        {"wow64 = no\n", true, FALSE},
-        {"wow64 = absent\n", false, FALSE},
+        {"", true},
+        {"wow64 = no\n", true},
+        {"wow64 = absent\n", false},
     };
     for (const Case& c : cases) {
         WritePlatformSettings(c.settings);
-        HMODULE kernel32 = GetModuleHandleA("KERNEL32.DLL");
-        ASSERT_NE(nullptr, kernel32);
-        auto function = reinterpret_cast<IsWow64ProcessFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process")));
+        IsWow64ProcessFunction function = LookUpIsWow64Process();
         EXPECT_EQ(c.exported, function != nullptr) << c.settings;
         if (!function) {
             EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
@@ -67,8 +95,23 @@ TEST_F(SystemInfo, Wow64AnswersPerSetting)
         }
         BOOL wow64 = 2;
         ASSERT_TRUE(function(GetCurrentProcess(), &wow64));
-        EXPECT_EQ(c.wow64, wow64) << c.settings;
+        EXPECT_EQ(kThisBuildIs64Bit, wow64) << c.settings;
     }
+    BOOL wow64 = 2;
+    EXPECT_FALSE(IsWow64Process(reinterpret_cast<HANDLE>(0x1234), &wow64));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_FALSE(IsWow64Process(GetCurrentProcess(), nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOACCESS), GetLastError());
+}
+
+// The two widths together: this process under the other width's host. A 32-bit process
+// on the 64-bit host runs under WOW64; on the 32-bit host a 64-bit build is told no.
+TEST_F(SystemInfo, Wow64UnderTheOtherWidthsHost)
+{
+    std::string otherHost = std::string(QUILLON_OTHER_WIDTH_BIN) + "/quillon-host";
+    if (access(otherHost.c_str(), X_OK) != 0)
+        GTEST_SKIP() << otherHost << " is not built";
+    EXPECT_EQ(!kThisBuildIs64Bit, Wow64Under(otherHost));
 }
 
 TEST_F(SystemInfo, ModulesAndExportsThatAreMissing)
