@@ -21,11 +21,10 @@ void RegisterSystemService(HostServer& server)
 {
     server.Register(MessageType::SystemInformation,
                     [](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {
-                        if (!request.Ok()) {
-                            reply.I32(STATUS_INVALID_PARAMETER);
-                            return;
-                        }
-                        reply.I32(STATUS_SUCCESS).U32(HostMachine());
+                        if (!request.Ok())
+                            return ReplyHeader{STATUS_INVALID_PARAMETER};
+                        reply.U32(HostMachine());
+                        return ReplyHeader{STATUS_SUCCESS};
                     });
 }
 

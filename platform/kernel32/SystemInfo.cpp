@@ -73,11 +73,11 @@ BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process)
         return FALSE;
     }
     host::PayloadWriter request;
-    host::Buffer reply;
+    host::Reply reply;
     NTSTATUS status = host::Transact(host::MessageType::SystemInformation, request, &reply);
-    host::PayloadReader reader(reply);
+    host::PayloadReader reader = reply.Body();
     if (NT_SUCCESS(status))
-        status = reader.I32();
+        status = reply.status;
     uint32_t machine = NT_SUCCESS(status) ? reader.U32() : 0;
     if (NT_SUCCESS(status) && !reader.Ok())
         status = STATUS_INVALID_PARAMETER;

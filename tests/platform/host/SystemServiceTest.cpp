@@ -25,6 +25,7 @@ TEST(SystemService, AnswersTheHostsMachine)
     server.Handle(peer, request, reply);
     PayloadReader reader(reply.Data());
     EXPECT_EQ(STATUS_SUCCESS, reader.I32());
+    reader.U64();  // the reply header's information
     EXPECT_EQ(sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386,
               reader.U32());
     EXPECT_TRUE(reader.Ok());
