@@ -29,6 +29,9 @@ constexpr int kBelowPointer = 20;   // the tip's top below the pointer: under th
 constexpr int kPaddingX = 4;        // between the border and the text
 constexpr int kPaddingY = 2;
 constexpr size_t kTextBuffer = 80;  // what callers' text buffers hold at least
+// A tool entered this soon after a tip went because the pointer left its tool shows its
+// tip after the reshow delay, as if the pointer had come straight from that tip.
+constexpr ULONGLONG kReshowGraceMs = 500;
 
 struct ToolKey {
     HWND hwnd;
@@ -66,6 +69,7 @@ struct TooltipState : ControlState {
     bool showing = false;
     bool suppressed = false;  // popped by a click or by time: quiet until the pointer leaves
     int waitDelay = 0;        // the delay the show timer was started with
+    ULONGLONG tipLeftAt = 0;  // when a shown tip last went because the pointer left its tool
     POINT lastPoint{};        // screen position of the last relayed move
     std::string shown;        // the text on the tip
 };
@@ -263,6 +267,8 @@ void Pop(HWND tip, TooltipState* s)
 // The pointer is on no tool any more.
 void LeaveTool(HWND tip, TooltipState* s)
 {
+    if (s->showing)
+        s->tipLeftAt = GetTickCount64();
     Pop(tip, s);
     s->current.reset();
     s->suppressed = false;
@@ -281,6 +287,8 @@ void StartWaiting(HWND tip, TooltipState* s, int delay)
 void Show(HWND tip, TooltipState* s)
 {
     Tool* tool = CurrentTool(s);
+    KillTimer(tip, kShowTimer);
+    s->waiting = false;
     if (tool == nullptr || !s->active || s->suppressed || !MayShow(tip, *tool))
         return;
     std::string text =
@@ -338,12 +346,16 @@ void MouseMoved(HWND tip, TooltipState* s, const MSG& msg)
     bool moved = screen.x != s->lastPoint.x || screen.y != s->lastPoint.y;
     s->lastPoint = screen;
     if (s->current && *s->current == tool->Key()) {
-        // The pointer has to rest on the tool: a tip still due waits again from here.
+        // The pointer has to rest on the tool: a tip still due waits again from here; one
+        // not yet asked for (the tooltip was inactive) is asked for now.
         if (s->waiting && moved)
             StartWaiting(tip, s, s->waitDelay);
+        else if (!s->waiting && !s->showing && !s->suppressed && s->active)
+            StartWaiting(tip, s, s->initial);
         return;
     }
-    bool fromAnotherTip = s->showing;
+    bool fromAnotherTip =
+        s->showing || (s->tipLeftAt != 0 && GetTickCount64() - s->tipLeftAt < kReshowGraceMs);
     Pop(tip, s);
     s->current = tool->Key();
     s->suppressed = false;

@@ -123,10 +123,9 @@ struct X11Display::Impl {
         // Pop-up tool windows without a caption (tooltips, menus, drop-down lists) are
         // placed by us alone: no window manager moves, frames or focuses them.
         attributes.override_redirect = IsTransientPopup(w) ? True : False;
-        m.xwin = XCreateWindow(display, root, w->rect.left, w->rect.top, width, height, 0, depth,
-                               InputOutput, visual,
-                               CWBackPixel | CWEventMask | CWBitGravity | CWOverrideRedirect,
-                               &attributes);
+        m.xwin = XCreateWindow(
+            display, root, w->rect.left, w->rect.top, width, height, 0, depth, InputOutput, visual,
+            CWBackPixel | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
         m.placed = w->rect;
         // No decorations: we draw the caption and the frame ourselves.
         long hints[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
