@@ -4,6 +4,7 @@
 //   wow64 = yes | no | absent    how IsWow64Process answers, or whether kernel32 has it
 //   may-create-services = yes | no   whether this user may create kernel services
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
+//   theme = on | off             whether the controls draw the themed look at start
 #pragma once
 
 #include <string>
