@@ -1,6 +1,7 @@
 // The tooltips_class32 class: tools (whole windows with TTF_IDISHWND, or rectangles of a
 // window), the mouse messages relayed to the tooltip (TTM_RELAYEVENT, or taken from the
-// tool's window itself with TTF_SUBCLASS), and the tip: a top-level pop-up in the info
+// tool's window itself with TTF_SUBCLASS; a disabled control's moves reach its parent and
+// still find its tool), and the tip: a top-level pop-up in the info
 // colours that appears at the pointer once it has rested on a tool for the initial delay
 // (the reshow delay when it comes from another tool's tip), and goes after the auto-pop
 // delay, on a click, or when the pointer leaves the tool (a timer watches for the pointer
@@ -318,7 +319,8 @@ void Show(HWND tip, TooltipState* s)
 // ---- Relayed mouse messages ----
 
 // The tool under a point of a window's client area: a window tool of that window, or a
-// rectangle tool of it that holds the point.
+// rectangle tool of it that holds the point; else the window tool of its visible child
+// there, since a disabled control (or a label) passes the mouse on to its parent.
 Tool* ToolAt(TooltipState* s, HWND hwnd, POINT client)
 {
     for (Tool& tool : s->tools) {
@@ -329,6 +331,12 @@ Tool* ToolAt(TooltipState* s, HWND hwnd, POINT client)
             return &tool;
         }
     }
+    HWND child = ChildWindowFromPoint(hwnd, client);
+    if (child == nullptr || child == hwnd || !IsWindowVisible(child))
+        return nullptr;
+    for (Tool& tool : s->tools)
+        if ((tool.flags & TTF_IDISHWND) && reinterpret_cast<HWND>(tool.id) == child)
+            return &tool;
     return nullptr;
 }
 

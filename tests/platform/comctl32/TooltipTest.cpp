@@ -4,7 +4,8 @@
 // another tool takes the reshow delay; delays are 16-bit quantities; with a maximum width
 // the text wraps (Chinese between characters) and without one it is a single line;
 // TTS_NOPREFIX keeps ampersands and tabs; texts can come from the owner; TTF_SUBCLASS
-// needs no relaying; and the tip is a top-level pop-up in the info colours.
+// needs no relaying; a disabled control keeps its tip; and the tip is a top-level pop-up
+// in the info colours.
 #include "CommonControlsFixture.h"
 
 #include <windows.h>
@@ -253,6 +254,20 @@ TEST_F(Tooltips, AnInactiveToolTipShowsNothingUntilActivated)
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }));
     // Deactivating takes a shown tip away.
     SendMessageA(tip, TTM_ACTIVATE, FALSE, 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST_F(Tooltips, ADisabledControlsMovesReachItsParentAndStillFindItsTool)
+{
+    HWND disabled = Child("Button", "Unmount", BS_PUSHBUTTON | WS_DISABLED, 200, 20, 100, 30, 1002);
+    ASSERT_TRUE(AddWindowTool(tip, disabled, "Unmount the drive"));
+    // The move goes to the parent, at the button's place in the parent.
+    HoverOver(tip, parent, POINT{220, 30});
+    SendMessageA(tip, TTM_POPUP, 0, 0);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(CurrentText(tip), "Unmount the drive");
+    // Beside it, on the bare parent, no tool.
+    HoverOver(tip, parent, POINT{320, 30});
     EXPECT_FALSE(IsWindowVisible(tip));
 }
 
