@@ -220,13 +220,11 @@ int ImageIndex(int count, PartState state, bool themed)
 RECT DrawImageList(const ButtonState* s, HDC hdc, const RECT& content, PartState state, bool themed)
 {
     const ImageListCalls* calls = g_imageListCalls.load();
-    SIZE size{};
     int cx = 0, cy = 0;
     if (s->imageList.himl == nullptr || calls == nullptr ||
         !calls->getIconSize(s->imageList.himl, &cx, &cy))
         return content;
-    size = SIZE{cx, cy};
-    ImageLayout layout = LayOutImage(content, size, s->imageList);
+    ImageLayout layout = LayOutImage(content, SIZE{cx, cy}, s->imageList);
     int index = ImageIndex(calls->getImageCount(s->imageList.himl), state, themed);
     if (index >= 0)
         calls->draw(s->imageList.himl, index, hdc, layout.image.x, layout.image.y, ILD_NORMAL);

@@ -1,6 +1,7 @@
-// The X11 display: mirrors of the top-level windows, presentation of their surfaces
-// through Cairo's Xlib surfaces, and the reader thread that turns X events into raw
-// input, activation, window commands and file drops.
+// The X11 display: mirrors of the top-level windows (captionless pop-up tool windows as
+// override-redirect ones), presentation of their surfaces through Cairo's Xlib surfaces,
+// and the reader thread that turns X events into raw input, activation, window commands
+// and file drops.
 #include "platform/user32/X11Display.h"
 
 #include "platform/user32/HeadlessDisplay.h"
