@@ -397,11 +397,7 @@ LRESULT Relay(HWND tip, TooltipState* s, const MSG* msg)
 void Timer(HWND tip, TooltipState* s, UINT_PTR id)
 {
     switch (id) {
-    case kShowTimer:
-        KillTimer(tip, kShowTimer);
-        s->waiting = false;
-        Show(tip, s);
-        break;
+    case kShowTimer: Show(tip, s); break;
     case kPopTimer:
         Pop(tip, s);
         s->suppressed = true;
