@@ -237,7 +237,7 @@ typedef struct {
     UINT uAlign;
 } BUTTON_IMAGELIST, *PBUTTON_IMAGELIST;
 
-#define Button_SetImageList(hwnd, pbuttonImagelist)                                                \
+#define Button_SetImageList(hwnd, pbuttonImagelist) \
     (BOOL) SendMessageA((hwnd), BCM_SETIMAGELIST, 0, (LPARAM)(pbuttonImagelist))
-#define Button_GetImageList(hwnd, pbuttonImagelist)                                                \
+#define Button_GetImageList(hwnd, pbuttonImagelist) \
     (BOOL) SendMessageA((hwnd), BCM_GETIMAGELIST, 0, (LPARAM)(pbuttonImagelist))

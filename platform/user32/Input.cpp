@@ -20,12 +20,12 @@ namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
 POINT g_cursor{512, 384};
-BYTE g_keys[256];      // synchronous key state: bit 0x80 down, as of the message last retrieved
-BYTE g_asyncKeys[256]; // physical state: as of the last injected event
+BYTE g_keys[256];       // synchronous key state: bit 0x80 down, as of the message last retrieved
+BYTE g_asyncKeys[256];  // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
-HWND g_leaveTracked = nullptr; // the window TrackMouseEvent watches for WM_MOUSELEAVE
+HWND g_leaveTracked = nullptr;  // the window TrackMouseEvent watches for WM_MOUSELEAVE
 
 WPARAM MouseKeyState()
 {
@@ -126,7 +126,7 @@ bool PointerLeft(DWORD time, MessageQueue** queue, MSG* leave)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -258,7 +258,7 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         g_lastClickTime = input.time;
     }
     if (doubleClick)
-        message += 2; // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
+        message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
     if (hit == HTCLIENT) {
         POINT client = input.point;
         ScreenToClient(target, &client);
@@ -282,7 +282,7 @@ void ForgetLastClick(HWND hwnd)
         g_lastClickWindow = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {

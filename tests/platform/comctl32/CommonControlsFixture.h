@@ -10,7 +10,7 @@
 
 #include "platform/comctl32/TooltipAndProgress.h"
 #include "platform/user32/Theme.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // timing, which reads what GetTickCount reads.
 #include "tests/platform/user32/MessageLog.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -40,7 +40,7 @@ struct ClickCase {
     const char* name;
     UINT classStyle;
     std::vector<Press> presses;
-    std::vector<std::string> expected; // "left L down": the window and the message
+    std::vector<std::string> expected;  // "left L down": the window and the message
 };
 
 TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
@@ -231,4 +231,4 @@ TEST(Input, TrackedWindowsHearOnceWhenThePointerLeavesTheirClientArea)
     DestroyWindow(frame);
 }
 
-} // namespace
+}  // namespace
