@@ -5,6 +5,7 @@
 //                                has it, the host's width gives its answer
 //   may-create-services = yes | no   whether this user may create kernel services
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
+//   theme = on | off             whether the controls draw the themed look at start
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // states (physical, and as of the message last retrieved), delivering device events to
 // the thread that will take them, and turning them into window messages when that thread
 // retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
-// double clicks, and TranslateMessage's characters.
+// double clicks, TranslateMessage's characters, and TrackMouseEvent's WM_MOUSELEAVE.
 #include "platform/user32/Input.h"
 
 #include "platform/user32/Clock.h"
@@ -25,6 +25,7 @@ BYTE g_asyncKeys[256];  // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
+HWND g_leaveTracked = nullptr;  // the window TrackMouseEvent watches for WM_MOUSELEAVE
 
 WPARAM MouseKeyState()
 {
@@ -98,6 +99,33 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
+// Whether the pointer is over the window's client area and no other window covers it
+// there (caller holds the user lock).
+bool PointerOverClient(Window* w)
+{
+    RECT client = ClientRectOnScreen(w);
+    return PtInRect(&client, g_cursor) && WindowFromPoint(g_cursor) == w->handle;
+}
+
+// Ends the leave tracking when the pointer is no longer over the tracked window; the
+// WM_MOUSELEAVE it owes goes into *leave for the caller to post once the user lock is
+// released (caller holds the user lock). False when nothing is owed.
+bool PointerLeft(DWORD time, MessageQueue** queue, MSG* leave)
+{
+    if (g_leaveTracked == nullptr)
+        return false;
+    Window* w = LookupWindow(g_leaveTracked);
+    if (w != nullptr && PointerOverClient(w))
+        return false;
+    HWND left = g_leaveTracked;
+    g_leaveTracked = nullptr;
+    if (w == nullptr)
+        return false;
+    *queue = w->queue;
+    *leave = MSG{left, WM_MOUSELEAVE, 0, 0, time, g_cursor};
+    return true;
+}
+
 }  // namespace
 
 namespace platform {
@@ -106,6 +134,9 @@ void DeliverInput(UINT kind, WPARAM vk)
 {
     MessageQueue* queue = nullptr;
     RawInput input{kind, {}, vk, MessageTime()};
+    MessageQueue* leaveQueue = nullptr;
+    MSG leave{};
+    bool left = false;
     {
         std::lock_guard lock(UserLock());
         input.point = g_cursor;
@@ -121,8 +152,11 @@ void DeliverInput(UINT kind, WPARAM vk)
             if (target == nullptr)
                 target = GetActiveWindow();
             queue = QueueOfWindow(target);
+            left = PointerLeft(input.time, &leaveQueue, &leave);
         }
     }
+    if (left)
+        leaveQueue->Post(leave);
     if (queue == nullptr)
         queue = MessageQueue::Current();
     if (queue != nullptr)
@@ -281,6 +315,50 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
 BOOL WINAPI SetCursorPos(int X, int Y)
 {
     headless::MoveMouse(X, Y);
+    return TRUE;
+}
+
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
+{
+    if (lpEventTrack == nullptr || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MessageQueue* queue = nullptr;
+    MSG leave{};
+    {
+        std::lock_guard lock(UserLock());
+        DWORD flags = lpEventTrack->dwFlags;
+        if (flags & TME_QUERY) {
+            lpEventTrack->dwFlags = g_leaveTracked != nullptr ? TME_LEAVE : 0;
+            lpEventTrack->hwndTrack = g_leaveTracked;
+            lpEventTrack->dwHoverTime = 0;
+            return TRUE;
+        }
+        if (flags & (TME_HOVER | TME_NONCLIENT)) {
+            // Only the client-area leave is watched for.
+            SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+            return FALSE;
+        }
+        Window* w = CheckWindow(lpEventTrack->hwndTrack);
+        if (w == nullptr)
+            return FALSE;
+        if (!(flags & TME_LEAVE))
+            return TRUE;
+        if (flags & TME_CANCEL) {
+            if (g_leaveTracked == w->handle)
+                g_leaveTracked = nullptr;
+            return TRUE;
+        }
+        if (PointerOverClient(w)) {
+            g_leaveTracked = w->handle;
+            return TRUE;
+        }
+        // The pointer is elsewhere already: the leave comes at once.
+        queue = w->queue;
+        leave = MSG{w->handle, WM_MOUSELEAVE, 0, 0, MessageTime(), g_cursor};
+    }
+    queue->Post(leave);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
-// The X11 display: mirrors of the top-level windows, presentation of their surfaces
-// through Cairo's Xlib surfaces, and the reader thread that turns X events into raw
-// input, activation, window commands and file drops.
+// The X11 display: mirrors of the top-level windows (captionless pop-up tool windows as
+// override-redirect ones), presentation of their surfaces through Cairo's Xlib surfaces,
+// and the reader thread that turns X events into raw input, activation, window commands
+// and file drops.
 #include "platform/user32/X11Display.h"
 
 #include "platform/user32/HeadlessDisplay.h"
@@ -68,6 +69,13 @@ unsigned FontCursorFor(int id)
     }
 }
 
+// A pop-up tool window without a caption, shown over the others for a moment.
+bool IsTransientPopup(const ::Window* w)
+{
+    return (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOOLWINDOW) &&
+           (w->style & WS_CAPTION) != WS_CAPTION;
+}
+
 // The resource numbers of the standard cursors (IDC_ARROW...).
 constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                     32644, 32645, 32646, 32648, 32649, 32650, 32651};
@@ -113,9 +121,12 @@ struct X11Display::Impl {
                                 PointerMotionMask | KeyPressMask | KeyReleaseMask |
                                 FocusChangeMask | StructureNotifyMask;
         attributes.bit_gravity = NorthWestGravity;
-        m.xwin = XCreateWindow(display, root, w->rect.left, w->rect.top, width, height, 0, depth,
-                               InputOutput, visual, CWBackPixel | CWEventMask | CWBitGravity,
-                               &attributes);
+        // Pop-up tool windows without a caption (tooltips, menus, drop-down lists) are
+        // placed by us alone: no window manager moves, frames or focuses them.
+        attributes.override_redirect = IsTransientPopup(w) ? True : False;
+        m.xwin = XCreateWindow(
+            display, root, w->rect.left, w->rect.top, width, height, 0, depth, InputOutput, visual,
+            CWBackPixel | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
         m.placed = w->rect;
         // No decorations: we draw the caption and the frame ourselves.
         long hints[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};

@@ -1,6 +1,7 @@
 // Mouse input on the headless display turned into window messages: double clicks for
-// classes that ask for them, and the one clock behind message times, timer procedures
-// and double-click timing, which reads what GetTickCount reads.
+// classes that ask for them, TrackMouseEvent's WM_MOUSELEAVE when the pointer leaves a
+// window, and the one clock behind message times, timer procedures and double-click
+// timing, which reads what GetTickCount reads.
 #include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "tests/support/LoggingWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -169,6 +171,75 @@ TEST(Input, TimerProceduresGetTheTickCount)
     DWORD after = GetTickCount();
     KillTimer(nullptr, id);
     ExpectBetween(g_timerTime, before + 10, after);
+}
+
+// The windows that got WM_MOUSELEAVE, by the names the log gave them.
+std::vector<std::string> Leaves(const MessageLog& log)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : log.Only({WM_MOUSELEAVE}))
+        left.push_back(entry.window);
+    return left;
+}
+
+BOOL Track(HWND hwnd, DWORD flags = TME_LEAVE)
+{
+    TRACKMOUSEEVENT track{sizeof track, flags, hwnd, 0};
+    return TrackMouseEvent(&track);
+}
+
+TEST(Input, TrackedWindowsHearOnceWhenThePointerLeavesTheirClientArea)
+{
+    HWND frame = CreateWindowExA(0, LoggingClass(), "frame", WS_POPUP | WS_VISIBLE, 100, 100, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
+    HWND left = CreateWindowExA(0, LoggingClass(), "left", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
+                                frame, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND right = CreateWindowExA(0, LoggingClass(), "right", WS_CHILD | WS_VISIBLE, 150, 0, 100,
+                                 100, frame, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    MessageLog log;
+    ScopedRecording recording(log);
+    log.Name(left, "left");
+    log.Name(right, "right");
+    headless::MoveMouse(150, 150);
+    headless::PumpMessages();
+    ASSERT_TRUE(Track(left));
+    TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.hwndTrack, left);
+    EXPECT_EQ(query.dwFlags, (DWORD)TME_LEAVE);
+    // Moving inside the window is no leave; moving onto the parent is one, and only one.
+    headless::MoveMouse(160, 160);
+    headless::PumpMessages();
+    EXPECT_TRUE(Leaves(log).empty());
+    headless::MoveMouse(225, 150);
+    headless::MoveMouse(230, 150);
+    headless::PumpMessages();
+    EXPECT_EQ(Leaves(log), (std::vector<std::string>{"left"}));
+    query = TRACKMOUSEEVENT{sizeof query, TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.hwndTrack, nullptr);
+    // Asked while the pointer is elsewhere, the leave comes at once.
+    ASSERT_TRUE(Track(right));
+    headless::PumpMessages();
+    EXPECT_EQ(Leaves(log), (std::vector<std::string>{"left", "right"}));
+    // From one tracked window straight into another; then a cancelled tracking.
+    headless::MoveMouse(260, 150);
+    ASSERT_TRUE(Track(right));
+    headless::MoveMouse(150, 150);
+    headless::PumpMessages();
+    ASSERT_TRUE(Track(left));
+    EXPECT_EQ(Leaves(log), (std::vector<std::string>{"left", "right", "right"}));
+    ASSERT_TRUE(Track(left, TME_LEAVE | TME_CANCEL));
+    headless::MoveMouse(600, 600);
+    headless::PumpMessages();
+    EXPECT_EQ(Leaves(log), (std::vector<std::string>{"left", "right", "right"}));
+    // Wrong requests fail.
+    TRACKMOUSEEVENT wrong{sizeof wrong - 1, TME_LEAVE, left, 0};
+    SetLastError(0);
+    EXPECT_FALSE(TrackMouseEvent(&wrong));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(Track(reinterpret_cast<HWND>(0x1234)));
+    DestroyWindow(frame);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // a click, typing (UTF-8 included) and a caption drag; capture, cursors, activation
 // without a window manager, minimise and layered opacity reach the X side; a file list
 // dropped by an XDND source arrives as WM_DROPFILES. A path typed into an editable combo
-// box that comes first in its dialog lands in its edit part.
+// box that comes first in its dialog lands in its edit part. Tooltips and the other
+// captionless pop-up tool windows are override-redirect windows, which no window manager
+// places.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
 #include "platform/user32/Display.h"
@@ -13,7 +15,10 @@
 #include "platform/user32/X11DropTarget.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
+
+#include "platform/comctl32/TooltipAndProgress.h"
 
 #include "platform/ntdll/DosPath.h"
 #include "platform/ntdll/Prefix.h"
@@ -751,6 +756,61 @@ TEST_F(X11Displays, MinimiseAsksForTheIconicStateAndRestoreMapsTheWindowBack)
     XWindowAttributes attributes;
     XGetWindowAttributes(d, xwin, &attributes);
     EXPECT_EQ(attributes.map_state, IsViewable);
+}
+
+TEST_F(X11Displays, TooltipsAndOtherCaptionlessToolPopupsAreOverrideRedirect)
+{
+    // A real tooltip, shown at the pointer over a window of ours.
+    HWND owner = OpenWindow(IDC_ARROW, WS_POPUP, 0, RECT{100, 100, 400, 300});
+    platform::RegisterTooltipAndProgressClasses();
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    windows.push_back(tip);
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = owner;
+    ti.uId = 1;
+    ti.rect = RECT{0, 0, 300, 200};
+    ti.lpszText = const_cast<char*>("A tip on the X server");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    user.MoveTo(150, 150);
+    ASSERT_TRUE(WaitUntil([] {
+        POINT p;
+        GetCursorPos(&p);
+        return p.x == 150 && p.y == 150;
+    }));
+    MSG move{owner, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50), GetTickCount(), {150, 150}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+    SendMessageA(tip, TTM_POPUP, 0, 0);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    HWND palette =
+        OpenWindow(IDC_ARROW, WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, RECT{450, 100, 650, 200});
+    struct Case {
+        const char* name;
+        HWND hwnd;
+        Bool overrideRedirect;
+    };
+    const Case cases[] = {{"tooltip", tip, True},
+                          {"palette with a caption", palette, False},
+                          {"plain pop-up", owner, False}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XWindow xwin = Display11().XWindowOf(c.hwnd);
+        ASSERT_NE(xwin, 0u);
+        EXPECT_TRUE(WaitUntil([&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(user.Get(), xwin, &attributes) &&
+                   attributes.map_state == IsViewable;
+        }));
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(user.Get(), xwin, &attributes));
+        EXPECT_EQ(attributes.override_redirect, c.overrideRedirect);
+    }
+    // The tip lies below the pointer on the server too.
+    RECT placed = XRectOf(user.Get(), Display11().XWindowOf(tip));
+    EXPECT_EQ(placed.left, 150);
+    EXPECT_GT(placed.top, 150);
 }
 
 TEST_F(X11Displays, LayeredWindowOpacityBecomesTheWindowOpacityProperty)
