@@ -2,7 +2,8 @@
 // states (physical, and as of the message last retrieved), delivering device events to
 // the thread that will take them, and turning them into window messages when that thread
 // retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
-// double clicks, and TranslateMessage's characters.
+// double clicks (quick and within the double-click rectangle), and TranslateMessage's
+// characters.
 #include "platform/user32/Input.h"
 
 #include "platform/user32/Clock.h"
@@ -12,6 +13,7 @@
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
 
+#include <cstdlib>
 #include <vector>
 
 using namespace platform;
@@ -25,6 +27,7 @@ BYTE g_asyncKeys[256];  // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
+POINT g_lastClickPoint{0, 0};
 
 WPARAM MouseKeyState()
 {
@@ -38,6 +41,14 @@ WPARAM MouseKeyState()
     if (g_keys[VK_CONTROL] & 0x80)
         state |= MK_CONTROL;
     return state;
+}
+
+// A second press makes a double click only within the double-click rectangle centred
+// on the first.
+bool WithinDoubleClickRect(POINT first, POINT second)
+{
+    return abs(second.x - first.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           abs(second.y - first.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 MessageQueue* QueueOfWindow(HWND hwnd)
@@ -218,10 +229,12 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         Window* w = LookupWindow(target);
         doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
                       g_lastClickWindow == target && g_lastClickMessage == input.kind &&
-                      input.time - g_lastClickTime < GetDoubleClickTime();
+                      input.time - g_lastClickTime < GetDoubleClickTime() &&
+                      WithinDoubleClickRect(g_lastClickPoint, input.point);
         g_lastClickWindow = doubleClick ? nullptr : target;
         g_lastClickMessage = input.kind;
         g_lastClickTime = input.time;
+        g_lastClickPoint = input.point;
     }
     if (doubleClick)
         message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two

@@ -251,8 +251,9 @@ TEST_F(ListBoxes, ClicksSelectAndDoubleClicksNotifyOnlyWithLbsNotify)
     EXPECT_EQ(GetFocus(), list);
     EXPECT_EQ(Notifications(), (std::vector<int>{LBN_SETFOCUS, LBN_SELCHANGE}));
     commands.Clear();
-    // A second click at once on the same list is a double click.
+    // Two quick clicks on one item are a double click; on another item they would not be.
     POINT fourth = ItemPoint(list, 3);
+    headless::Click(fourth.x, fourth.y);
     headless::Click(fourth.x, fourth.y);
     Pump();
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
