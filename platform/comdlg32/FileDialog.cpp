@@ -112,8 +112,10 @@ private:
     void Command(int id, int code);
     void Ok();
     void Accept(const std::string& typed);
-    bool CheckExisting(const std::string& path, const std::string& shown);
-    bool CheckMissing(const std::string& path, const std::string& shown, DWORD error);
+    void UsePattern(const std::string& typed);
+    bool OpenIfFolder(const std::string& path);
+    bool CheckExisting(const std::string& shown, DWORD attributes);
+    bool CheckMissing(const std::string& shown, DWORD error);
     void Finish(const std::string& path);
     bool Navigate(const std::string& folder, bool tellFailure);
     void Refresh();
@@ -293,21 +295,8 @@ void FileDialog::OpenEntry(int index)
 
 void FileDialog::Accept(const std::string& typed)
 {
-    std::string name = LastName(typed);
-    if (HasWildcard(name)) {
-        // A pattern lists the matching files, in the folder it names if it names one.
-        std::string folderPart = typed.substr(0, typed.size() - name.size());
-        std::string folder;
-        if (!folderPart.empty()) {
-            if (!ResolveTypedPath(folder_, folderPart, &folder) || !IsFolder(folder)) {
-                Ask(kPathNotFound, folderPart, MB_OK | MB_ICONEXCLAMATION);
-                return;
-            }
-        }
-        typedPattern_ = name;
-        if (folder.empty() || !Navigate(folder, true))
-            Refresh();
-        SetWindowTextA(Item(edt1), name.c_str());
+    if (HasWildcard(LastName(typed))) {
+        UsePattern(typed);
         return;
     }
     std::string path;
@@ -315,42 +304,64 @@ void FileDialog::Accept(const std::string& typed)
         Ask(kInvalidName, typed, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (IsFolder(path)) {
-        if (Navigate(path, true))
-            SetWindowTextA(Item(edt1), "");
+    if (OpenIfFolder(path))
         return;
-    }
     std::string shown = typed;
     if (!request_.defaultExtension.empty() && ExtensionStart(LastName(path)) == std::string::npos) {
         path += "." + request_.defaultExtension;
         shown += "." + request_.defaultExtension;
+        if (OpenIfFolder(path))
+            return;
     }
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!CheckMissing(path, shown, GetLastError()))
-            return;
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (Navigate(path, true))
-            SetWindowTextA(Item(edt1), "");
-        return;
-    } else if (!CheckExisting(path, shown) ||
-               ((request_.flags & OFN_NOREADONLYRETURN) && (attributes & FILE_ATTRIBUTE_READONLY) &&
-                Ask(kReadOnlyFile, shown, MB_OK | MB_ICONEXCLAMATION))) {
-        return;
-    }
-    Finish(path);
+    bool taken = attributes == INVALID_FILE_ATTRIBUTES ? CheckMissing(shown, GetLastError())
+                                                       : CheckExisting(shown, attributes);
+    if (taken)
+        Finish(path);
 }
 
-// A name that exists: only the save dialog may ask before it is replaced.
-bool FileDialog::CheckExisting(const std::string&, const std::string& shown)
+// A pattern lists the matching files, in the folder it names if it names one.
+void FileDialog::UsePattern(const std::string& typed)
 {
-    if (!request_.save || !(request_.flags & OFN_OVERWRITEPROMPT))
-        return true;
-    return Ask(kReplace, shown, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    std::string pattern = LastName(typed);
+    std::string folderPart = typed.substr(0, typed.size() - pattern.size());
+    std::string folder = folder_;
+    if (!folderPart.empty() &&
+        (!ResolveTypedPath(folder_, folderPart, &folder) || !IsFolder(folder))) {
+        Ask(kPathNotFound, folderPart, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    typedPattern_ = pattern;
+    if (!Navigate(folder, true))
+        Refresh();
+    SetWindowTextA(Item(edt1), pattern.c_str());
+}
+
+bool FileDialog::OpenIfFolder(const std::string& path)
+{
+    if (!IsFolder(path))
+        return false;
+    if (Navigate(path, true))
+        SetWindowTextA(Item(edt1), "");
+    return true;
+}
+
+// A name that exists: the save dialog may ask before it is replaced, and a read-only
+// file may be refused.
+bool FileDialog::CheckExisting(const std::string& shown, DWORD attributes)
+{
+    if (request_.save && (request_.flags & OFN_OVERWRITEPROMPT) &&
+        Ask(kReplace, shown, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return false;
+    if ((request_.flags & OFN_NOREADONLYRETURN) && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        Ask(kReadOnlyFile, shown, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 // A name that does not exist: refused as the flags ask, or offered for creation.
-bool FileDialog::CheckMissing(const std::string&, const std::string& shown, DWORD error)
+bool FileDialog::CheckMissing(const std::string& shown, DWORD error)
 {
     if (error == ERROR_INVALID_NAME) {
         Ask(kInvalidName, shown, MB_OK | MB_ICONEXCLAMATION);

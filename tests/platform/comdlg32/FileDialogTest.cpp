@@ -4,9 +4,9 @@
 // dialog (and the message boxes it shows) run: a timer message only comes when nothing
 // else is queued, so each step sees what the previous one caused. The cases cover typing
 // a name or a path, double clicks, folders and Backspace, drives, file types and typed
-// patterns, the default extension, the must-exist refusals, the overwrite question, the
-// read-only box, the buffer size, cancelling, the structure checks, the first folder, and
-// resizing with OFN_ENABLESIZING.
+// patterns, the default extension, the must-exist refusals, the create, read-only and
+// overwrite questions, the read-only box, the buffer size, cancelling, the structure checks, the
+// first folder, and resizing with OFN_ENABLESIZING.
 #include "user32/HeadlessDisplay.h"
 
 #include <windows.h>
@@ -501,30 +501,43 @@ TEST_F(FileDialogs, MustExistFlagsRefuseWithTheirMessagesAndKeepTheDialog)
         bool save;
         DWORD flags;
         std::string typed;
-        std::string message;  // empty: taken without a word
-        std::string expected;
+        std::string message;   // empty: taken without a word
+        int answer;            // the button pressed in the message box
+        std::string expected;  // empty: the dialog stays and is cancelled
     };
     const std::string fileNotFound = "\nFile not found.\nCheck the file name and try again.";
     const std::string pathNotFound = "\nPath does not exist.\nCheck the path and try again.";
+    const std::string create = "\nThis file does not exist.\nDo you want to create it?";
+    const std::string readOnly =
+        "\nThis file is set to read-only.\nTry again with a different file name.";
     const Case cases[] = {
-        {false, OFN_FILEMUSTEXIST, "missing.img", "missing.img" + fileNotFound, ""},
-        {false, OFN_FILEMUSTEXIST, "missing", "missing.img" + fileNotFound, ""},
-        {false, OFN_FILEMUSTEXIST, "nowhere\\x.img", "nowhere\\x.img" + pathNotFound, ""},
-        {false, OFN_PATHMUSTEXIST, "nowhere\\x.img", "nowhere\\x.img" + pathNotFound, ""},
-        {false, OFN_PATHMUSTEXIST, "missing.img", "", "D:\\missing.img"},
-        {false, 0, "nowhere\\x.img", "", "D:\\nowhere\\x.img"},
-        {true, OFN_PATHMUSTEXIST, "new", "", "D:\\new.img"},
-        {true, OFN_PATHMUSTEXIST, "nowhere\\new.img", "nowhere\\new.img" + pathNotFound, ""},
-        {true, OFN_PATHMUSTEXIST, "bad|name.img", "bad|name.img\nThe file name is not valid.", ""},
-        {false, OFN_FILEMUSTEXIST, "Q:\\x.img", "Q:\\x.img" + pathNotFound, ""},  // not mapped
+        {false, OFN_FILEMUSTEXIST, "missing.img", "missing.img" + fileNotFound, IDOK, ""},
+        {false, OFN_FILEMUSTEXIST, "missing", "missing.img" + fileNotFound, IDOK, ""},
+        {false, OFN_FILEMUSTEXIST, "nowhere\\x.img", "nowhere\\x.img" + pathNotFound, IDOK, ""},
+        {false, OFN_PATHMUSTEXIST, "nowhere\\x.img", "nowhere\\x.img" + pathNotFound, IDOK, ""},
+        {false, OFN_PATHMUSTEXIST, "missing.img", "", 0, "D:\\missing.img"},
+        {false, 0, "nowhere\\x.img", "", 0, "D:\\nowhere\\x.img"},
+        {true, OFN_PATHMUSTEXIST, "new", "", 0, "D:\\new.img"},
+        {true, OFN_PATHMUSTEXIST, "nowhere\\new.img", "nowhere\\new.img" + pathNotFound, IDOK, ""},
+        {true, OFN_PATHMUSTEXIST, "bad|name.img", "bad|name.img\nThe file name is not valid.", IDOK,
+         ""},
+        {false, OFN_FILEMUSTEXIST, "Q:\\x.img", "Q:\\x.img" + pathNotFound, IDOK, ""},  // unmapped
+        {true, OFN_CREATEPROMPT, "brand", "brand.img" + create, IDYES, "D:\\brand.img"},
+        {true, OFN_CREATEPROMPT, "brand", "brand.img" + create, IDNO, ""},
+        {true, OFN_CREATEPROMPT, "nowhere\\b.img", "nowhere\\b.img" + pathNotFound, IDOK, ""},
+        {false, OFN_NOREADONLYRETURN, "readonly", "readonly.img" + readOnly, IDOK, ""},
+        {false, OFN_NOREADONLYRETURN, "disk", "", 0, "D:\\disk.img"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + " " + std::to_string(c.flags));
         file[0] = '\0';
         ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | c.flags;
         Script script;
         script.Then([&] { TypeName(c.typed); }).Then([] { headless::PressKey(VK_RETURN); });
         if (!c.message.empty())
-            script.Then([&] { ExpectMessage(c.message); }).Then([] { Answer(IDOK); }).Then([&] {
+            script.Then([&] { ExpectMessage(c.message); }).Then([&] { Answer(c.answer); });
+        if (c.expected.empty())
+            script.Then([&] {
                 // Still open, with the name as it was typed.
                 EXPECT_NE(FileDialog(), nullptr);
                 EXPECT_EQ(TextOf(Control(edt1)), c.typed);
@@ -532,10 +545,10 @@ TEST_F(FileDialogs, MustExistFlagsRefuseWithTheirMessagesAndKeepTheDialog)
                 ClickWindow(Control(IDCANCEL));
             });
         BOOL chosen = Run(script, c.save);
-        EXPECT_EQ(chosen != FALSE, !c.expected.empty()) << c.typed;
-        EXPECT_EQ(error, 0u) << c.typed;
+        EXPECT_EQ(chosen != FALSE, !c.expected.empty());
+        EXPECT_EQ(error, 0u);
         if (chosen) {
-            EXPECT_EQ(Chosen(), c.expected) << c.typed;
+            EXPECT_EQ(Chosen(), c.expected);
         }
     }
 }

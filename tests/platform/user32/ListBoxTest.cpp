@@ -302,6 +302,14 @@ TEST_F(ListBoxes, ScrollBarShowsOnlyWhileTheItemsDoNotFit)
     SendMessageA(list, LB_ADDSTRING, 0, (LPARAM) "item 99");
     GetClientRect(list, &client);
     EXPECT_EQ(client.right, window.right - window.left - edges - GetSystemMetrics(SM_CXVSCROLL));
+    // Moving the list keeps the bar's column: the list's WM_NCCALCSIZE answer stands.
+    POINT at{window.left, window.top};
+    ScreenToClient(dialog, &at);
+    MoveWindow(list, at.x + 3, at.y + 2, window.right - window.left, window.bottom - window.top,
+               TRUE);
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, window.right - window.left - edges - GetSystemMetrics(SM_CXVSCROLL));
+    MoveWindow(list, at.x, at.y, window.right - window.left, window.bottom - window.top, TRUE);
     SendMessageA(list, LB_DELETESTRING, page, 0);
     GetClientRect(list, &client);
     EXPECT_EQ(client.right, window.right - window.left - edges);  // and it goes again
