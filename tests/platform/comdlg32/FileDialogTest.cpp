@@ -5,8 +5,8 @@
 // else is queued, so each step sees what the previous one caused. The cases cover typing
 // a name or a path, double clicks, folders and Backspace, drives, file types and typed
 // patterns, the default extension, the must-exist refusals, the create, read-only and
-// overwrite questions, the read-only box, the buffer size, cancelling, the structure checks, the
-// first folder, and resizing with OFN_ENABLESIZING.
+// overwrite questions, the read-only box, the buffer size, cancelling, the structure
+// checks, the first folder, and resizing with OFN_ENABLESIZING.
 #include "user32/HeadlessDisplay.h"
 
 #include <windows.h>
