@@ -1,8 +1,8 @@
 // Joining, splitting and resolving the Windows paths of the open and save dialogs; the
 // normalising of "." and ".." and of separators is GetFullPathName's (FullDosPathName).
-#include "comdlg32/DialogPath.h"
+#include "platform/comdlg32/DialogPath.h"
 
-#include "ntdll/DosPath.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <windows.h>
 

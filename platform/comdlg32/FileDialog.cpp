@@ -4,11 +4,11 @@
 // Up button go to the parent. The file name field takes a name, a relative or full path,
 // a folder to open or a wildcard pattern that replaces the type's patterns. With
 // OFN_ENABLESIZING the dialog has a sizing frame and its controls follow its size.
-#include "comdlg32/FileDialog.h"
+#include "platform/comdlg32/FileDialog.h"
 
-#include "comdlg32/DialogPath.h"
-#include "comdlg32/FolderListing.h"
-#include "comdlg32/TemplateWriter.h"
+#include "platform/comdlg32/DialogPath.h"
+#include "platform/comdlg32/FolderListing.h"
+#include "platform/comdlg32/TemplateWriter.h"
 
 #include <commdlg.h>
 #include <dlgs.h>

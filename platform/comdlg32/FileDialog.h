@@ -4,7 +4,7 @@
 // checks the name the user gives as the flags ask before it closes.
 #pragma once
 
-#include "comdlg32/FileFilter.h"
+#include "platform/comdlg32/FileFilter.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Filter pairs and wildcard matching for the open and save dialogs.
-#include "comdlg32/FileFilter.h"
+#include "platform/comdlg32/FileFilter.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,10 +1,10 @@
 // Reads a folder through the drive map (TranslateDosPath) and the mapped drive letters.
-#include "comdlg32/FolderListing.h"
+#include "platform/comdlg32/FolderListing.h"
 
-#include "comdlg32/FileFilter.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/DriveMap.h"
-#include "ntdll/StatusTable.h"
+#include "platform/comdlg32/FileFilter.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/DriveMap.h"
+#include "platform/ntdll/StatusTable.h"
 
 #include <windows.h>
 

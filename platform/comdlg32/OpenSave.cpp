@@ -3,9 +3,9 @@
 // (the path, its offsets, the title, the type and the flags) and the error of the last
 // call on each thread. The folder of the last file chosen is kept for the process and
 // opens the next dialog that names no folder of its own.
-#include "comdlg32/DialogPath.h"
-#include "comdlg32/FileDialog.h"
-#include "ntdll/Trace.h"
+#include "platform/comdlg32/DialogPath.h"
+#include "platform/comdlg32/FileDialog.h"
+#include "platform/ntdll/Trace.h"
 
 #include <commdlg.h>
 

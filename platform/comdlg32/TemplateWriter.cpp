@@ -1,5 +1,5 @@
 // The extended dialog template's fields in order, little-endian, texts in UTF-16.
-#include "comdlg32/TemplateWriter.h"
+#include "platform/comdlg32/TemplateWriter.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // The Windows paths of the open and save dialogs: names typed into the file name field
 // taken relative to the folder shown or as full, root, drive or Unix paths, and a path's
 // folder, parent, last name and extension.
-#include "comdlg32/DialogPath.h"
+#include "platform/comdlg32/DialogPath.h"
 
 #include <gtest/gtest.h>
 
-#include "ntdll/DriveMap.h"
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/DriveMap.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <string>

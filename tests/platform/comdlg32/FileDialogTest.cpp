@@ -7,7 +7,7 @@
 // patterns, the default extension, the must-exist refusals, the create, read-only and
 // overwrite questions, the read-only box, the buffer size, cancelling, the structure
 // checks, the first folder, and resizing with OFN_ENABLESIZING.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ntdll/DriveMap.h"
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/DriveMap.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The open and save dialogs' file types: the filter pairs as a program passes them, and
 // names matched against pattern lists as Windows matches wildcards, without regard to
 // case.
-#include "comdlg32/FileFilter.h"
+#include "platform/comdlg32/FileFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Mouse input on the headless display turned into window messages: double clicks for
 // classes that ask for them, within the double-click rectangle, and the one clock behind message
 // times, timer procedures and double-click timing, which reads what GetTickCount reads.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

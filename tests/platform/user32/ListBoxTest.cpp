@@ -4,7 +4,7 @@
 // which takes its width from the client area only while the items do not fit, scrolls by
 // its arrows, its track and its thumb, and keeps the selected item in view.
 #include "TemplateBuilder.h"
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
