@@ -3,7 +3,7 @@
 // and freed at WM_NCDESTROY; WM_PAINT and WM_PRINTCLIENT paint through one path with the
 // control's font selected; notifications reach the parent as WM_COMMAND, or as WM_NOTIFY
 // with an NMHDR for controls that report that way; fonts are measured in one place.
-// BUTTON, STATIC, EDIT and COMBOBOX (with its list) are built on it.
+// BUTTON, STATIC, EDIT, LISTBOX and COMBOBOX (with its list) are built on it.
 #pragma once
 
 #include "platform/user32/WindowState.h"

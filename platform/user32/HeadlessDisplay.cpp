@@ -126,6 +126,27 @@ void TypeText(const char* text)
                 vk = VK_OEM_1;
                 shift = true;
                 break;
+            case ';': vk = VK_OEM_1; break;
+            case '|':
+                vk = VK_OEM_5;
+                shift = true;
+                break;
+            case '?':
+                vk = VK_OEM_2;
+                shift = true;
+                break;
+            case '_':
+                vk = VK_OEM_MINUS;
+                shift = true;
+                break;
+            case '<':
+                vk = VK_OEM_COMMA;
+                shift = true;
+                break;
+            case '>':
+                vk = VK_OEM_PERIOD;
+                shift = true;
+                break;
             default: continue;
             }
         }

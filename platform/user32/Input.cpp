@@ -2,7 +2,8 @@
 // states (physical, and as of the message last retrieved), delivering device events to
 // the thread that will take them, and turning them into window messages when that thread
 // retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
-// double clicks, TranslateMessage's characters, and TrackMouseEvent's WM_MOUSELEAVE.
+// double clicks (quick and within the double-click rectangle), TranslateMessage's
+// characters, and TrackMouseEvent's WM_MOUSELEAVE.
 #include "platform/user32/Input.h"
 
 #include "platform/user32/Clock.h"
@@ -12,6 +13,7 @@
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
 
+#include <cstdlib>
 #include <vector>
 
 using namespace platform;
@@ -26,6 +28,7 @@ HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
 HWND g_leaveTracked = nullptr;  // the window TrackMouseEvent watches for WM_MOUSELEAVE
+POINT g_lastClickPoint{0, 0};
 
 WPARAM MouseKeyState()
 {
@@ -39,6 +42,14 @@ WPARAM MouseKeyState()
     if (g_keys[VK_CONTROL] & 0x80)
         state |= MK_CONTROL;
     return state;
+}
+
+// A second press makes a double click only within the double-click rectangle centred
+// on the first.
+bool WithinDoubleClickRect(POINT first, POINT second)
+{
+    return abs(second.x - first.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           abs(second.y - first.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 MessageQueue* QueueOfWindow(HWND hwnd)
@@ -252,10 +263,12 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         Window* w = LookupWindow(target);
         doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
                       g_lastClickWindow == target && g_lastClickMessage == input.kind &&
-                      input.time - g_lastClickTime < GetDoubleClickTime();
+                      input.time - g_lastClickTime < GetDoubleClickTime() &&
+                      WithinDoubleClickRect(g_lastClickPoint, input.point);
         g_lastClickWindow = doubleClick ? nullptr : target;
         g_lastClickMessage = input.kind;
         g_lastClickTime = input.time;
+        g_lastClickPoint = input.point;
     }
     if (doubleClick)
         message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two

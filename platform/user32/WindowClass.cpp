@@ -41,6 +41,7 @@ void RegisterSystemClasses()
         {"Static", StaticProc, sizeof(LONG_PTR), 0x0082, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {"ComboBox", ComboBoxProc, sizeof(LONG_PTR), 0x0085,
          CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, IDC_ARROW},
+        {"ListBox", ListBoxProc, sizeof(LONG_PTR), 0x0083, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {"ComboLBox", ComboListProc, sizeof(LONG_PTR), 0x8004, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32768", PopupMenuProc, sizeof(LONG_PTR), 0x8000, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"#32770", DialogClassProc, DLGWINDOWEXTRA, 0x8002, CS_SAVEBITS | CS_DBLCLKS, IDC_ARROW},

@@ -1,5 +1,5 @@
-// Registered window classes: the system classes (BUTTON, STATIC, EDIT, COMBOBOX and its
-// list, the dialog class) and the program's own.
+// Registered window classes: the system classes (BUTTON, STATIC, EDIT, LISTBOX, COMBOBOX
+// and its list, the dialog class) and the program's own.
 #pragma once
 
 #include <windows.h>
@@ -35,6 +35,7 @@ WindowClass* FindWindowClass(LPCSTR nameOrAtom);
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK PopupMenuProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,7 +1,7 @@
 // Mouse input on the headless display turned into window messages: double clicks for
-// classes that ask for them, TrackMouseEvent's WM_MOUSELEAVE when the pointer leaves a
-// window, and the one clock behind message times, timer procedures and double-click
-// timing, which reads what GetTickCount reads.
+// classes that ask for them, within the double-click rectangle, TrackMouseEvent's
+// WM_MOUSELEAVE when the pointer leaves a window, and the one clock behind message times,
+// timer procedures and double-click timing, which reads what GetTickCount reads.
 #include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
@@ -25,7 +25,7 @@ using testing_support::ScopedRecording;
 const std::vector<UINT> kButtonMessages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
                                            WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK};
 
-enum Press { Left, Right, LeftOnOther };
+enum Press { Left, Right, LeftOnOther, LeftFarAway, LeftNear };
 
 struct ClickCase {
     const char* name;
@@ -74,6 +74,20 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
           {"left", WM_LBUTTONUP},
           {"left", WM_RBUTTONDOWN},
           {"left", WM_RBUTTONUP}}},
+        {"too far from the first click",
+         CS_DBLCLKS,
+         {Left, LeftFarAway},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP}}},
+        {"within the double-click rectangle",
+         CS_DBLCLKS,
+         {Left, LeftNear},
+         {{"left", WM_LBUTTONDOWN},
+          {"left", WM_LBUTTONUP},
+          {"left", WM_LBUTTONDBLCLK},
+          {"left", WM_LBUTTONUP}}},
         {"other window",
          CS_DBLCLKS,
          {Left, LeftOnOther},
@@ -100,8 +114,11 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
         {
             ScopedRecording recording(log);
             for (Press press : c.presses) {
-                int x = press == LeftOnOther ? 300 : 150;
-                headless::MoveMouse(x, 150);
+                int x = press == LeftOnOther   ? 300
+                        : press == LeftFarAway ? 190
+                        : press == LeftNear    ? 152
+                                               : 150;
+                headless::MoveMouse(x, press == LeftNear ? 148 : 150);
                 UINT button = press == Right ? VK_RBUTTON : VK_LBUTTON;
                 headless::MouseButton(button, true);
                 headless::MouseButton(button, false);
