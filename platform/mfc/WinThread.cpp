@@ -124,8 +124,7 @@ int CWinThread::ExitInstance()
 int CWinThread::Run()
 {
     for (;;) {
-        MSG peek;
-        if (!::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE))
+        if (AfxIsQueueEmpty())
             for (LONG count = 0; OnIdle(count); ++count) {
             }
         if (!PumpMessage())
@@ -237,4 +236,12 @@ BOOL AfxHandleHelpKey(MSG* pMsg)
         hWndTarget = ::GetAncestor(pMsg->hwnd, GA_ROOT);
     ::SendMessageA(hWndTarget, WM_COMMAND, ID_HELP, 0);
     return TRUE;
+}
+
+// The queue's state without taking anything: user32 translates raw input when a message
+// is peeked, so a peek that leaves the input queued would count a click twice (a double
+// click out of one click).
+BOOL AfxIsQueueEmpty()
+{
+    return HIWORD(::GetQueueStatus(QS_ALLINPUT)) == 0;
 }

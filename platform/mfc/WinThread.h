@@ -66,6 +66,8 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 // no main window, and returns TRUE. Any other message: FALSE.
 BOOL AfxHandleHelpKey(MSG* pMsg);
 void AfxPostQuitMessage(int nExitCode);
+// No message of any kind waits for the calling thread (a WM_QUIT may).
+BOOL AfxIsQueueEmpty();
 // The message the calling thread's pump retrieved last.
 const MSG* AfxGetCurrentMessage();
 void AfxLockTempMaps();

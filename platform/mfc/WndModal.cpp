@@ -68,8 +68,7 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     bool showOnIdle = (dwFlags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
     m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
     while (ContinueModal()) {
-        MSG peek;
-        if (!::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (AfxIsQueueEmpty()) {
             if (showOnIdle) {
                 ShowWindow(SW_SHOWNORMAL);
                 UpdateWindow();

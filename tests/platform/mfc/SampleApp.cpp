@@ -42,6 +42,12 @@ BOOL CSampleApp::InitInstance()
     return initInstance ? initInstance() : FALSE;
 }
 
+int CSampleApp::Run()
+{
+    ++runCount;
+    return CWinApp::Run();
+}
+
 int CSampleApp::ExitInstance()
 {
     ++exitInstanceCount;
@@ -147,7 +153,7 @@ END_MESSAGE_MAP()
 void CHistoryCombo::OnDropDown()
 {
     ++dropDowns;
-    SetDroppedWidth(300);
+    SetDroppedWidth(500);
 }
 
 BOOL CHistoryCombo::PreTranslateMessage(MSG* pMsg)
@@ -238,6 +244,13 @@ BOOL CSampleMainDlg::OnInitDialog()
     if (startWorker)
         AfxBeginThread(WorkerProc, this);
     return TRUE;
+}
+
+BOOL CSampleMainDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN)
+        g_keyLog.push_back("main dialog");
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void CSampleMainDlg::OnHistoryDropDown()

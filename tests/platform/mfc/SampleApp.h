@@ -26,6 +26,7 @@ class CSampleApp : public CWinApp {
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    int Run() override;
     // Runs the next scripted step, then wakes the loop so that the step's input is
     // handled before the step after it.
     BOOL OnIdle(LONG lCount) override;
@@ -37,6 +38,7 @@ class CSampleApp : public CWinApp {
     CDialog* modal = nullptr;           // ended with -2 when the steps run out before it ends
     int helpCount = 0;
     int exitInstanceCount = 0;
+    int runCount = 0;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -153,6 +155,7 @@ class CSampleMainDlg : public CDialog {
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     afx_msg void OnHistoryDropDown();
     afx_msg void OnLinkClicked();
     afx_msg void OnPlainClicked();
