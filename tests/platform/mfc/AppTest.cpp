@@ -50,6 +50,7 @@ TEST(Application, RunPumpsUntilTheMainWindowEnds)
         main.ShowWindow(SW_SHOW);
         return TRUE;
     };
+    CWatchdog watchdog(10000, "Run went on after the main window had ended");
     app.steps.push_back([&] {
         EXPECT_EQ(AfxGetMainWnd(), &main);
         main.SendMessage(WM_COMMAND, ID_FILE_MOUNT);

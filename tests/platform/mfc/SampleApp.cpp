@@ -114,6 +114,30 @@ void CMessageBoxAnswerer::OnTimer(UINT_PTR)
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
 }
 
+// ---- CWatchdog ----
+
+BEGIN_MESSAGE_MAP(CWatchdog, CWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CWatchdog::CWatchdog(UINT milliseconds, const char* what) : what_(what)
+{
+    VERIFY(CreateEx(0, AfxRegisterWndClass(0), "watchdog", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
+    SetTimer(1, milliseconds, nullptr);
+}
+
+CWatchdog::~CWatchdog()
+{
+    DestroyWindow();
+}
+
+void CWatchdog::OnTimer(UINT_PTR)
+{
+    KillTimer(1);
+    ADD_FAILURE() << what_;
+    ::PostQuitMessage(1);
+}
+
 // ---- CSampleSettingsDlg ----
 
 void CSampleSettingsDlg::DoDataExchange(CDataExchange* pDX)

@@ -64,6 +64,21 @@ class CMessageBoxAnswerer : public CWnd {
     DECLARE_MESSAGE_MAP()
 };
 
+// The safety net of a test whose message loop might never end: after the given time it
+// reports the failure and posts WM_QUIT, which ends any loop of the thread.
+class CWatchdog : public CWnd {
+  public:
+    CWatchdog(UINT milliseconds, const char* what);
+    ~CWatchdog() override;
+
+  protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    std::string what_;
+};
+
 class CSampleSettingsDlg : public CDialog {
   public:
     explicit CSampleSettingsDlg(CWnd* pParent = nullptr) : CDialog(IDD_SETTINGS, pParent) {}
