@@ -275,3 +275,24 @@ TEST(RuntimeClasses, KindDownCastAndCreation)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GenericText, RuntimeConversionsAndComparisons)
+{
+    struct Case {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"1440", 1440},  {"  -12x", -12}, {"+7", 7}, {"", 0}, {"kB", 0},
+        {"99999999999999999999", LLONG_MAX}, {"4294967296", 4294967296LL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_ttoi64(c.text), c.value) << c.text;
+    EXPECT_EQ(_tcsicmp("MB", "mb"), 0);
+    EXPECT_LT(_tcsicmp("kB", "MB"), 0);
+    EXPECT_EQ(_tcsnicmp("Image File1", "IMAGE FILE2", 10), 0);
+    EXPECT_NE(_tcsnicmp("Image File1", "IMAGE FILE2", 11), 0);
+}
+
+} // namespace
