@@ -324,21 +324,11 @@ CString CString::Tokenize(LPCTSTR pszTokens, int& iStart) const
     return CString(m_data.substr(begin, end - begin));
 }
 
-void CString::Format(LPCTSTR pszFormat, ...)
+void CString::FormatArguments(LPCTSTR pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
     FormatV(pszFormat, args);
-    va_end(args);
-}
-
-void CString::Format(UINT nFormatID, ...)
-{
-    CString format;
-    format.LoadString(nFormatID);
-    va_list args;
-    va_start(args, nFormatID);
-    FormatV(format, args);
     va_end(args);
 }
 
@@ -347,7 +337,7 @@ void CString::FormatV(LPCTSTR pszFormat, va_list args)
     m_data = platform::mfc::FormatPrintf(OrEmpty(pszFormat), args);
 }
 
-void CString::AppendFormat(LPCTSTR pszFormat, ...)
+void CString::AppendFormatArguments(LPCTSTR pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);

@@ -9,6 +9,8 @@
 
 #include <cstdarg>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 class CString {
   public:
@@ -78,10 +80,23 @@ class CString {
     CString& TrimRight(LPCTSTR pszTargets);
     CString Tokenize(LPCTSTR pszTokens, int& iStart) const;
 
-    void Format(LPCTSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
-    void Format(UINT nFormatID, ...);
+    // The arguments as printf takes them; a CString argument stands for its text, as the
+    // class library allows (it is passed on as its LPCTSTR).
+    template <typename... Args> void Format(LPCTSTR pszFormat, Args&&... args)
+    {
+        FormatArguments(pszFormat, TextOrValue(std::forward<Args>(args))...);
+    }
+    template <typename... Args> void Format(UINT nFormatID, Args&&... args)
+    {
+        CString format;
+        format.LoadString(nFormatID);
+        FormatArguments(format, TextOrValue(std::forward<Args>(args))...);
+    }
+    template <typename... Args> void AppendFormat(LPCTSTR pszFormat, Args&&... args)
+    {
+        AppendFormatArguments(pszFormat, TextOrValue(std::forward<Args>(args))...);
+    }
     void FormatV(LPCTSTR pszFormat, va_list args);
-    void AppendFormat(LPCTSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void AppendFormatV(LPCTSTR pszFormat, va_list args);
 
     // The string resource of the program's module; FALSE (and empty) when there is none.
@@ -99,6 +114,16 @@ class CString {
     void UnlockBuffer() {}
 
   private:
+    template <typename T> static decltype(auto) TextOrValue(T&& value)
+    {
+        if constexpr (std::is_same_v<std::decay_t<T>, CString>)
+            return static_cast<LPCTSTR>(value);
+        else
+            return std::forward<T>(value);
+    }
+    void FormatArguments(LPCTSTR pszFormat, ...);
+    void AppendFormatArguments(LPCTSTR pszFormat, ...);
+
     std::string m_data;
 };
 

@@ -70,6 +70,20 @@ TEST(CStringFormat, WindowsWidthsFlagsAndSpecialValues)
     EXPECT_STREQ(Formatted("100%% %q"), "100% %q"); // an unknown conversion stays as written
 }
 
+TEST(CStringFormat, ACStringArgumentStandsForItsText)
+{
+    CString path("C:\\a rather long path, longer than any short string buffer\\disk.img");
+    CString drive("E:");
+    CString text;
+    text.Format("%s is at %s (%d)", drive, path, 3);
+    EXPECT_STREQ(
+        text, "E: is at C:\\a rather long path, longer than any short string buffer\\disk.img (3)");
+    text.Format(IDS_FORMAT, path.Right(8), 512u);
+    EXPECT_STREQ(text, "disk.img is 512 bytes");
+    text.AppendFormat(" [%s]", drive);
+    EXPECT_STREQ(text, "disk.img is 512 bytes [E:]");
+}
+
 TEST(CStringFormat, FormatFromAStringResourceAndAppendFormat)
 {
     CString text;
@@ -284,8 +298,13 @@ TEST(GenericText, RuntimeConversionsAndComparisons)
         const char* text;
         long long value;
     } cases[] = {
-        {"1440", 1440},  {"  -12x", -12}, {"+7", 7}, {"", 0}, {"kB", 0},
-        {"99999999999999999999", LLONG_MAX}, {"4294967296", 4294967296LL},
+        {"1440", 1440},
+        {"  -12x", -12},
+        {"+7", 7},
+        {"", 0},
+        {"kB", 0},
+        {"99999999999999999999", LLONG_MAX},
+        {"4294967296", 4294967296LL},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_ttoi64(c.text), c.value) << c.text;
