@@ -137,6 +137,7 @@ TEST(X11Dialogs, DataExchangeAndPreTranslateMessageWithXInput)
     AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
     CSampleSettingsDlg dialog;
     dialog.swallowEscape = TRUE;
+    app.m_pMainWnd = &dialog; // the message box is then owned by the dialog
     CMessageBoxAnswerer answerer;
     XUser user;
     auto okButton = [&] {
@@ -161,13 +162,16 @@ TEST(X11Dialogs, DataExchangeAndPreTranslateMessageWithXInput)
         [&] {
             EXPECT_EQ(answerer.seen[0].text, "Please enter an integer.");
             EXPECT_EQ(answerer.seen[0].caption, "Sample App");
-            EXPECT_EQ(::GetFocus(), dialog.GetDlgItem(IDC_DELAY)->m_hWnd);
+            EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), IDC_DELAY);
             dialog.SetDlgItemText(IDC_DELAY, "12");
             user.Press(XK_Return);
         }));
     app.steps.push_back(Until(
         app, [&] { return !dialog.ContinueModal(); }, [&] { dialog.EndDialog(-2); }));
     EXPECT_EQ(dialog.DoModal(), IDOK);
+    MSG quit;
+    EXPECT_TRUE(
+        ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // the main window ended
     EXPECT_EQ(dialog.m_delay, 12);
     EXPECT_EQ(dialog.okAttempts, 2);
 }
