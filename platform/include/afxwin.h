@@ -1,9 +1,11 @@
 // The class library's main header: objects and strings, geometry, command targets and
 // message maps, applications and threads, windows and dialogs with data exchange,
-// drawing objects and device contexts, menus and the standard control wrappers.
+// drawing objects and device contexts, menus and the standard control wrappers; also the
+// runtime's parsed command line (__argc, __argv), as the Windows headers give it.
 #pragma once
 
 #include <windows.h>
+#include <runtimeargs.h>
 #include <shellapi.h>
 #include <tchar.h>
 

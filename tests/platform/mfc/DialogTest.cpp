@@ -8,10 +8,12 @@
 #include "SampleApp.h"
 
 #include "user32/HeadlessDisplay.h"
+#include "user32/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -465,6 +467,59 @@ TEST_F(SampleDialogs, ModelessDialogsAndCenterWindow)
     EXPECT_LE(std::abs(window.CenterPoint().y - area.CenterPoint().y), 1);
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The initialisation data a dialog template can carry: strings added to list and combo
+// boxes before OnInitDialog (records of control id, message, length and the text).
+std::vector<BYTE> DialogInitData()
+{
+    std::vector<BYTE> data;
+    auto word = [&](WORD w) {
+        data.push_back(static_cast<BYTE>(w));
+        data.push_back(static_cast<BYTE>(w >> 8));
+    };
+    auto entry = [&](WORD id, WORD message, const char* text) {
+        word(id);
+        word(message);
+        DWORD length = static_cast<DWORD>(strlen(text) + 1);
+        word(static_cast<WORD>(length));
+        word(static_cast<WORD>(length >> 16));
+        data.insert(data.end(), text, text + length);
+    };
+    entry(IDC_HISTORY, 0x0403, "kB");
+    entry(IDC_HISTORY, 0x0403, "MB");
+    entry(IDC_HISTORY, 0x0403, "GB");
+    word(0);
+    return data;
+}
+
+TEST_F(SampleDialogs, TheTemplatesInitialisationDataFillsItsComboBox)
+{
+    static const std::vector<BYTE> data = DialogInitData();
+    static const ResourceEntry entries[] = {{MAKEINTRESOURCE(240), MAKEINTRESOURCE(IDD_MAIN),
+                                             data.data(), static_cast<DWORD>(data.size())}};
+    RegisterResourceTable(entries, 1);
+    CSampleMainDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_MAIN));
+    // The three strings join the two that OnInitDialog adds.
+    ASSERT_EQ(dialog.m_history.GetCount(), 5);
+    std::vector<std::string> items;
+    for (int i = 0; i < dialog.m_history.GetCount(); ++i) {
+        CString text;
+        dialog.m_history.GetLBText(i, text);
+        items.push_back(text.str());
+    }
+    EXPECT_NE(std::find(items.begin(), items.end(), "kB"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "GB"), items.end());
+    dialog.DestroyWindow();
+    UnregisterResourceTable(entries);
+    CSampleSettingsDlg settings; // a template without such data is left as it is
+    ASSERT_TRUE(settings.Create(IDD_SETTINGS));
+    settings.DestroyWindow();
 }
 
 } // namespace
