@@ -2,7 +2,8 @@
 // messages through the class library's pump (PreTranslateMessage first) until
 // EndModalLoop clears the continue flag; when the queue runs empty it shows the window
 // the first time (MLF_SHOWONIDLE) and gives the thread its idle time. WM_QUIT ends the
-// loop with -1 and is posted again for the loop outside.
+// loop with -1 and is posted again for the loop outside; so does the end of the window
+// (the end of a main window posts WM_QUIT too).
 #include "mfc/Wnd.h"
 
 #include "mfc/Module.h"
@@ -67,7 +68,7 @@ int CWnd::RunModalLoop(DWORD dwFlags)
 {
     bool showOnIdle = (dwFlags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
     m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
-    while (ContinueModal()) {
+    while (ContinueModal() && ::IsWindow(m_hWnd)) {
         if (AfxIsQueueEmpty()) {
             if (showOnIdle) {
                 ShowWindow(SW_SHOWNORMAL);

@@ -394,6 +394,17 @@ TEST_F(SampleDialogs, UpdateHandlersSetThePopupItemsWhenTheMenuOpens)
     EXPECT_EQ(Run(dialog), IDCANCEL);
 }
 
+TEST_F(SampleDialogs, DestroyingTheModalMainWindowEndsItsRun)
+{
+    // As the main window does when the session ends: it destroys itself.
+    CSampleMainDlg main;
+    app.m_pMainWnd = &main;
+    app.steps.push_back([&] { main.DestroyWindow(); });
+    EXPECT_EQ(Run(main), -1);
+    EXPECT_EQ(main.m_hWnd, nullptr);
+    EXPECT_TRUE(TakeQuit()); // handed on to the loop outside
+}
+
 TEST_F(SampleDialogs, TheExitCommandGoesToTheApplicationWhichClosesTheMainWindow)
 {
     CSampleMainDlg main;
