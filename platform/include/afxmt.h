@@ -3,7 +3,7 @@
 
 #include "afxwin.h"
 
-#include "mfc/SyncObject.h"
-#include "mfc/Mutex.h"
-#include "mfc/Event.h"
-#include "mfc/SingleLock.h"
+#include "platform/mfc/SyncObject.h"
+#include "platform/mfc/Mutex.h"
+#include "platform/mfc/Event.h"
+#include "platform/mfc/SingleLock.h"

@@ -3,4 +3,4 @@
 
 #include "afxwin.h"
 
-#include "mfc/Array.h"
+#include "platform/mfc/Array.h"

@@ -4,8 +4,8 @@
 // and events belong to the session and are shared between processes; until the session
 // host keeps them, a name is refused with ERROR_NOT_SUPPORTED instead of giving an
 // object that other processes would not see.
-#include "kernel32/LastError.h"
-#include "kernel32/WaitableObject.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/kernel32/WaitableObject.h"
 
 #include <chrono>
 #include <memory>
@@ -16,7 +16,7 @@ using namespace platform;
 namespace {
 
 class MutexObject : public WaitableObject {
-  public:
+public:
     bool Release(DWORD threadId)
     {
         {
@@ -48,7 +48,7 @@ class MutexObject : public WaitableObject {
         Satisfy(threadId);
     }
 
-  protected:
+protected:
     bool IsSignaledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
     DWORD Satisfy(DWORD threadId) override
     {
@@ -64,14 +64,14 @@ class MutexObject : public WaitableObject {
         return WAIT_ABANDONED;
     }
 
-  private:
-    DWORD owner_ = 0;        // guarded by lock_; 0 when no thread owns the mutex
-    ULONG count_ = 0;        // guarded by lock_; recursive acquisitions of the owner
-    bool abandoned_ = false; // guarded by lock_; the last owner ended holding it
+private:
+    DWORD owner_ = 0;         // guarded by lock_; 0 when no thread owns the mutex
+    ULONG count_ = 0;         // guarded by lock_; recursive acquisitions of the owner
+    bool abandoned_ = false;  // guarded by lock_; the last owner ended holding it
 };
 
 class EventObject : public WaitableObject {
-  public:
+public:
     EventObject(bool manualReset, bool signaled) : manualReset_(manualReset), signaled_(signaled) {}
 
     void Set(bool signaled)
@@ -84,7 +84,7 @@ class EventObject : public WaitableObject {
             changed_.notify_all();
     }
 
-  protected:
+protected:
     bool IsSignaledFor(DWORD) const override { return signaled_; }
     DWORD Satisfy(DWORD) override
     {
@@ -93,15 +93,15 @@ class EventObject : public WaitableObject {
         return WAIT_OBJECT_0;
     }
 
-  private:
+private:
     const bool manualReset_;
-    bool signaled_; // guarded by lock_
+    bool signaled_;  // guarded by lock_
 };
 
 // The mutexes the calling thread has taken; the ones it still holds when it ends are
 // abandoned, so that their next owner learns of it.
 class OwnedMutexes {
-  public:
+public:
     // Each mutex once; entries of closed mutexes are dropped on the way.
     void Remember(const std::shared_ptr<MutexObject>& mutex)
     {
@@ -121,7 +121,7 @@ class OwnedMutexes {
                 mutex->Abandon(threadId_);
     }
 
-  private:
+private:
     DWORD threadId_ = CurrentThreadIdentifier();
     std::vector<std::weak_ptr<MutexObject>> owned_;
 };
@@ -146,7 +146,7 @@ BOOL SetEventState(HANDLE hEvent, bool signaled)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
@@ -233,7 +233,7 @@ DWORD WaitableObject::Wait(DWORD milliseconds)
     return Satisfy(self);
 }
 
-} // namespace platform
+}  // namespace platform
 
 // The Interlocked functions: sequentially consistent read-modify-write operations.
 LONG WINAPI InterlockedIncrement(LONG volatile* Addend)
@@ -260,7 +260,7 @@ LONG WINAPI InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange
 {
     __atomic_compare_exchange_n(Destination, &Comperand, Exchange, false, __ATOMIC_SEQ_CST,
                                 __ATOMIC_SEQ_CST);
-    return Comperand; // the initial value, whether or not it was replaced
+    return Comperand;  // the initial value, whether or not it was replaced
 }
 
 LONGLONG WINAPI InterlockedIncrement64(LONGLONG volatile* Addend)

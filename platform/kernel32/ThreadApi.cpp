@@ -3,8 +3,8 @@
 // GetExitCodeThread, ExitThread, the thread identifiers and the stored priority. The
 // thread's end is recorded by a thread-local guard, so a thread that returns and one
 // that calls ExitThread both signal their handle with their exit code.
-#include "kernel32/LastError.h"
-#include "kernel32/WaitableObject.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/kernel32/WaitableObject.h"
 
 #include <atomic>
 #include <climits>
@@ -18,7 +18,7 @@ namespace {
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
 
 class ThreadObject : public WaitableObject {
-  public:
+public:
     explicit ThreadObject(DWORD threadId, bool suspended) : id(threadId), suspended_(suspended) {}
 
     void Finish(DWORD code)
@@ -56,14 +56,14 @@ class ThreadObject : public WaitableObject {
     const DWORD id;
     std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
 
-  protected:
+protected:
     bool IsSignaledFor(DWORD) const override { return finished_; }
     DWORD Satisfy(DWORD) override { return WAIT_OBJECT_0; }
 
-  private:
-    DWORD exitCode_ = STILL_ACTIVE; // guarded by lock_
-    bool finished_ = false;         // guarded by lock_
-    bool suspended_;                // guarded by lock_
+private:
+    DWORD exitCode_ = STILL_ACTIVE;  // guarded by lock_
+    bool finished_ = false;          // guarded by lock_
+    bool suspended_;                 // guarded by lock_
 };
 
 // Signals the thread's object when the thread ends, however it ends.
@@ -121,7 +121,7 @@ size_t StackSize(SIZE_T requested)
     return (size + page - 1) / page * page;
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -142,7 +142,7 @@ void AdoptThreadIdentifier(DWORD id)
     t_threadId = id;
 }
 
-} // namespace platform
+}  // namespace platform
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
                            LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
@@ -167,7 +167,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
         SetLastErrnoError(error);
         return nullptr;
     }
-    start.release(); // the new thread owns it now
+    start.release();  // the new thread owns it now
     if (lpThreadId != nullptr)
         *lpThreadId = thread->id;
     return InsertHandle(thread);

@@ -4,7 +4,7 @@
 // identifier.
 #pragma once
 
-#include "kernel32/HandleTable.h"
+#include "platform/kernel32/HandleTable.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -19,11 +19,11 @@ void AdoptThreadIdentifier(DWORD id);
 DWORD NextThreadIdentifier();
 
 class WaitableObject : public KernelObject {
-  public:
+public:
     // WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT; INFINITE waits without a limit.
     DWORD Wait(DWORD milliseconds);
 
-  protected:
+protected:
     // Both are called with lock_ held, for the waiting thread.
     virtual bool IsSignaledFor(DWORD threadId) const = 0;
     // Takes what a satisfied wait takes; returns WAIT_OBJECT_0 or WAIT_ABANDONED.
@@ -34,4 +34,4 @@ class WaitableObject : public KernelObject {
     std::condition_variable changed_;
 };
 
-} // namespace platform
+}  // namespace platform

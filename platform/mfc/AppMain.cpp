@@ -1,7 +1,7 @@
 // The entry point of a program built on the class library, as the library provides it on
 // Windows: the program defines its application object and no main function of its own.
-#include "mfc/Module.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/WinApp.h"
 
 #include <runtimeargs.h>
 
@@ -23,7 +23,7 @@ std::string CommandLineTail()
     return line;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

@@ -3,13 +3,13 @@
 // are checked in debug builds, as the class library checks them.
 #pragma once
 
-#include "mfc/Object.h"
-#include "mfc/String.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
 
 #include <vector>
 
 template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObject {
-  public:
+public:
     CArray() = default;
 
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_items.size()); }
@@ -72,7 +72,7 @@ template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObjec
         m_items.erase(m_items.begin() + nIndex, m_items.begin() + nIndex + nCount);
     }
 
-  private:
+private:
     size_t Checked(INT_PTR nIndex) const
     {
         ASSERT(nIndex >= 0 && nIndex < GetSize());

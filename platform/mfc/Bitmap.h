@@ -2,13 +2,13 @@
 // the program's resources.
 #pragma once
 
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
 class CDC;
 
 class CBitmap : public CGdiObject {
     DECLARE_DYNAMIC(CBitmap)
-  public:
+public:
     CBitmap() = default;
 
     static CBitmap* FromHandle(HBITMAP hBitmap);

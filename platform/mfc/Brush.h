@@ -1,11 +1,11 @@
 // CBrush: a brush object, solid, of a system colour, from a LOGBRUSH or a stock brush.
 #pragma once
 
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
 class CBrush : public CGdiObject {
     DECLARE_DYNAMIC(CBrush)
-  public:
+public:
     CBrush() = default;
     explicit CBrush(COLORREF crColor);
 

@@ -1,5 +1,5 @@
 // CButton's members and the owner-draw reflection.
-#include "mfc/Button.h"
+#include "platform/mfc/Button.h"
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 

@@ -3,11 +3,11 @@
 // button's object (reflection of WM_DRAWITEM).
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
-  public:
+public:
     CButton() = default;
     ~CButton() override;
 
@@ -32,6 +32,6 @@ class CButton : public CWnd {
     // Paints an owner-drawn button; the default draws nothing.
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
-  protected:
+protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -1,8 +1,8 @@
 // CClientDC: GetDC at construction, ReleaseDC at destruction.
-#include "mfc/ClientDC.h"
+#include "platform/mfc/ClientDC.h"
 
-#include "mfc/Exception.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 

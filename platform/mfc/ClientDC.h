@@ -1,14 +1,14 @@
 // CClientDC: the context of a window's client area (GetDC); released when the object goes.
 #pragma once
 
-#include "mfc/DC.h"
+#include "platform/mfc/DC.h"
 
 class CClientDC : public CDC {
     DECLARE_DYNAMIC(CClientDC)
-  public:
+public:
     explicit CClientDC(CWnd* pWnd);
     ~CClientDC() override;
 
-  protected:
+protected:
     HWND m_hWnd;
 };

@@ -1,8 +1,8 @@
 // Map lookup along the class chain and the dispatch of commands, updates and
 // notifications to their handlers by signature.
-#include "mfc/CmdTarget.h"
+#include "platform/mfc/CmdTarget.h"
 
-#include "mfc/CmdUI.h"
+#include "platform/mfc/CmdUI.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -63,7 +63,7 @@ BOOL DispatchCommand(CCmdTarget* target, UINT nID, const AFX_MSGMAP_ENTRY* entry
     }
 }
 
-} // namespace
+}  // namespace
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {

@@ -3,8 +3,8 @@
 // reflected notification in the class's map or its bases' and calls its handler.
 #pragma once
 
-#include "mfc/MessageMap.h"
-#include "mfc/Object.h"
+#include "platform/mfc/MessageMap.h"
+#include "platform/mfc/Object.h"
 
 struct AFX_CMDHANDLERINFO {
     CCmdTarget* pTarget;
@@ -13,7 +13,7 @@ struct AFX_CMDHANDLERINFO {
 
 class CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
-  public:
+public:
     CCmdTarget() = default;
 
     // nCode: CN_COMMAND or a control notification code, CN_UPDATE_COMMAND_UI, or
@@ -25,7 +25,7 @@ class CCmdTarget : public CObject {
     void EndWaitCursor();
     void RestoreWaitCursor();
 
-  protected:
+protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
 };

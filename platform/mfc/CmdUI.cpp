@@ -1,9 +1,9 @@
 // CCmdUI for menu items and controls, DoUpdate, and the pop-up walk of a frame window.
-#include "mfc/CmdUI.h"
+#include "platform/mfc/CmdUI.h"
 
-#include "mfc/CmdTarget.h"
-#include "mfc/Menu.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/CmdTarget.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/Wnd.h"
 
 void CCmdUI::Enable(BOOL bOn)
 {
@@ -39,7 +39,7 @@ void CCmdUI::SetText(LPCTSTR lpszText)
 {
     if (m_pMenu != nullptr) {
         if (m_pSubMenu != nullptr)
-            return; // the item stands for a sub-menu, its text stays
+            return;  // the item stands for a sub-menu, its text stays
         UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
         UINT keep = state & (MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_DEFAULT | MF_MENUBREAK |
                              MF_MENUBARBREAK);
@@ -52,7 +52,7 @@ void CCmdUI::SetText(LPCTSTR lpszText)
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
 {
     if (m_nID == 0 || LOWORD(m_nID) == 0xFFFF)
-        return TRUE; // separators and sub-menu items are not commands
+        return TRUE;  // separators and sub-menu items are not commands
     m_bEnableChanged = FALSE;
     BOOL handled = pTarget->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
     if (bDisableIfNoHndler && !m_bEnableChanged) {
@@ -72,7 +72,7 @@ void AfxUpdateMenuPopup(CCmdTarget* pTarget, CMenu* pPopupMenu, BOOL bSysMenu)
     for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
         state.m_nID = pPopupMenu->GetMenuItemID(static_cast<int>(state.m_nIndex));
         if (state.m_nID == 0)
-            continue; // a separator
+            continue;  // a separator
         if (state.m_nID == static_cast<UINT>(-1)) {
             // A sub-menu is updated through its first command.
             state.m_pSubMenu = pPopupMenu->GetSubMenu(static_cast<int>(state.m_nIndex));

@@ -12,12 +12,12 @@ class CMenu;
 class CWnd;
 
 class CCmdUI {
-  public:
+public:
     CCmdUI() = default;
     virtual ~CCmdUI() = default;
 
     virtual void Enable(BOOL bOn = TRUE);
-    virtual void SetCheck(int nCheck = 1); // 0 clear, 1 checked, 2 indeterminate
+    virtual void SetCheck(int nCheck = 1);  // 0 clear, 1 checked, 2 indeterminate
     virtual void SetRadio(BOOL bOn = TRUE);
     virtual void SetText(LPCTSTR lpszText);
     // The handler declines: the command is offered to the next target of the route.
@@ -30,10 +30,10 @@ class CCmdUI {
 
     UINT m_nID = 0;
     UINT m_nIndex = 0;
-    CMenu* m_pMenu = nullptr;    // the menu holding the item, for menu items
-    CMenu* m_pSubMenu = nullptr; // the item's sub-menu when the item opens one
+    CMenu* m_pMenu = nullptr;     // the menu holding the item, for menu items
+    CMenu* m_pSubMenu = nullptr;  // the item's sub-menu when the item opens one
     CMenu* m_pParentMenu = nullptr;
-    CWnd* m_pOther = nullptr; // the control, for commands issued by a control
+    CWnd* m_pOther = nullptr;  // the control, for commands issued by a control
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
     UINT m_nIndexMax = 0;

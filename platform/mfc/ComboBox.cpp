@@ -1,5 +1,5 @@
 // CComboBox's members and the owner-draw reflection.
-#include "mfc/ComboBox.h"
+#include "platform/mfc/ComboBox.h"
 
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 

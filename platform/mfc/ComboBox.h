@@ -3,11 +3,11 @@
 // that the parent hands back to the combo box's object.
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
-  public:
+public:
     CComboBox() = default;
     ~CComboBox() override;
 
@@ -71,6 +71,6 @@ class CComboBox : public CWnd {
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 
-  protected:
+protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

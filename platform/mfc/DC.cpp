@@ -1,14 +1,14 @@
 // CDC's handle map and members. A context the object made (CreateCompatibleDC) is
 // deleted with the object; one it was attached to is only detached.
-#include "mfc/DC.h"
+#include "platform/mfc/DC.h"
 
-#include "mfc/Bitmap.h"
-#include "mfc/Brush.h"
-#include "mfc/Font.h"
-#include "mfc/HandleMap.h"
-#include "mfc/Pen.h"
-#include "mfc/Rgn.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Bitmap.h"
+#include "platform/mfc/Brush.h"
+#include "platform/mfc/Font.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/Pen.h"
+#include "platform/mfc/Rgn.h"
+#include "platform/mfc/Wnd.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ HGDIOBJ HandleOf(const CGdiObject* object)
     return object != nullptr ? object->m_hObject : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
@@ -290,7 +290,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
     ::MoveToEx(m_hDC, lpPoints[0].x, lpPoints[0].y, &old);
     for (int i = 1; i < nCount; ++i)
         ::LineTo(m_hDC, lpPoints[i].x, lpPoints[i].y);
-    ::MoveToEx(m_hDC, old.x, old.y, nullptr); // Polyline leaves the current position alone
+    ::MoveToEx(m_hDC, old.x, old.y, nullptr);  // Polyline leaves the current position alone
     return TRUE;
 }
 

@@ -4,9 +4,9 @@
 // with the class library's names.
 #pragma once
 
-#include "mfc/Object.h"
-#include "mfc/Rect.h"
-#include "mfc/String.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/Rect.h"
+#include "platform/mfc/String.h"
 
 class CGdiObject;
 class CPen;
@@ -18,7 +18,7 @@ class CWnd;
 
 class CDC : public CObject {
     DECLARE_DYNAMIC(CDC)
-  public:
+public:
     CDC() = default;
     ~CDC() override;
 

@@ -3,10 +3,10 @@
 // an empty text fail. A number beyond the member's range fails as well. While the
 // exchange runs, the window's control notifications are locked out, so that setting a
 // control does not run the window's change handlers.
-#include "mfc/DataExchange.h"
+#include "platform/mfc/DataExchange.h"
 
-#include "mfc/ThreadState.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/WinApp.h"
 
 #include <afxres.h>
 
@@ -164,7 +164,7 @@ void SelectComboString(CDataExchange* pDX, int nIDC, CString& value, UINT findMe
         AfxSetWindowText(hWnd, value);
 }
 
-} // namespace
+}  // namespace
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd)
@@ -213,7 +213,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         return;
     HWND hWnd = pDX->PrepareCtrl(nIDC);
     if (!rControl.SubclassWindow(hWnd))
-        AfxThrowNotSupportedException(); // the control already has an object
+        AfxThrowNotSupportedException();  // the control already has an object
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
@@ -265,7 +265,7 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
         value = static_cast<int>(::SendMessageA(hWnd, BM_GETCHECK, 0, 0));
     } else {
         if (value < 0 || value > 2)
-            value = 0; // not a check state: shown unchecked
+            value = 0;  // not a check state: shown unchecked
         ::SendMessageA(hWnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
     }
 }
@@ -279,7 +279,7 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value)
     for (HWND button = hWnd; button != nullptr && IsRadioButton(button);
          button = ::GetWindow(button, GW_HWNDNEXT), ++index) {
         if (index > 0 && (::GetWindowLongA(button, GWL_STYLE) & WS_GROUP))
-            break; // the next group starts here
+            break;  // the next group starts here
         if (pDX->m_bSaveAndValidate) {
             if (::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED)
                 value = index;
@@ -357,7 +357,7 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
         DoDataExchange(&exchange);
         ok = TRUE;
     } catch (CUserException* e) {
-        e->Delete(); // the user has been told
+        e->Delete();  // the user has been told
     } catch (CException* e) {
         if (bSaveAndValidate)
             e->ReportError(MB_ICONEXCLAMATION);

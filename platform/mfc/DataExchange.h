@@ -6,10 +6,10 @@
 // fails the exchange.
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CDataExchange {
-  public:
+public:
     CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
 
     // The control with this identifier, remembered as the one a failure returns to.
@@ -19,7 +19,7 @@ class CDataExchange {
     // ends the exchange with a CUserException.
     [[noreturn]] void Fail();
 
-    BOOL m_bSaveAndValidate; // TRUE: from the controls into the members
+    BOOL m_bSaveAndValidate;  // TRUE: from the controls into the members
     CWnd* m_pDlgWnd;
     UINT m_idLastControl = 0;
     BOOL m_bEditLastControl = FALSE;
@@ -28,8 +28,8 @@ class CDataExchange {
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value); // also DWORD, the same type here
-void DDX_Text(CDataExchange* pDX, int nIDC, long& value); // also LONGLONG, the same type here
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);  // also DWORD, the same type here
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value);  // also LONGLONG, the same type here
 void DDX_Text(CDataExchange* pDX, int nIDC, short& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, ULONGLONG& value);

@@ -1,7 +1,7 @@
 // TRACE output on the window-message trace channel.
-#include "mfc/Diagnostics.h"
+#include "platform/mfc/Diagnostics.h"
 
-#include "ntdll/Trace.h"
+#include "platform/ntdll/Trace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,4 +20,4 @@ void Trace(const char* format, ...)
     ::platform::TracePrint(::platform::TraceChannel::Msg, "mfc: %s", text);
 }
 
-} // namespace platform::mfc
+}  // namespace platform::mfc

@@ -20,7 +20,7 @@
 
 namespace platform::mfc {
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-} // namespace platform::mfc
+}  // namespace platform::mfc
 
 #define TRACE(...) ::platform::mfc::Trace(__VA_ARGS__)
 #define TRACE0(text) ::platform::mfc::Trace("%s", text)

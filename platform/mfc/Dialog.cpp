@@ -2,11 +2,11 @@
 // AfxDlgProc; its first call attaches the object and subclasses the window with
 // AfxWndProc, so from WM_INITDIALOG on every message passes the object's message map
 // first and the dialog manager's default processing after.
-#include "mfc/Dialog.h"
+#include "platform/mfc/Dialog.h"
 
-#include "mfc/Module.h"
-#include "mfc/ThreadState.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/WinApp.h"
 
 using platform::mfc::CurrentThreadState;
 
@@ -28,7 +28,7 @@ bool IsInput(UINT message)
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -88,7 +88,7 @@ BOOL CDialog::CreateDialogWindow(HWND hWndParent)
             Detach();
         return FALSE;
     }
-    if (m_hWnd == nullptr) // a template whose dialog procedure never ran
+    if (m_hWnd == nullptr)  // a template whose dialog procedure never ran
         return SubclassWindow(hWnd);
     return m_hWnd == hWnd;
 }
@@ -141,7 +141,7 @@ INT_PTR CDialog::DoModal()
         enableParent = true;
     }
     m_nModalResult = -1;
-    m_nFlags |= WF_CONTINUEMODAL; // EndDialog during OnInitDialog ends the run before it starts
+    m_nFlags |= WF_CONTINUEMODAL;  // EndDialog during OnInitDialog ends the run before it starts
     try {
         if (CreateDialogWindow(hWndParent)) {
             if (m_nFlags & WF_CONTINUEMODAL)
@@ -190,7 +190,7 @@ BOOL CDialog::OnInitDialog()
 void CDialog::OnOK()
 {
     if (!UpdateData(TRUE))
-        return; // the exchange has shown its message and left the focus on the control
+        return;  // the exchange has shown its message and left the focus on the control
     EndDialog(IDOK);
 }
 

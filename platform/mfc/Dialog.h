@@ -6,11 +6,11 @@
 // to its owner's object and then to the application.
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
-  public:
+public:
     CDialog();
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
@@ -45,7 +45,7 @@ class CDialog : public CWnd {
     LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
     CWnd* m_pParentWnd = nullptr;
 
-  protected:
+protected:
     afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
     // The owner DoModal uses and disables: the parent's top-level window, or the main one.
     virtual HWND PreModal();
@@ -53,7 +53,7 @@ class CDialog : public CWnd {
 
     DECLARE_MESSAGE_MAP()
 
-  private:
+private:
     BOOL CreateDialogWindow(HWND hWndParent);
 };
 

@@ -1,5 +1,5 @@
 // CEdit's members.
-#include "mfc/Edit.h"
+#include "platform/mfc/Edit.h"
 
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 

@@ -2,11 +2,11 @@
 // flag, read-only state, the clipboard and undo).
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
-  public:
+public:
     CEdit() = default;
     ~CEdit() override;
 

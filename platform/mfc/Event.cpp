@@ -1,7 +1,7 @@
 // CEvent over CreateEvent.
-#include "mfc/Event.h"
+#include "platform/mfc/Event.h"
 
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 IMPLEMENT_DYNAMIC(CEvent, CSyncObject)
 

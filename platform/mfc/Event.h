@@ -3,11 +3,11 @@
 // CMutex).
 #pragma once
 
-#include "mfc/SyncObject.h"
+#include "platform/mfc/SyncObject.h"
 
 class CEvent : public CSyncObject {
     DECLARE_DYNAMIC(CEvent)
-  public:
+public:
     // Throws CResourceException when the event cannot be made.
     explicit CEvent(BOOL bInitiallyOwn = FALSE, BOOL bManualReset = FALSE,
                     LPCTSTR lpszName = nullptr, LPSECURITY_ATTRIBUTES lpsaAttribute = nullptr);

@@ -1,5 +1,5 @@
 // The exception classes' texts and reporting, and the AfxThrow functions.
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 #include <cstdio>
 
@@ -24,7 +24,7 @@ BOOL CopyText(const char* text, LPTSTR lpszError, UINT nMaxError, UINT* pnHelpCo
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 void CException::Delete()
 {

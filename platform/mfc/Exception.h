@@ -4,18 +4,18 @@
 // macros over C++ exceptions.
 #pragma once
 
-#include "mfc/Object.h"
+#include "platform/mfc/Object.h"
 
 class CException : public CObject {
     DECLARE_DYNAMIC(CException)
-  public:
+public:
     // Frees a heap-allocated exception; an exception made on the stack is left alone.
     void Delete();
     virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                                  UINT* pnHelpContext = nullptr) const;
     virtual int ReportError(UINT nType = MB_OK, UINT nMessageID = 0) const;
 
-  protected:
+protected:
     explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
 
     BOOL m_bAutoDelete;
@@ -23,7 +23,7 @@ class CException : public CObject {
 
 class CMemoryException : public CException {
     DECLARE_DYNAMIC(CMemoryException)
-  public:
+public:
     CMemoryException() = default;
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                          UINT* pnHelpContext = nullptr) const override;
@@ -31,7 +31,7 @@ class CMemoryException : public CException {
 
 class CResourceException : public CException {
     DECLARE_DYNAMIC(CResourceException)
-  public:
+public:
     CResourceException() = default;
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                          UINT* pnHelpContext = nullptr) const override;
@@ -40,13 +40,13 @@ class CResourceException : public CException {
 // Thrown to end an operation the user has been told about (a failed data exchange).
 class CUserException : public CException {
     DECLARE_DYNAMIC(CUserException)
-  public:
+public:
     CUserException() = default;
 };
 
 class CNotSupportedException : public CException {
     DECLARE_DYNAMIC(CNotSupportedException)
-  public:
+public:
     CNotSupportedException() = default;
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                          UINT* pnHelpContext = nullptr) const override;
@@ -54,7 +54,7 @@ class CNotSupportedException : public CException {
 
 class CInvalidArgException : public CException {
     DECLARE_DYNAMIC(CInvalidArgException)
-  public:
+public:
     CInvalidArgException() = default;
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError,
                          UINT* pnHelpContext = nullptr) const override;

@@ -2,13 +2,13 @@
 // and face name.
 #pragma once
 
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
 class CDC;
 
 class CFont : public CGdiObject {
     DECLARE_DYNAMIC(CFont)
-  public:
+public:
     CFont() = default;
 
     static CFont* FromHandle(HFONT hFont);

@@ -1,17 +1,17 @@
 // The drawing-object classes and their handle map. A temporary object is made of the
 // class that matches the handle's object type, so a CPen* from CPen::FromHandle really
 // points to a CPen.
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
-#include "mfc/Bitmap.h"
-#include "mfc/Brush.h"
-#include "mfc/DC.h"
-#include "mfc/Exception.h"
-#include "mfc/Font.h"
-#include "mfc/HandleMap.h"
-#include "mfc/Module.h"
-#include "mfc/Pen.h"
-#include "mfc/Rgn.h"
+#include "platform/mfc/Bitmap.h"
+#include "platform/mfc/Brush.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Font.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/Pen.h"
+#include "platform/mfc/Rgn.h"
 
 #include <cstdio>
 
@@ -34,7 +34,7 @@ CGdiObject* MakeTemporaryObject(HGDIOBJ hObject)
 
 void ReleaseTemporaryObject(CGdiObject* object)
 {
-    object->m_hObject = nullptr; // a temporary object never deletes the handle it stood for
+    object->m_hObject = nullptr;  // a temporary object never deletes the handle it stood for
     delete object;
 }
 
@@ -50,7 +50,7 @@ template <class T, class H> T* TypedFromHandle(H handle)
     return static_cast<T*>(CGdiObject::FromHandle(static_cast<HGDIOBJ>(handle)));
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CPen, CGdiObject)

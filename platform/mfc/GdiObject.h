@@ -3,11 +3,11 @@
 // a handle or a temporary one of the handle's kind (a CPen for a pen, and so on).
 #pragma once
 
-#include "mfc/Object.h"
+#include "platform/mfc/Object.h"
 
 class CGdiObject : public CObject {
     DECLARE_DYNAMIC(CGdiObject)
-  public:
+public:
     CGdiObject() = default;
     ~CGdiObject() override;
 

@@ -17,7 +17,7 @@ namespace platform::mfc {
 int& TempMapLockCount();
 
 template <class Object, class Handle> class HandleMap {
-  public:
+public:
     // Makes the temporary object for a handle; Release detaches and deletes one.
     using Make = Object* (*)(Handle);
     using Release = void (*)(Object*);
@@ -71,7 +71,7 @@ template <class Object, class Handle> class HandleMap {
             release_(entry.second);
     }
 
-  private:
+private:
     struct TemporaryStore {
         std::unordered_map<Handle, Object*> objects;
         Release release = nullptr;
@@ -91,7 +91,7 @@ template <class Object, class Handle> class HandleMap {
     Make make_;
     Release release_;
     std::mutex lock_;
-    std::unordered_map<Handle, Object*> permanent_; // guarded by lock_
+    std::unordered_map<Handle, Object*> permanent_;  // guarded by lock_
 };
 
-} // namespace platform::mfc
+}  // namespace platform::mfc

@@ -1,10 +1,10 @@
 // CMenu's handle map and members. user32 has no ModifyMenu; ModifyMenu replaces the item
 // by removing it and inserting the new one at the same position.
-#include "mfc/Menu.h"
+#include "platform/mfc/Menu.h"
 
-#include "mfc/HandleMap.h"
-#include "mfc/Module.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/Wnd.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ CMenu* MakeTemporaryMenu(HMENU hMenu)
 
 void ReleaseTemporaryMenu(CMenu* menu)
 {
-    menu->m_hMenu = nullptr; // a temporary object never destroys the menu it stood for
+    menu->m_hMenu = nullptr;  // a temporary object never destroys the menu it stood for
     delete menu;
 }
 
@@ -40,7 +40,7 @@ int PositionOf(HMENU hMenu, UINT nPosition, UINT nFlags)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 

@@ -3,14 +3,14 @@
 // program's resources, item state and text, default items and pop-up tracking.
 #pragma once
 
-#include "mfc/Object.h"
-#include "mfc/String.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
 
 class CWnd;
 
 class CMenu : public CObject {
     DECLARE_DYNAMIC(CMenu)
-  public:
+public:
     CMenu() = default;
     ~CMenu() override;
 

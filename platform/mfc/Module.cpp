@@ -1,6 +1,6 @@
 // The instance and resource handles; both start as the program's module, whose
 // resources user32 finds with a null instance as well.
-#include "mfc/Module.h"
+#include "platform/mfc/Module.h"
 
 #include <atomic>
 

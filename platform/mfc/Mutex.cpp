@@ -1,7 +1,7 @@
 // CMutex over CreateMutex and ReleaseMutex.
-#include "mfc/Mutex.h"
+#include "platform/mfc/Mutex.h"
 
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 IMPLEMENT_DYNAMIC(CMutex, CSyncObject)
 

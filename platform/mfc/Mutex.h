@@ -4,11 +4,11 @@
 // ERROR_NOT_SUPPORTED), and unnamed mutexes work within the process.
 #pragma once
 
-#include "mfc/SyncObject.h"
+#include "platform/mfc/SyncObject.h"
 
 class CMutex : public CSyncObject {
     DECLARE_DYNAMIC(CMutex)
-  public:
+public:
     // Throws CResourceException when the mutex cannot be made.
     explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCTSTR lpszName = nullptr,
                     LPSECURITY_ATTRIBUTES lpsaAttribute = nullptr);

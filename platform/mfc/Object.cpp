@@ -1,6 +1,6 @@
 // Run-time class information: the class chain walk behind IsKindOf and the checked
 // down-cast, and creation by class.
-#include "mfc/Object.h"
+#include "platform/mfc/Object.h"
 
 CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
 

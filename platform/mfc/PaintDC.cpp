@@ -1,8 +1,8 @@
 // CPaintDC: BeginPaint at construction, EndPaint at destruction.
-#include "mfc/PaintDC.h"
+#include "platform/mfc/PaintDC.h"
 
-#include "mfc/Exception.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 

@@ -1,16 +1,16 @@
 // CPaintDC: the context BeginPaint gives a window for its WM_PAINT; EndPaint when the object goes.
 #pragma once
 
-#include "mfc/DC.h"
+#include "platform/mfc/DC.h"
 
 class CPaintDC : public CDC {
     DECLARE_DYNAMIC(CPaintDC)
-  public:
+public:
     explicit CPaintDC(CWnd* pWnd);
     ~CPaintDC() override;
 
     PAINTSTRUCT m_ps{};
 
-  protected:
+protected:
     HWND m_hWnd;
 };

@@ -1,11 +1,11 @@
 // CPen: a pen object made from a style, a width and a colour.
 #pragma once
 
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
 class CPen : public CGdiObject {
     DECLARE_DYNAMIC(CPen)
-  public:
+public:
     CPen() = default;
     CPen(int nPenStyle, int nWidth, COLORREF crColor);
 

@@ -3,10 +3,10 @@
 // sizes and points (a point minus a point is a size).
 #pragma once
 
-#include "mfc/Size.h"
+#include "platform/mfc/Size.h"
 
 class CPoint : public tagPOINT {
-  public:
+public:
     CPoint() : tagPOINT{0, 0} {}
     CPoint(int initX, int initY) : tagPOINT{initX, initY} {}
     CPoint(POINT initPt) : tagPOINT(initPt) {}

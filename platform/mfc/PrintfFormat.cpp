@@ -3,7 +3,7 @@
 // library's snprintf lay out the number with the same flags, width and precision; fixed
 // notation rounds its last digit the way the Windows runtime does (an exact half rounds
 // away from zero, where the C library rounds it to even).
-#include "mfc/PrintfFormat.h"
+#include "platform/mfc/PrintfFormat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@ enum class Size { Default, Char, Short, Long, LongLong, Pointer, LongDouble, Wid
 struct Directive {
     std::string flags;
     int width = -1;
-    int precision = -1; // -1: none given
+    int precision = -1;  // -1: none given
     Size size = Size::Default;
     char type = 0;
 };
@@ -164,7 +164,7 @@ void AppendSigned(std::string* out, const Directive& d, va_list* args)
     case Size::Pointer: value = static_cast<long long>(va_arg(*args, intptr_t)); break;
     case Size::Short: value = static_cast<short>(va_arg(*args, int)); break;
     case Size::Char: value = static_cast<signed char>(va_arg(*args, int)); break;
-    default: value = va_arg(*args, int); break; // int and Windows' 32-bit long
+    default: value = va_arg(*args, int); break;  // int and Windows' 32-bit long
     }
     AppendFormatted(out, Spec(d, "ll", d.type), value);
 }
@@ -205,7 +205,7 @@ std::string FixedDigits(double value, int precision, bool keepPoint)
     if (roundUp)
         exact.insert(exact.begin(), '1');
     if (precision == 0 && !keepPoint)
-        exact.pop_back(); // the point
+        exact.pop_back();  // the point
     return exact;
 }
 
@@ -284,7 +284,7 @@ void AppendPointer(std::string* out, const Directive& d, va_list* args)
     AppendPadded(out, digits, d);
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatPrintf(const char* format, va_list arguments)
 {
@@ -324,12 +324,12 @@ std::string FormatPrintf(const char* format, va_list arguments)
         case 's':
         case 'S': AppendString(&out, d, &args); break;
         case 'p': AppendPointer(&out, d, &args); break;
-        case 'n': (void)va_arg(args, int*); break;    // never written, as the runtime refuses %n
-        default: out.append(start, p - start); break; // not a directive: kept as written
+        case 'n': (void)va_arg(args, int*); break;     // never written, as the runtime refuses %n
+        default: out.append(start, p - start); break;  // not a directive: kept as written
         }
     }
     va_end(args);
     return out;
 }
 
-} // namespace platform::mfc
+}  // namespace platform::mfc

@@ -12,4 +12,4 @@ namespace platform::mfc {
 
 std::string FormatPrintf(const char* format, va_list arguments);
 
-} // namespace platform::mfc
+}  // namespace platform::mfc

@@ -3,12 +3,12 @@
 // and operators, and conversion to the RECT pointers the API takes.
 #pragma once
 
-#include "mfc/Point.h"
+#include "platform/mfc/Point.h"
 
 #include <utility>
 
 class CRect : public tagRECT {
-  public:
+public:
     CRect() : tagRECT{0, 0, 0, 0} {}
     CRect(int l, int t, int r, int b) : tagRECT{l, t, r, b} {}
     CRect(const RECT& srcRect) : tagRECT(srcRect) {}

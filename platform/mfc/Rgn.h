@@ -1,11 +1,11 @@
 // CRgn: a region object (rectangles and their combinations).
 #pragma once
 
-#include "mfc/GdiObject.h"
+#include "platform/mfc/GdiObject.h"
 
 class CRgn : public CGdiObject {
     DECLARE_DYNAMIC(CRgn)
-  public:
+public:
     CRgn() = default;
 
     static CRgn* FromHandle(HRGN hRgn);

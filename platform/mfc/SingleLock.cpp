@@ -1,5 +1,5 @@
 // CSingleLock's waits and releases.
-#include "mfc/SingleLock.h"
+#include "platform/mfc/SingleLock.h"
 
 CSingleLock::CSingleLock(CSyncObject* pObject, BOOL bInitialLock)
     : m_pObject(pObject), m_hObject(pObject != nullptr ? pObject->m_hObject : nullptr)

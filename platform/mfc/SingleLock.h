@@ -2,10 +2,10 @@
 // asked (at construction or by Lock) and releases it by Unlock or when destroyed.
 #pragma once
 
-#include "mfc/SyncObject.h"
+#include "platform/mfc/SyncObject.h"
 
 class CSingleLock {
-  public:
+public:
     explicit CSingleLock(CSyncObject* pObject, BOOL bInitialLock = FALSE);
     ~CSingleLock();
     CSingleLock(const CSingleLock&) = delete;
@@ -16,7 +16,7 @@ class CSingleLock {
     BOOL Unlock(LONG lCount, LONG* lPrevCount = nullptr);
     BOOL IsLocked() const { return m_bAcquired; }
 
-  protected:
+protected:
     CSyncObject* m_pObject;
     HANDLE m_hObject;
     BOOL m_bAcquired = FALSE;

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 class CSize : public tagSIZE {
-  public:
+public:
     CSize() : tagSIZE{0, 0} {}
     CSize(int initCX, int initCY) : tagSIZE{initCX, initCY} {}
     CSize(SIZE initSize) : tagSIZE(initSize) {}

@@ -1,5 +1,5 @@
 // CStatic's members and the owner-draw reflection.
-#include "mfc/Static.h"
+#include "platform/mfc/Static.h"
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 

@@ -2,11 +2,11 @@
 // owner-drawn static (SS_OWNERDRAW), handed back by the parent.
 #pragma once
 
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
-  public:
+public:
     CStatic() = default;
     ~CStatic() override;
 
@@ -20,6 +20,6 @@ class CStatic : public CWnd {
 
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
-  protected:
+protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -1,10 +1,10 @@
 // CString's members. Comparisons without case fold bytes with the C library's tolower
 // under the current locale, as the runtime's _stricmp does; Collate compares under the
 // locale's collation (strcoll).
-#include "mfc/String.h"
+#include "platform/mfc/String.h"
 
-#include "mfc/Module.h"
-#include "mfc/PrintfFormat.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/PrintfFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +38,7 @@ bool IsSpace(char ch)
     return isspace(static_cast<unsigned char>(ch)) != 0;
 }
 
-} // namespace
+}  // namespace
 
 CString::CString(LPCTSTR psz)
 {
@@ -66,7 +66,7 @@ CString& CString::operator=(LPCTSTR psz)
         LoadString(LOWORD(reinterpret_cast<ULONG_PTR>(psz)));
         return *this;
     }
-    m_data = OrEmpty(psz); // std::string copes with psz pointing into m_data
+    m_data = OrEmpty(psz);  // std::string copes with psz pointing into m_data
     return *this;
 }
 

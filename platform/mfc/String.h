@@ -13,11 +13,11 @@
 #include <utility>
 
 class CString {
-  public:
+public:
     CString() = default;
     CString(const CString& source) = default;
     CString(CString&& source) noexcept = default;
-    CString(LPCTSTR psz); // a MAKEINTRESOURCE value loads that string resource
+    CString(LPCTSTR psz);  // a MAKEINTRESOURCE value loads that string resource
     CString(LPCTSTR pch, int nLength);
     CString(TCHAR ch, int nRepeat = 1);
     explicit CString(const std::string& text) : m_data(text) {}
@@ -113,7 +113,7 @@ class CString {
     LPTSTR LockBuffer() { return GetBuffer(0); }
     void UnlockBuffer() {}
 
-  private:
+private:
     template <typename T> static decltype(auto) TextOrValue(T&& value)
     {
         if constexpr (std::is_same_v<std::decay_t<T>, CString>)

@@ -1,5 +1,5 @@
 // CSyncObject: the wait on its handle and the handle's release.
-#include "mfc/SyncObject.h"
+#include "platform/mfc/SyncObject.h"
 
 IMPLEMENT_DYNAMIC(CSyncObject, CObject)
 

@@ -2,11 +2,11 @@
 // handle that waits are made on, and closes it when destroyed.
 #pragma once
 
-#include "mfc/Object.h"
+#include "platform/mfc/Object.h"
 
 class CSyncObject : public CObject {
     DECLARE_DYNAMIC(CSyncObject)
-  public:
+public:
     explicit CSyncObject(LPCTSTR pstrName);
     ~CSyncObject() override;
 

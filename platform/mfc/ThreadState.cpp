@@ -1,12 +1,12 @@
 // The thread-local state record and the release of every kind of temporary object.
-#include "mfc/ThreadState.h"
+#include "platform/mfc/ThreadState.h"
 
-#include "mfc/DC.h"
-#include "mfc/GdiObject.h"
-#include "mfc/HandleMap.h"
-#include "mfc/Menu.h"
-#include "mfc/WinThread.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/WinThread.h"
+#include "platform/mfc/Wnd.h"
 
 namespace platform::mfc {
 
@@ -29,7 +29,7 @@ void DeleteAllTemporaries()
     CMenu::DeleteTempMap();
 }
 
-} // namespace platform::mfc
+}  // namespace platform::mfc
 
 void AfxLockTempMaps()
 {

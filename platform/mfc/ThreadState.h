@@ -12,13 +12,13 @@ class CWinThread;
 namespace platform::mfc {
 
 struct ThreadState {
-    MSG lastSentMsg{};                  // the message AfxCallWndProc is handling
-    CWnd* pendingCreate = nullptr;      // CreateEx's object, until its window's first message
-    CWnd* pendingDialog = nullptr;      // the dialog object whose window is being made
-    HWND lockoutNotifyWindow = nullptr; // UpdateData's window: control notifications ignored
-    CWinThread* thread = nullptr;       // set on threads that AfxBeginThread started
-    int tempMapLock = 0;                // handlers running; temporaries live while above 0
-    MSG pumpMsg{};                      // the last message pumped without a thread object
+    MSG lastSentMsg{};                   // the message AfxCallWndProc is handling
+    CWnd* pendingCreate = nullptr;       // CreateEx's object, until its window's first message
+    CWnd* pendingDialog = nullptr;       // the dialog object whose window is being made
+    HWND lockoutNotifyWindow = nullptr;  // UpdateData's window: control notifications ignored
+    CWinThread* thread = nullptr;        // set on threads that AfxBeginThread started
+    int tempMapLock = 0;                 // handlers running; temporaries live while above 0
+    MSG pumpMsg{};                       // the last message pumped without a thread object
 };
 
 ThreadState& CurrentThreadState();
@@ -26,4 +26,4 @@ ThreadState& CurrentThreadState();
 // Deletes the calling thread's temporary objects of every kind.
 void DeleteAllTemporaries();
 
-} // namespace platform::mfc
+}  // namespace platform::mfc

@@ -1,11 +1,11 @@
 // The application object, the program's start (AfxWinInit, AfxWinMain), the application
 // name, the class library's message boxes and its own texts for the framework's
 // identifiers.
-#include "mfc/WinApp.h"
+#include "platform/mfc/WinApp.h"
 
-#include "mfc/Module.h"
-#include "mfc/ThreadState.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/Wnd.h"
 
 #include <afxres.h>
 
@@ -75,7 +75,7 @@ void ReplaceArgument(CString& rString, LPCTSTR placeholder, LPCTSTR value)
     rString.Replace(placeholder, value != nullptr ? value : "");
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
@@ -131,7 +131,7 @@ int CWinApp::ExitInstance()
 int CWinApp::Run()
 {
     if (m_pMainWnd == nullptr)
-        AfxPostQuitMessage(0); // a message loop without a main window would never end
+        AfxPostQuitMessage(0);  // a message loop without a main window would never end
     return CWinThread::Run();
 }
 

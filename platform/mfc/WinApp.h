@@ -6,14 +6,14 @@
 // harmless start-up calls AfxEnableControlContainer and AfxOleInit.
 #pragma once
 
-#include "mfc/String.h"
-#include "mfc/WinThread.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/WinThread.h"
 
 #include <string>
 
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
-  public:
+public:
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
     ~CWinApp() override;
 
@@ -46,10 +46,10 @@ class CWinApp : public CWinThread {
     // AfxWinInit.
     void SetCurrentHandles();
 
-  protected:
+protected:
     DECLARE_MESSAGE_MAP()
 
-  private:
+private:
     std::string m_appName;
     std::string m_exeName;
 };

@@ -2,13 +2,13 @@
 // deleted when the thread function returns (m_bAutoDelete), so the starter must not
 // touch it after AfxBeginThread returns unless it cleared m_bAutoDelete while the thread
 // was suspended.
-#include "mfc/WinThread.h"
+#include "platform/mfc/WinThread.h"
 
-#include "mfc/Exception.h"
-#include "mfc/HandleMap.h"
-#include "mfc/ThreadState.h"
-#include "mfc/WinApp.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/mfc/Wnd.h"
 
 #include <afxres.h>
 
@@ -60,7 +60,7 @@ BOOL PumpInto(MSG* msg, CWinThread* thread)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
@@ -179,7 +179,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
     }
     thread->SetThreadPriority(nPriority);
     if (!(dwCreateFlags & CREATE_SUSPENDED))
-        thread->ResumeThread(); // from here on the object belongs to the new thread
+        thread->ResumeThread();  // from here on the object belongs to the new thread
     return thread;
 }
 
@@ -191,7 +191,7 @@ void AfxEndThread(UINT nExitCode, BOOL bDelete)
     if (thread != nullptr && bDelete)
         thread->Delete();
     ::ExitThread(nExitCode);
-    __builtin_unreachable(); // ExitThread does not return
+    __builtin_unreachable();  // ExitThread does not return
 }
 
 CWinThread* AfxGetThread()

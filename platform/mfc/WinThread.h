@@ -5,7 +5,7 @@
 // AfxGetThread and the handle-map lock.
 #pragma once
 
-#include "mfc/CmdTarget.h"
+#include "platform/mfc/CmdTarget.h"
 
 class CWnd;
 
@@ -13,7 +13,7 @@ typedef UINT (*AFX_THREADPROC)(LPVOID);
 
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
-  public:
+public:
     CWinThread();
     CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
     ~CWinThread() override;
@@ -40,10 +40,10 @@ class CWinThread : public CCmdTarget {
 
     CWnd* m_pMainWnd = nullptr;
     CWnd* m_pActiveWnd = nullptr;
-    BOOL m_bAutoDelete = TRUE; // the object is deleted when its thread ends
+    BOOL m_bAutoDelete = TRUE;  // the object is deleted when its thread ends
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
-    MSG m_msgCur{}; // the last message PumpMessage retrieved
+    MSG m_msgCur{};  // the last message PumpMessage retrieved
     LPVOID m_pThreadParams = nullptr;
     AFX_THREADPROC m_pfnThreadProc = nullptr;
 };

@@ -1,8 +1,8 @@
 // CWindowDC: GetWindowDC at construction, ReleaseDC at destruction.
-#include "mfc/WindowDC.h"
+#include "platform/mfc/WindowDC.h"
 
-#include "mfc/Exception.h"
-#include "mfc/Wnd.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 

@@ -2,14 +2,14 @@
 // goes.
 #pragma once
 
-#include "mfc/DC.h"
+#include "platform/mfc/DC.h"
 
 class CWindowDC : public CDC {
     DECLARE_DYNAMIC(CWindowDC)
-  public:
+public:
     explicit CWindowDC(CWnd* pWnd);
     ~CWindowDC() override;
 
-  protected:
+protected:
     HWND m_hWnd;
 };

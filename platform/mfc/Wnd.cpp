@@ -2,17 +2,17 @@
 // and the wrappers of user32's window functions. A window of a framework class is
 // attached to its object at its first message (the class's procedure is AfxWndProc); a
 // window of any other class is subclassed as soon as CreateWindowEx returns.
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
-#include "mfc/DC.h"
-#include "mfc/Font.h"
-#include "mfc/HandleMap.h"
-#include "mfc/Menu.h"
-#include "mfc/Module.h"
-#include "mfc/Exception.h"
-#include "mfc/HandleMap.h"
-#include "mfc/ThreadState.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Font.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/WinApp.h"
 
 #include <cstdio>
 #include <mutex>
@@ -32,7 +32,7 @@ CWnd* MakeTemporaryWnd(HWND hWnd)
 
 void ReleaseTemporaryWnd(CWnd* wnd)
 {
-    wnd->m_hWnd = nullptr; // a temporary object never destroys the window it stood for
+    wnd->m_hWnd = nullptr;  // a temporary object never destroys the window it stood for
     delete wnd;
 }
 
@@ -50,7 +50,7 @@ bool IsFrameworkClass(LPCTSTR lpszClassName)
            wc.lpfnWndProc == AfxWndProc;
 }
 
-} // namespace
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
@@ -167,7 +167,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     state.pendingCreate = outer;
     if (hWnd == nullptr) {
         if (!attached)
-            PostNcDestroy(); // no message reached the object, so nothing else will clean up
+            PostNcDestroy();  // no message reached the object, so nothing else will clean up
         return FALSE;
     }
     if (!attached && !SubclassWindow(hWnd)) {
@@ -199,7 +199,7 @@ void CWnd::PostNcDestroy() {}
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
 {
     static std::mutex lock;
-    static auto* names = new std::set<std::string>(); // guarded by lock; names live forever
+    static auto* names = new std::set<std::string>();  // guarded by lock; names live forever
     char name[96];
     snprintf(name, sizeof name, "Afx:%p:%x:%p:%p:%p", static_cast<void*>(AfxGetInstanceHandle()),
              nClassStyle, static_cast<void*>(hCursor), static_cast<void*>(hbrBackground),
@@ -258,7 +258,7 @@ BOOL ModifyLong(HWND hWnd, int index, DWORD dwRemove, DWORD dwAdd, UINT nFlags)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 BOOL CWnd::ModifyStyle(HWND hWnd, DWORD dwRemove, DWORD dwAdd, UINT nFlags)
 {
@@ -573,7 +573,7 @@ bool IsOwnedBy(HWND hWnd, HWND hWndOwner)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop)
 {

@@ -8,10 +8,10 @@
 // procedure of every window with an object.
 #pragma once
 
-#include "mfc/CmdTarget.h"
-#include "mfc/Exception.h"
-#include "mfc/Rect.h"
-#include "mfc/String.h"
+#include "platform/mfc/CmdTarget.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Rect.h"
+#include "platform/mfc/String.h"
 
 #include <shellapi.h>
 
@@ -52,7 +52,7 @@ BOOL AfxIsHelpKey(const MSG* pMsg);
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
-  public:
+public:
     CWnd();
     ~CWnd() override;
 
@@ -289,14 +289,14 @@ class CWnd : public CCmdTarget {
     afx_msg LRESULT OnThemeChanged();
     afx_msg void OnCancelMode();
 
-    WNDPROC m_pfnSuper = nullptr; // the procedure that had the window before the object
-    UINT m_nFlags = 0;            // WF_* bits
-    int m_nModalResult = 0;       // the result a modal loop ends with
+    WNDPROC m_pfnSuper = nullptr;  // the procedure that had the window before the object
+    UINT m_nFlags = 0;             // WF_* bits
+    int m_nModalResult = 0;        // the result a modal loop ends with
 
-  protected:
+protected:
     DECLARE_MESSAGE_MAP()
 
-  private:
+private:
     // The insert-after markers wndTop and the others: objects of a special handle value.
     struct MarkerHandle {};
     CWnd(MarkerHandle, HWND hWnd) : m_hWnd(hWnd) {}

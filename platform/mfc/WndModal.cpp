@@ -4,10 +4,10 @@
 // the first time (MLF_SHOWONIDLE) and gives the thread its idle time. WM_QUIT ends the
 // loop with -1 and is posted again for the loop outside; so does the end of the window
 // (the end of a main window posts WM_QUIT too).
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
-#include "mfc/Module.h"
-#include "mfc/WinThread.h"
+#include "platform/mfc/Module.h"
+#include "platform/mfc/WinThread.h"
 
 #include <cstring>
 #include <string>
@@ -62,7 +62,7 @@ BOOL RunDialogInit(HWND hWnd, const BYTE* data, DWORD size)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 int CWnd::RunModalLoop(DWORD dwFlags)
 {
@@ -100,7 +100,7 @@ void CWnd::EndModalLoop(int nResult)
     m_nModalResult = nResult;
     if (m_nFlags & WF_CONTINUEMODAL) {
         m_nFlags &= ~WF_CONTINUEMODAL;
-        PostMessage(WM_NULL); // wakes the loop if it waits for a message
+        PostMessage(WM_NULL);  // wakes the loop if it waits for a message
     }
 }
 
@@ -112,7 +112,7 @@ BOOL CWnd::ExecuteDlgInit(LPCTSTR lpszResourceName)
     const void* data =
         FindResourceData(AfxGetResourceHandle(), lpszResourceName, kDialogInitType, &size);
     if (data == nullptr)
-        return TRUE; // no initialisation data for this template
+        return TRUE;  // no initialisation data for this template
     return RunDialogInit(m_hWnd, static_cast<const BYTE*>(data), size);
 }
 

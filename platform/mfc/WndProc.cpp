@@ -5,15 +5,15 @@
 // first to the control's own object (reflection) and then through OnCmdMsg; colour and
 // owner-draw requests go to the parent's handler, whose default reflects them. Also the
 // PreTranslateMessage walk and the default message handlers.
-#include "mfc/Wnd.h"
+#include "platform/mfc/Wnd.h"
 
-#include "mfc/CmdUI.h"
-#include "mfc/DC.h"
-#include "mfc/Menu.h"
-#include "mfc/Exception.h"
-#include "mfc/HandleMap.h"
-#include "mfc/ThreadState.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/CmdUI.h"
+#include "platform/mfc/DC.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/HandleMap.h"
+#include "platform/mfc/ThreadState.h"
+#include "platform/mfc/WinApp.h"
 
 using platform::mfc::CurrentThreadState;
 
@@ -21,7 +21,7 @@ namespace {
 
 // Records whether an update handler disabled a menu or accelerator command.
 class CTestCmdUI : public CCmdUI {
-  public:
+public:
     void Enable(BOOL bOn) override
     {
         m_bEnabled = bOn;
@@ -191,13 +191,13 @@ LRESULT ReportWndProcException(CException* e, HWND hWnd, UINT nMsg)
         e->ReportError();
     e->Delete();
     if (nMsg == WM_CREATE)
-        return -1; // the window is not created
+        return -1;  // the window is not created
     if (nMsg == WM_PAINT)
         ::ValidateRect(hWnd, nullptr);
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
@@ -316,7 +316,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         nCode = CN_COMMAND;
     } else {
         if (CurrentThreadState().lockoutNotifyWindow == m_hWnd)
-            return TRUE; // data exchange is setting the controls
+            return TRUE;  // data exchange is setting the controls
         if (ReflectTo(hWndCtrl, WM_COMMAND, wParam, lParam, nullptr))
             return TRUE;
         if (nID == 0)
@@ -370,7 +370,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         HBRUSH brush = (this->*Handler<HBRUSH (CWnd::*)(CDC*, UINT)>(entry))(
             CDC::FromHandle(reinterpret_cast<HDC>(wParam)), message - WM_CTLCOLORMSGBOX);
         if (brush == nullptr)
-            return FALSE; // the parent gives the colours after all
+            return FALSE;  // the parent gives the colours after all
         *pResult = reinterpret_cast<LRESULT>(brush);
         return TRUE;
     }

@@ -22,12 +22,12 @@ struct Handle {
     operator HANDLE() const { return value; }
 };
 
-constexpr DWORD kSafety = 10000; // milliseconds; only a failing test waits this long
+constexpr DWORD kSafety = 10000;  // milliseconds; only a failing test waits this long
 
 struct RunRecord {
     std::atomic<int> runs{0};
     DWORD seenThreadId = 0;
-    HANDLE release = nullptr; // an event the routine waits for, when set
+    HANDLE release = nullptr;  // an event the routine waits for, when set
 };
 
 DWORD WINAPI RecordAndReturn(LPVOID parameter)
@@ -43,7 +43,7 @@ DWORD WINAPI RecordAndReturn(LPVOID parameter)
 DWORD WINAPI EndThroughExitThread(LPVOID)
 {
     ExitThread(7);
-    return 0; // never reached
+    return 0;  // never reached
 }
 
 TEST(Threads, HandleSignalsAtTheEndWithTheReturnedCode)
@@ -147,10 +147,10 @@ TEST(Mutexes, OwnershipIsRecursiveAndOnlyTheOwnerReleases)
 {
     Handle mutex(CreateMutexA(nullptr, TRUE, nullptr));
     ASSERT_NE(mutex.value, nullptr);
-    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // count 2
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // count 2
     EXPECT_EQ(WaitElsewhere(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     ASSERT_TRUE(ReleaseMutex(mutex));
-    EXPECT_EQ(WaitElsewhere(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT)); // still held once
+    EXPECT_EQ(WaitElsewhere(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still held once
     ASSERT_TRUE(ReleaseMutex(mutex));
     EXPECT_EQ(WaitElsewhere(mutex, 0, true), static_cast<DWORD>(WAIT_OBJECT_0));
     SetLastError(0);
@@ -161,10 +161,10 @@ TEST(Mutexes, OwnershipIsRecursiveAndOnlyTheOwnerReleases)
 TEST(Mutexes, AnOwnerThatEndsAbandonsItsMutex)
 {
     Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
-    EXPECT_EQ(WaitElsewhere(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // ends holding it
+    EXPECT_EQ(WaitElsewhere(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // ends holding it
     EXPECT_EQ(WaitForSingleObject(mutex, kSafety), static_cast<DWORD>(WAIT_ABANDONED));
     ASSERT_TRUE(ReleaseMutex(mutex));
-    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // reported once
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // reported once
     ASSERT_TRUE(ReleaseMutex(mutex));
 }
 
@@ -201,10 +201,10 @@ TEST(Interlocked, ResultsAreTheDocumentedOnes)
     LONG value = 5;
     EXPECT_EQ(InterlockedIncrement(&value), 6);
     EXPECT_EQ(InterlockedDecrement(&value), 5);
-    EXPECT_EQ(InterlockedExchangeAdd(&value, 10), 5); // the previous value
+    EXPECT_EQ(InterlockedExchangeAdd(&value, 10), 5);  // the previous value
     EXPECT_EQ(value, 15);
     EXPECT_EQ(InterlockedExchange(&value, 3), 15);
-    EXPECT_EQ(InterlockedCompareExchange(&value, 9, 4), 3); // no match: unchanged
+    EXPECT_EQ(InterlockedCompareExchange(&value, 9, 4), 3);  // no match: unchanged
     EXPECT_EQ(value, 3);
     EXPECT_EQ(InterlockedCompareExchange(&value, 9, 3), 3);
     EXPECT_EQ(value, 9);
@@ -238,4 +238,4 @@ TEST(Interlocked, IncrementsFromManyThreadsAreNotLost)
     EXPECT_EQ(counter, 6 * 20000);
 }
 
-} // namespace
+}  // namespace

@@ -5,7 +5,7 @@
 // nothing to set up here.
 #include "SampleApp.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(Application, RunPumpsUntilTheMainWindowEnds)
     app.steps.push_back([&] {
         EXPECT_EQ(AfxGetMainWnd(), &main);
         main.SendMessage(WM_COMMAND, ID_FILE_MOUNT);
-        main.DestroyWindow(); // the main window's end posts WM_QUIT
+        main.DestroyWindow();  // the main window's end posts WM_QUIT
     });
     EXPECT_EQ(AfxWinMain(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL),
               0);
@@ -62,7 +62,7 @@ TEST(Application, RunPumpsUntilTheMainWindowEnds)
     EXPECT_EQ(app.exitInstanceCount, 1);
     EXPECT_EQ(main.mountCommands, 1);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_FALSE(TakeQuit()); // Run took it
+    EXPECT_FALSE(TakeQuit());  // Run took it
 }
 
 TEST(Application, RunWithoutAMainWindowEndsAtOnce)
@@ -119,7 +119,7 @@ TEST(Application, MessageBoxesTakeTheApplicationNameAndADefaultIcon)
     EXPECT_EQ(AfxMessageBox(IDS_GREETING), IDOK);
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "Hello, %s: %d files");
-    EXPECT_EQ(AfxMessageBox(4242), 0); // no such string: nothing is shown
+    EXPECT_EQ(AfxMessageBox(4242), 0);  // no such string: nothing is shown
     EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
@@ -152,4 +152,4 @@ TEST(Application, AWorkerThreadHasItsOwnThreadObjectAndNoMainWindow)
     app.m_pMainWnd = nullptr;
 }
 
-} // namespace
+}  // namespace

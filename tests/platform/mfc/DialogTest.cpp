@@ -7,8 +7,8 @@
 // the modal loop's owner, results and main-window rules.
 #include "SampleApp.h"
 
-#include "user32/HeadlessDisplay.h"
-#include "user32/Resources.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ bool TakeQuit()
 }
 
 class SampleDialogs : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
@@ -146,7 +146,7 @@ TEST_F(SampleDialogs, PreTranslateMessageSeesEscapeBeforeTheDialogManager)
     app.steps.push_back([&] { headless::PressKey(VK_ESCAPE); });
     app.steps.push_back([&] {
         EXPECT_EQ(dialog.escapesSeen, 1);
-        EXPECT_TRUE(dialog.ContinueModal()); // the dialog manager never saw the key
+        EXPECT_TRUE(dialog.ContinueModal());  // the dialog manager never saw the key
         dialog.swallowEscape = FALSE;
         headless::PressKey(VK_ESCAPE);
     });
@@ -186,7 +186,7 @@ TEST_F(SampleDialogs, F1WithoutModifiersReachesTheApplicationAsIdHelp)
     });
     app.steps.push_back([&] {
         EXPECT_EQ(app.helpCount, 1);
-        EXPECT_TRUE(dialog.IsWindowVisible()); // F1 is not the dialog manager's
+        EXPECT_TRUE(dialog.IsWindowVisible());  // F1 is not the dialog manager's
         headless::PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(Run(dialog), IDCANCEL);
@@ -199,12 +199,12 @@ TEST_F(SampleDialogs, F1InADialogOverTheMainWindowGoesThroughTheMainWindow)
     app.m_pMainWnd = &main;
     CSampleSettingsDlg settings;
     app.steps.push_back([&] {
-        EXPECT_EQ(settings.DoModal(), IDCANCEL); // runs the next two steps in its own loop
+        EXPECT_EQ(settings.DoModal(), IDCANCEL);  // runs the next two steps in its own loop
         EXPECT_TRUE(main.IsWindowEnabled());
         main.EndDialog(IDOK);
     });
     app.steps.push_back([&] {
-        EXPECT_FALSE(main.IsWindowEnabled()); // the owner of the modal dialog
+        EXPECT_FALSE(main.IsWindowEnabled());  // the owner of the modal dialog
         EXPECT_EQ(::GetWindow(settings.m_hWnd, GW_OWNER), main.m_hWnd);
         headless::PressKey(VK_F1);
     });
@@ -223,7 +223,7 @@ TEST_F(SampleDialogs, AWorkerThreadReportsToTheDialogByPostedMessages)
     CSampleMainDlg dialog;
     dialog.startWorker = TRUE;
     dialog.workerSteps = 25;
-    EXPECT_EQ(dialog.DoModal(), IDOK); // the worker's last message ends the dialog
+    EXPECT_EQ(dialog.DoModal(), IDOK);  // the worker's last message ends the dialog
     EXPECT_EQ(dialog.progressEvents, 25);
 }
 
@@ -232,7 +232,7 @@ TEST_F(SampleDialogs, ControlsHandleTheirOwnReflectedNotifications)
     CSampleMainDlg dialog;
     app.steps.push_back([&] {
         EXPECT_EQ(dialog.m_link.preSubclassCalls, 1);
-        EXPECT_GT(dialog.m_drawn.draws, 0); // the parent handed WM_DRAWITEM to the button
+        EXPECT_GT(dialog.m_drawn.draws, 0);  // the parent handed WM_DRAWITEM to the button
         CRect r;
         dialog.m_history.GetWindowRect(&r);
         headless::Click(r.right - 5, (r.top + r.bottom) / 2);
@@ -240,7 +240,7 @@ TEST_F(SampleDialogs, ControlsHandleTheirOwnReflectedNotifications)
     app.steps.push_back([&] {
         EXPECT_TRUE(dialog.m_history.GetDroppedState());
         EXPECT_EQ(dialog.m_history.dropDowns, 1);
-        EXPECT_EQ(dialog.parentDropDowns, 0); // the control took it, the parent never saw it
+        EXPECT_EQ(dialog.parentDropDowns, 0);  // the control took it, the parent never saw it
         EXPECT_EQ(dialog.m_history.GetDroppedWidth(), 500);
         dialog.m_history.ShowDropDown(FALSE);
     });
@@ -251,14 +251,14 @@ TEST_F(SampleDialogs, ControlsHandleTheirOwnReflectedNotifications)
     app.steps.push_back([&] {
         EXPECT_EQ(dialog.m_link.clicks, 1);
         EXPECT_EQ(dialog.parentLinkClicks, 0);
-        ClickOn(&dialog, IDC_PLAIN); // a control without an object of its own
+        ClickOn(&dialog, IDC_PLAIN);  // a control without an object of its own
     });
     app.steps.push_back([&] {
         EXPECT_EQ(dialog.parentPlainClicks, 1);
         ClickOn(&dialog, IDC_REFLECTEX);
     });
     app.steps.push_back([&] {
-        EXPECT_EQ(dialog.m_both.clicks, 1); // the control declined: the parent got it too
+        EXPECT_EQ(dialog.m_both.clicks, 1);  // the control declined: the parent got it too
         EXPECT_EQ(dialog.parentBothClicks, 1);
         // The link gives its own colours; a plain static gets the dialog's.
         CClientDC dc(&dialog);
@@ -288,11 +288,11 @@ constexpr UINT kNotifyShared = static_cast<UINT>(-3);
 constexpr int kNotifierId = 2000;
 
 class CNotifier : public CWnd {
-  public:
+public:
     int taken = 0;
     int shared = 0;
 
-  protected:
+protected:
     afx_msg void OnTaken(NMHDR*, LRESULT* pResult)
     {
         ++taken;
@@ -312,12 +312,12 @@ ON_NOTIFY_REFLECT_EX(kNotifyShared, OnShared)
 END_MESSAGE_MAP()
 
 class CNotifiedDlg : public CSampleMainDlg {
-  public:
+public:
     CNotifier notifier;
     int parentTaken = 0;
     int parentShared = 0;
 
-  protected:
+protected:
     afx_msg void OnTaken(NMHDR*, LRESULT*) { ++parentTaken; }
     afx_msg void OnShared(NMHDR*, LRESULT* pResult)
     {
@@ -363,7 +363,7 @@ TEST_F(SampleDialogs, UpdateHandlersSetThePopupItemsWhenTheMenuOpens)
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->GetMenuState(ID_FILE_UNMOUNT, MF_BYCOMMAND) & MF_GRAYED, 0u);
         EXPECT_EQ(file->GetMenuState(4, MF_BYPOSITION) & MF_GRAYED, 0u);
-        headless::PressKey(VK_ESCAPE); // closes the pop-up as soon as it is open
+        headless::PressKey(VK_ESCAPE);  // closes the pop-up as soon as it is open
         CRect r;
         dialog.GetWindowRect(&r);
         file->TrackPopupMenu(TPM_LEFTALIGN, r.left + 20, r.top + 40, &dialog);
@@ -374,7 +374,7 @@ TEST_F(SampleDialogs, UpdateHandlersSetThePopupItemsWhenTheMenuOpens)
         file->GetMenuString(ID_FILE_MOUNT, text, MF_BYCOMMAND);
         EXPECT_STREQ(text, "&Mount image...");
         EXPECT_EQ(file->GetMenuItemID(0),
-                  static_cast<UINT>(ID_FILE_MOUNT)); // the item kept its place
+                  static_cast<UINT>(ID_FILE_MOUNT));  // the item kept its place
         // The View item opens a sub-menu: its first command's handler greyed it.
         EXPECT_NE(file->GetMenuState(4, MF_BYPOSITION) & MF_GRAYED, 0u);
         // Exit has no update handler and keeps its state; the separator is untouched.
@@ -402,7 +402,7 @@ TEST_F(SampleDialogs, DestroyingTheModalMainWindowEndsItsRun)
     app.steps.push_back([&] { main.DestroyWindow(); });
     EXPECT_EQ(Run(main), -1);
     EXPECT_EQ(main.m_hWnd, nullptr);
-    EXPECT_TRUE(TakeQuit()); // handed on to the loop outside
+    EXPECT_TRUE(TakeQuit());  // handed on to the loop outside
 }
 
 TEST_F(SampleDialogs, TheExitCommandGoesToTheApplicationWhichClosesTheMainWindow)
@@ -410,7 +410,7 @@ TEST_F(SampleDialogs, TheExitCommandGoesToTheApplicationWhichClosesTheMainWindow
     CSampleMainDlg main;
     app.m_pMainWnd = &main;
     app.steps.push_back([&] { main.SendMessage(WM_COMMAND, ID_APP_EXIT); });
-    EXPECT_EQ(Run(main), IDCANCEL); // WM_CLOSE of a dialog is its Cancel
+    EXPECT_EQ(Run(main), IDCANCEL);  // WM_CLOSE of a dialog is its Cancel
     EXPECT_TRUE(TakeQuit());
 }
 
@@ -427,17 +427,17 @@ TEST_F(SampleDialogs, ModalRunsDisableTheOwnerAndReportTheirEnd)
     });
     EXPECT_EQ(Run(dialog), 1234);
     EXPECT_TRUE(owner.IsWindowEnabled());
-    EXPECT_EQ(dialog.m_hWnd, nullptr); // the window went with the run
+    EXPECT_EQ(dialog.m_hWnd, nullptr);  // the window went with the run
     owner.DestroyWindow();
     CDialog missing(4242);
     EXPECT_EQ(missing.DoModal(), -1);
 }
 
 class CEndsAtOnce : public CSampleSettingsDlg {
-  public:
+public:
     int shown = 0;
 
-  protected:
+protected:
     BOOL OnInitDialog() override
     {
         CSampleSettingsDlg::OnInitDialog();
@@ -469,7 +469,7 @@ TEST_F(SampleDialogs, ModelessDialogsAndCenterWindow)
     CSampleSettingsDlg dialog;
     ASSERT_TRUE(dialog.Create(IDD_SETTINGS));
     EXPECT_EQ(CWnd::FromHandlePermanent(dialog.m_hWnd), &dialog);
-    EXPECT_EQ(TextOf(&dialog, IDC_DELAY), "500"); // OnInitDialog ran the exchange
+    EXPECT_EQ(TextOf(&dialog, IDC_DELAY), "500");  // OnInitDialog ran the exchange
     dialog.CenterWindow();
     CRect window, area;
     dialog.GetWindowRect(&window);
@@ -480,7 +480,7 @@ TEST_F(SampleDialogs, ModelessDialogsAndCenterWindow)
     EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -528,9 +528,9 @@ TEST_F(SampleDialogs, TheTemplatesInitialisationDataFillsItsComboBox)
     EXPECT_NE(std::find(items.begin(), items.end(), "GB"), items.end());
     dialog.DestroyWindow();
     UnregisterResourceTable(entries);
-    CSampleSettingsDlg settings; // a template without such data is left as it is
+    CSampleSettingsDlg settings;  // a template without such data is left as it is
     ASSERT_TRUE(settings.Create(IDD_SETTINGS));
     settings.DestroyWindow();
 }
 
-} // namespace
+}  // namespace

@@ -6,7 +6,7 @@
 // control); drawing objects selected into device contexts.
 #include "SampleApp.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ enum : UINT {
 const UINT g_registeredMessage = ::RegisterWindowMessageA("QuillonTestRegistered");
 
 class CRecorderWnd : public CWnd {
-  public:
+public:
     std::vector<std::string> log;
     void* createParam = nullptr;
     bool postNcDestroyed = false;
@@ -35,7 +35,7 @@ class CRecorderWnd : public CWnd {
     void Record(const std::string& entry) { log.push_back(entry); }
     std::string Last() const { return log.empty() ? "" : log.back(); }
 
-  protected:
+protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct)
     {
         createParam = lpCreateStruct->lpCreateParams;
@@ -75,7 +75,7 @@ class CRecorderWnd : public CWnd {
     afx_msg BOOL OnCommandEx(UINT nID)
     {
         Record("ex " + std::to_string(nID));
-        return FALSE; // not handled after all: the command goes on (to the range below)
+        return FALSE;  // not handled after all: the command goes on (to the range below)
     }
     afx_msg void OnDestroy()
     {
@@ -105,7 +105,7 @@ END_MESSAGE_MAP()
 
 // A derived class's entries come before its base's; the base's others still apply.
 class CDerivedRecorder : public CRecorderWnd {
-  protected:
+protected:
     afx_msg void OnMountHere() { Record("derived mount"); }
     DECLARE_MESSAGE_MAP()
 };
@@ -115,7 +115,7 @@ ON_COMMAND(kMountCommand, OnMountHere)
 END_MESSAGE_MAP()
 
 class Windows : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override
     {
         headless::PumpMessages();
@@ -188,7 +188,7 @@ TEST_F(Windows, CommandsRangesAndTheDerivedMapFirst)
     } cases[] = {
         {kMountCommand, "mount", "derived mount"},
         {kRangeFirst + 5, "range 205", "range 205"},
-        {MAKEWPARAM(kMountCommand, 1), "mount", "derived mount"}, // from an accelerator
+        {MAKEWPARAM(kMountCommand, 1), "mount", "derived mount"},  // from an accelerator
     };
     CRecorderWnd base;
     CDerivedRecorder derived;
@@ -212,7 +212,7 @@ TEST_F(Windows, AMenuCommandItsUpdateHandlerDisablesDoesNotRun)
     CRecorderWnd wnd;
     Create(wnd);
     wnd.log.clear();
-    EXPECT_EQ(wnd.SendMessage(WM_COMMAND, kDisabledCommand, 0), 1); // taken, not run
+    EXPECT_EQ(wnd.SendMessage(WM_COMMAND, kDisabledCommand, 0), 1);  // taken, not run
     EXPECT_TRUE(wnd.log.empty());
     // From a control the update handlers are not asked.
     HWND button = ::CreateWindowExA(
@@ -255,13 +255,13 @@ TEST_F(Windows, ForeignHandlesGetTemporaryObjectsUntilTheMapIsCleared)
     CWnd* temporary = CWnd::FromHandle(foreign);
     ASSERT_NE(temporary, nullptr);
     EXPECT_EQ(temporary->m_hWnd, foreign);
-    EXPECT_EQ(CWnd::FromHandle(foreign), temporary); // the same object while it lives
+    EXPECT_EQ(CWnd::FromHandle(foreign), temporary);  // the same object while it lives
     EXPECT_EQ(CWnd::FromHandlePermanent(foreign), nullptr);
     CString text;
     temporary->GetWindowText(text);
     EXPECT_STREQ(text, "foreign");
     CWnd::DeleteTempMap();
-    EXPECT_TRUE(::IsWindow(foreign)); // releasing a temporary object leaves the window
+    EXPECT_TRUE(::IsWindow(foreign));  // releasing a temporary object leaves the window
     EXPECT_EQ(CWnd::FromHandle(foreign)->m_hWnd, foreign);
     EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
     ::DestroyWindow(foreign);
@@ -277,19 +277,19 @@ TEST_F(Windows, AttachAndDetach)
         EXPECT_EQ(CWnd::FromHandle(hWnd), &wnd);
         EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), &wnd);
         CWnd other;
-        EXPECT_FALSE(other.Attach(hWnd)); // one object per window
+        EXPECT_FALSE(other.Attach(hWnd));  // one object per window
         EXPECT_FALSE(wnd.Attach(hWnd));
         EXPECT_EQ(wnd.Detach(), hWnd);
         EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
         EXPECT_TRUE(other.Attach(hWnd));
         other.Detach();
     }
-    EXPECT_TRUE(::IsWindow(hWnd)); // a detached object leaves the window alone
+    EXPECT_TRUE(::IsWindow(hWnd));  // a detached object leaves the window alone
     {
         CWnd owner;
         owner.Attach(hWnd);
     }
-    EXPECT_FALSE(::IsWindow(hWnd)); // an attached one takes it along
+    EXPECT_FALSE(::IsWindow(hWnd));  // an attached one takes it along
     CWnd none;
     EXPECT_FALSE(none.Attach(nullptr));
 }
@@ -300,11 +300,11 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 }
 
 class CCountingEdit : public CEdit {
-  public:
+public:
     int preSubclass = 0;
     int setTexts = 0;
 
-  protected:
+protected:
     void PreSubclassWindow() override { ++preSubclass; }
     afx_msg LRESULT OnSetText(WPARAM, LPARAM)
     {
@@ -335,7 +335,7 @@ TEST_F(Windows, SubclassDlgItemPutsTheObjectInFrontOfTheControlAndUnsubclassRemo
     EXPECT_EQ(control.setTexts, 1);
     CString text;
     control.GetWindowText(text);
-    EXPECT_STREQ(text, "750"); // the control's own procedure still did the work
+    EXPECT_STREQ(text, "750");  // the control's own procedure still did the work
     EXPECT_FALSE(control.SubclassWindow(edit));
     EXPECT_EQ(control.UnsubclassWindow(), edit);
     EXPECT_EQ(::GetWindowLongPtrA(edit, GWLP_WNDPROC), original);
@@ -348,11 +348,11 @@ TEST_F(Windows, SubclassDlgItemPutsTheObjectInFrontOfTheControlAndUnsubclassRemo
 // ---- Drawing objects ----
 
 class CPaintingWnd : public CWnd {
-  public:
+public:
     int paints = 0;
     COLORREF seen = CLR_INVALID;
 
-  protected:
+protected:
     afx_msg void OnPaint()
     {
         CPaintDC dc(this);
@@ -379,18 +379,18 @@ TEST_F(Windows, PaintDcValidatesAndSelectionReturnsThePreviousObject)
     EXPECT_EQ(wnd.paints, 1);
     EXPECT_EQ(wnd.seen, RGB(10, 20, 30));
     wnd.UpdateWindow();
-    EXPECT_EQ(wnd.paints, 1); // EndPaint validated the window
+    EXPECT_EQ(wnd.paints, 1);  // EndPaint validated the window
     CClientDC dc(&wnd);
     CFont font;
     ASSERT_TRUE(font.CreatePointFont(90, "Tahoma"));
     CFont* previous = dc.SelectObject(&font);
     ASSERT_NE(previous, nullptr);
     EXPECT_NE(previous, &font);
-    EXPECT_EQ(dc.SelectObject(previous), &font); // the program's object, not a temporary
+    EXPECT_EQ(dc.SelectObject(previous), &font);  // the program's object, not a temporary
     CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
     CPen* oldPen = dc.SelectObject(&pen);
     ASSERT_NE(oldPen, nullptr);
-    EXPECT_TRUE(oldPen->IsKindOf(RUNTIME_CLASS(CPen))); // a temporary of the handle's kind
+    EXPECT_TRUE(oldPen->IsKindOf(RUNTIME_CLASS(CPen)));  // a temporary of the handle's kind
     CGdiObject* stock = dc.SelectStockObject(BLACK_PEN);
     EXPECT_EQ(stock, &pen);
     dc.SelectObject(oldPen);
@@ -400,4 +400,4 @@ TEST_F(Windows, PaintDcValidatesAndSelectionReturnsThePreviousObject)
     EXPECT_LT(logFont.lfHeight, 0);
 }
 
-} // namespace
+}  // namespace

@@ -28,7 +28,7 @@ std::string TextOf(HWND hWnd)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // ---- CSampleApp ----
 
@@ -224,7 +224,7 @@ END_MESSAGE_MAP()
 BOOL CBothButton::OnClicked()
 {
     ++clicks;
-    return FALSE; // the parent sees the click as well
+    return FALSE;  // the parent sees the click as well
 }
 
 void CDrawnButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)

@@ -21,7 +21,7 @@ constexpr UINT WM_WORKER_PROGRESS = WM_APP + 2;
 extern std::vector<std::string> g_keyLog;
 
 class CSampleApp : public CWinApp {
-  public:
+public:
     CSampleApp() = default;
 
     BOOL InitInstance() override;
@@ -34,8 +34,8 @@ class CSampleApp : public CWinApp {
     afx_msg void OnHelp();
 
     std::deque<std::function<void()>> steps;
-    std::function<BOOL()> initInstance; // InitInstance's body, when given
-    CDialog* modal = nullptr;           // ended with -2 when the steps run out before it ends
+    std::function<BOOL()> initInstance;  // InitInstance's body, when given
+    CDialog* modal = nullptr;            // ended with -2 when the steps run out before it ends
     int helpCount = 0;
     int exitInstanceCount = 0;
     int runCount = 0;
@@ -46,7 +46,7 @@ class CSampleApp : public CWinApp {
 // Answers message boxes of the application as they appear: records the text, the caption
 // and the icon, and presses the button given.
 class CMessageBoxAnswerer : public CWnd {
-  public:
+public:
     struct Seen {
         std::string caption;
         std::string text;
@@ -59,7 +59,7 @@ class CMessageBoxAnswerer : public CWnd {
     std::vector<Seen> seen;
     int answer;
 
-  protected:
+protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 };
@@ -67,20 +67,20 @@ class CMessageBoxAnswerer : public CWnd {
 // The safety net of a test whose message loop might never end: after the given time it
 // reports the failure and posts WM_QUIT, which ends any loop of the thread.
 class CWatchdog : public CWnd {
-  public:
+public:
     CWatchdog(UINT milliseconds, const char* what);
     ~CWatchdog() override;
 
-  protected:
+protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
-  private:
+private:
     std::string what_;
 };
 
 class CSampleSettingsDlg : public CDialog {
-  public:
+public:
     explicit CSampleSettingsDlg(CWnd* pParent = nullptr) : CDialog(IDD_SETTINGS, pParent) {}
 
     int m_autostart = 1;
@@ -89,12 +89,12 @@ class CSampleSettingsDlg : public CDialog {
     int m_delay = 500;
     CString m_name = "first";
 
-    BOOL swallowEscape = FALSE; // PreTranslateMessage takes Escape before the dialog manager
+    BOOL swallowEscape = FALSE;  // PreTranslateMessage takes Escape before the dialog manager
     int escapesSeen = 0;
     int okAttempts = 0;
-    std::vector<std::string> preTranslated; // who saw each WM_KEYDOWN, in order
+    std::vector<std::string> preTranslated;  // who saw each WM_KEYDOWN, in order
 
-  protected:
+protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnOK() override;
@@ -102,11 +102,11 @@ class CSampleSettingsDlg : public CDialog {
 
 // A combo box that widens its list itself, on its own reflected CBN_DROPDOWN.
 class CHistoryCombo : public CComboBox {
-  public:
+public:
     int dropDowns = 0;
     std::vector<std::string> keysSeen;
 
-  protected:
+protected:
     afx_msg void OnDropDown();
     BOOL PreTranslateMessage(MSG* pMsg) override;
     DECLARE_MESSAGE_MAP()
@@ -115,14 +115,14 @@ class CHistoryCombo : public CComboBox {
 // A static text that gives its own colours (reflected WM_CTLCOLORSTATIC) and takes its
 // own clicks.
 class CLinkStatic : public CStatic {
-  public:
+public:
     CLinkStatic();
     int colourRequests = 0;
     int clicks = 0;
     int preSubclassCalls = 0;
     CBrush brush;
 
-  protected:
+protected:
     void PreSubclassWindow() override;
     afx_msg HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
     afx_msg void OnClicked();
@@ -131,23 +131,23 @@ class CLinkStatic : public CStatic {
 
 // A button that looks at its own clicks and leaves them to the parent too.
 class CBothButton : public CButton {
-  public:
+public:
     int clicks = 0;
 
-  protected:
+protected:
     afx_msg BOOL OnClicked();
     DECLARE_MESSAGE_MAP()
 };
 
 // An owner-drawn button that paints itself.
 class CDrawnButton : public CButton {
-  public:
+public:
     int draws = 0;
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 };
 
 class CSampleMainDlg : public CDialog {
-  public:
+public:
     explicit CSampleMainDlg(CWnd* pParent = nullptr) : CDialog(IDD_MAIN, pParent) {}
 
     CHistoryCombo m_history;
@@ -167,7 +167,7 @@ class CSampleMainDlg : public CDialog {
     BOOL unmountEnabled = FALSE;
     int initMenuPopups = 0;
 
-  protected:
+protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

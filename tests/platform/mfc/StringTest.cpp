@@ -38,7 +38,7 @@ TEST(CStringFormat, ConversionsOfTheProgram)
         {Formatted("%I64u kB", 4503599627370496ull), "4503599627370496 kB"},
         {Formatted("%.2f GB", 2.0), "2.00 GB"},
         {Formatted("%.2f kB", 1.125), "1.13 kB"},
-        {Formatted("%.1f MB/s", 0.25), "0.3 MB/s"}, // exact halves round away from zero
+        {Formatted("%.1f MB/s", 0.25), "0.3 MB/s"},  // exact halves round away from zero
         {Formatted("%.2f kB", 1048575 / 1024.0), "1024.00 kB"},
         {Formatted("%I64u %%", 100ull), "100 %"},
         {Formatted("Unknown Error (%d) occurred.", -99), "Unknown Error (-99) occurred."},
@@ -67,7 +67,7 @@ TEST(CStringFormat, WindowsWidthsFlagsAndSpecialValues)
     EXPECT_STREQ(Formatted("%e|%g", 1234.5, 0.0001), "1.234500e+03|0.0001");
     EXPECT_STREQ(Formatted("%.0f|%5.1f|%-6.2f|%+.1f|%06.2f|%f", -0.5, 2.25, 1.005, 0.05, -1.5, 2.0),
                  "-1|  2.3|1.00  |+0.1|-01.50|2.000000");
-    EXPECT_STREQ(Formatted("100%% %q"), "100% %q"); // an unknown conversion stays as written
+    EXPECT_STREQ(Formatted("100%% %q"), "100% %q");  // an unknown conversion stays as written
 }
 
 TEST(CStringFormat, ACStringArgumentStandsForItsText)
@@ -202,7 +202,7 @@ TEST(CStringBuffer, GetBufferAndReleaseBuffer)
     EXPECT_EQ(s.GetLength(), 30);
     buffer = s.GetBuffer(0);
     buffer[2] = '/';
-    s.ReleaseBuffer(4); // an explicit length cuts the text
+    s.ReleaseBuffer(4);  // an explicit length cuts the text
     EXPECT_STREQ(s, "C:/a");
     GetModuleFileNameA(nullptr, s.GetBuffer(MAX_PATH), MAX_PATH);
     s.ReleaseBuffer();
@@ -243,7 +243,7 @@ TEST(Arrays, GrowInsertRemoveAndTypedArrays)
     numbers.SetAtGrow(5, 9);
     ASSERT_EQ(numbers.GetSize(), 6);
     EXPECT_EQ(numbers[1], 4);
-    EXPECT_EQ(numbers[4], 0); // grown elements are value-initialised
+    EXPECT_EQ(numbers[4], 0);  // grown elements are value-initialised
     numbers.RemoveAt(3, 2);
     EXPECT_EQ(numbers.GetSize(), 4);
     EXPECT_EQ(numbers.GetUpperBound(), 3);
@@ -284,11 +284,11 @@ TEST(RuntimeClasses, KindDownCastAndCreation)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CShape)));
     delete made;
-    EXPECT_EQ(RUNTIME_CLASS(CSquare)->CreateObject(), nullptr); // not creatable by class
+    EXPECT_EQ(RUNTIME_CLASS(CSquare)->CreateObject(), nullptr);  // not creatable by class
     EXPECT_TRUE(RUNTIME_CLASS(CDialog)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -314,4 +314,4 @@ TEST(GenericText, RuntimeConversionsAndComparisons)
     EXPECT_NE(_tcsnicmp("Image File1", "IMAGE FILE2", 11), 0);
 }
 
-} // namespace
+}  // namespace

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr DWORD kSafety = 10000; // milliseconds; only a failing test waits this long
+constexpr DWORD kSafety = 10000;  // milliseconds; only a failing test waits this long
 
 struct Shared {
     CMutex mutex;
-    int count = 0; // guarded by mutex
+    int count = 0;  // guarded by mutex
     int rounds = 0;
 };
 
@@ -107,16 +107,16 @@ UINT TryTheLockBriefly(LPVOID parameter)
 
 TEST(SyncObjects, ALockWaitsForTheOwnerAndReleasesOnDestruction)
 {
-    CMutex mutex(TRUE); // owned by this thread from the start
+    CMutex mutex(TRUE);  // owned by this thread from the start
     EXPECT_EQ(Finish(StartWaitable(TryTheLockBriefly, &mutex)), 0u);
     {
-        CSingleLock again(&mutex, TRUE); // the owner may lock it again
+        CSingleLock again(&mutex, TRUE);  // the owner may lock it again
         EXPECT_TRUE(again.IsLocked());
         EXPECT_TRUE(again.Unlock());
         EXPECT_FALSE(again.IsLocked());
         EXPECT_TRUE(again.Lock());
     }
-    EXPECT_TRUE(mutex.Unlock()); // the initial ownership
+    EXPECT_TRUE(mutex.Unlock());  // the initial ownership
     EXPECT_EQ(Finish(StartWaitable(TryTheLockBriefly, &mutex)), 1u);
     CSingleLock none(nullptr);
     EXPECT_FALSE(none.Lock());
@@ -149,4 +149,4 @@ TEST(SyncObjects, AutoResetReleasesOneWait)
     EXPECT_FALSE(manual.Lock(0));
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ using namespace testing_support;
 namespace {
 
 class XvfbServer : public ::testing::Environment {
-  public:
+public:
     void SetUp() override
     {
         if (!HaveProgram("Xvfb")) {
@@ -69,12 +69,12 @@ class XvfbServer : public ::testing::Environment {
         }
         name_ = ":" + number;
         setenv("DISPLAY", name_.c_str(), 1);
-        setenv("QUILLON_DISPLAY", "auto", 1); // as a program starts: X11 because DISPLAY is set
+        setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
     }
     const std::string& Problem() const { return problem_; }
     const std::string& Name() const { return name_; }
 
-  private:
+private:
     std::string name_;
     std::string problem_;
 };
@@ -84,7 +84,7 @@ XvfbServer* const g_server =
 
 // A user at the X server.
 class XUser {
-  public:
+public:
     XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
     ~XUser()
     {
@@ -106,7 +106,7 @@ class XUser {
         XSync(display_, False);
     }
 
-  private:
+private:
     ::Display* display_;
 };
 
@@ -137,7 +137,7 @@ TEST(X11Dialogs, DataExchangeAndPreTranslateMessageWithXInput)
     AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
     CSampleSettingsDlg dialog;
     dialog.swallowEscape = TRUE;
-    app.m_pMainWnd = &dialog; // the message box is then owned by the dialog
+    app.m_pMainWnd = &dialog;  // the message box is then owned by the dialog
     CMessageBoxAnswerer answerer;
     XUser user;
     auto okButton = [&] {
@@ -171,9 +171,9 @@ TEST(X11Dialogs, DataExchangeAndPreTranslateMessageWithXInput)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     MSG quit;
     EXPECT_TRUE(
-        ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)); // the main window ended
+        ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the main window ended
     EXPECT_EQ(dialog.m_delay, 12);
     EXPECT_EQ(dialog.okAttempts, 2);
 }
 
-} // namespace
+}  // namespace
