@@ -151,3 +151,6 @@
 #define ERROR_MENU_ITEM_NOT_FOUND 1456L
 #define ERROR_CHILD_WINDOW_MENU 1436L
 #define ERROR_POPUP_ALREADY_ACTIVE 1446L
+
+// ---- Threads and synchronisation objects ----
+#define ERROR_NOT_OWNER 288L
