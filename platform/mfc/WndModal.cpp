@@ -9,11 +9,10 @@
 #include "platform/mfc/Module.h"
 #include "platform/mfc/WinThread.h"
 
+#include "platform/user32/Resources.h"
+
 #include <cstring>
 #include <string>
-
-// Defined by user32: the program's resource data by name and type.
-const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size);
 
 namespace {
 
@@ -109,8 +108,8 @@ BOOL CWnd::ExecuteDlgInit(LPCTSTR lpszResourceName)
     if (lpszResourceName == nullptr)
         return TRUE;
     DWORD size = 0;
-    const void* data =
-        FindResourceData(AfxGetResourceHandle(), lpszResourceName, kDialogInitType, &size);
+    const void* data = platform::FindResourceData(AfxGetResourceHandle(), lpszResourceName,
+                                                  kDialogInitType, &size);
     if (data == nullptr)
         return TRUE;  // no initialisation data for this template
     return RunDialogInit(m_hWnd, static_cast<const BYTE*>(data), size);
