@@ -2,6 +2,9 @@
 // buffer-size semantics as Windows has them, over the hives' storage.
 #include "advapi32/RegistryKeys.h"
 
+#include "advapi32/DefaultClasses.h"
+#include "advapi32/RunKeyMirror.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,10 +26,16 @@ bool KeyNamesFit(const std::vector<std::string>& path)
     return true;
 }
 
-// HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made on first use.
+// HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made (with the classes an
+// installation has) on first use.
 LONG ClassesRoot(KeyId* id)
 {
-    return Hive::Machine().Resolve(kHiveRootKey, {"Software", "Classes"}, true, id, nullptr);
+    bool created = false;
+    LONG status =
+        Hive::Machine().Resolve(kHiveRootKey, {"Software", "Classes"}, true, id, &created);
+    if (status == ERROR_SUCCESS && created)
+        FillDefaultClasses(Hive::Machine(), *id);
+    return status;
 }
 
 LONG PredefinedKey(HKEY key, KeyObject* result)
@@ -227,7 +236,10 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
         return ERROR_INVALID_PARAMETER;
     if (!lpData && cbData)
         return ERROR_NOACCESS;
-    return key.hive->SetValue(key.id, name, dwType, lpData, cbData);
+    status = key.hive->SetValue(key.id, name, dwType, lpData, cbData);
+    if (status == ERROR_SUCCESS)
+        platform::MirrorRunValueSet(key, name, dwType, lpData, cbData);
+    return status;
 }
 
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -252,7 +264,10 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
     if (status != ERROR_SUCCESS)
         return status;
-    return key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
+    status = key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
+    if (status == ERROR_SUCCESS)
+        platform::MirrorRunValueDeleted(key, lpValueName ? lpValueName : "");
+    return status;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
@@ -269,7 +284,11 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return status;
     if (path.empty() && platform::IsPredefined(hKey))
         return ERROR_ACCESS_DENIED;
-    return key.hive->DeleteKey(key.id, path);
+    bool runKey = platform::IsRunKey(key, path);
+    status = key.hive->DeleteKey(key.id, path);
+    if (status == ERROR_SUCCESS && runKey)
+        platform::MirrorRunKeyDeleted();
+    return status;
 }
 
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,

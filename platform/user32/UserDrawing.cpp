@@ -508,7 +508,9 @@ HICON SharedSystemIcon(int id, bool icon)
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
-    if (hInstance != nullptr || !IS_INTRESOURCE(lpCursorName)) {
+    if (hInstance != nullptr)
+        return LoadResourceCursor(hInstance, lpCursorName);
+    if (!IS_INTRESOURCE(lpCursorName)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
