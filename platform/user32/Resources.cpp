@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -232,17 +234,29 @@ HCURSOR LoadResourceCursor(HINSTANCE instance, LPCSTR name)
     const auto* image = static_cast<const BYTE*>(
         ChooseCursorImage(instance, static_cast<const BYTE*>(group), groupSize,
                           GetSystemMetrics(SM_CXCURSOR), &imageSize));
-    // The image opens with the hot spot, two words, before the DIB.
-    cairo_surface_t* surface =
-        image != nullptr && imageSize > 4 ? DecodeDib(image + 4, imageSize - 4, true) : nullptr;
-    if (surface == nullptr) {
+    if (image == nullptr || imageSize <= 4) {
         SetLastError(image == nullptr ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    static std::mutex lock;
+    // By the image's bytes, so a module loaded anew finds its cursor again; guarded by
+    // lock, and kept for the life of the process as the cursors are.
+    static auto* loaded = new std::map<std::string, HCURSOR>();
+    std::lock_guard guard(lock);
+    HCURSOR& cursor = (*loaded)[std::string(reinterpret_cast<const char*>(image), imageSize)];
+    if (cursor != nullptr)
+        return cursor;
+    // The image opens with the hot spot, two words, before the DIB.
+    cairo_surface_t* surface = DecodeDib(image + 4, imageSize - 4, true);
+    if (surface == nullptr) {
+        SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
     HBITMAP color = BitmapFromSurface(surface, 32);
     ICONINFO info{FALSE, Read<WORD>(image), Read<WORD>(image + 2), nullptr, color};
-    HCURSOR cursor = CreateIconIndirect(&info);
+    cursor = CreateIconIndirect(&info);
     DeleteObject(color);
+    MakeIconShared(cursor);
     return cursor;
 }
 

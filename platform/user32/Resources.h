@@ -28,8 +28,11 @@ const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD
 // null with the last error set when there is none.
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
 // A cursor resource (its group's image nearest to the standard cursor size, with its hot
-// spot); null with the last error set when there is none.
+// spot); null with the last error set when there is none. Shared, as LoadCursor's are:
+// the same image gives the same handle, which DestroyCursor leaves alone.
 HCURSOR LoadResourceCursor(HINSTANCE instance, LPCSTR name);
+// Makes an icon or cursor shared: it lives as long as the process (UserDrawing.cpp).
+void MakeIconShared(HICON icon);
 
 }  // namespace platform
 

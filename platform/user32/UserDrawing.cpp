@@ -593,6 +593,12 @@ HICON WINAPI CopyIcon(HICON hIcon)
     return CreateIconIndirect(&info);
 }
 
+void platform::MakeIconShared(HICON icon)
+{
+    if (IconObject* object = Icon(icon))
+        object->shared = true;
+}
+
 BOOL WINAPI DestroyIcon(HICON hIcon)
 {
     IconObject* icon = Icon(hIcon);

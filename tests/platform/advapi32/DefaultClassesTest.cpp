@@ -73,7 +73,8 @@ protected:
 
     TempDir tools_;
     TempDir data_;
-    ScopedVariable path_{"PATH", (tools_.File("bin") + ":/usr/bin:/bin").c_str()};
+    // Only the stand-ins: a real xdg-mime of the machine must not answer.
+    ScopedVariable path_{"PATH", tools_.File("bin").c_str()};
     ScopedVariable dataHome_{"XDG_DATA_HOME", data_.Path().c_str()};
     ScopedVariable dataDirs_{"XDG_DATA_DIRS", data_.File("none").c_str()};
 };

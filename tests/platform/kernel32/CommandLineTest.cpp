@@ -193,8 +193,8 @@ TEST_F(WinExecTest, FailuresGiveTheDocumentedCodes)
 TEST_F(WinExecTest, OutOfMemoryOrResourcesIsZero)
 {
     Program("tool");
-    for (auto fault : {platform::faults::Fault::ProgramMemory,
-                       platform::faults::Fault::ProgramLimit}) {
+    for (auto fault :
+         {platform::faults::Fault::ProgramMemory, platform::faults::Fault::ProgramLimit}) {
         platform::faults::InjectFault(fault);
         EXPECT_EQ(0u, WinExec(Windows("tool").c_str(), SW_SHOW));
         EXPECT_EQ(platform::faults::FaultError(fault), GetLastError());

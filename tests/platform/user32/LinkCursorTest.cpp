@@ -77,12 +77,20 @@ TEST(LinkCursor, IsTheHandOfWinhlp32)
     EXPECT_TRUE(DestroyCursor(cursor));
 }
 
-TEST(LinkCursor, AModuleWithoutTheCursorGivesNone)
+TEST(LinkCursor, ALoadedCursorIsSharedAndAMissingOneIsNone)
 {
     char folder[MAX_PATH];
     ASSERT_GT(GetWindowsDirectoryA(folder, sizeof folder), 0u);
     HMODULE library = LoadLibraryA((std::string(folder) + "\\winhlp32.exe").c_str());
     ASSERT_NE(nullptr, library);
+    HCURSOR hand = LoadCursorA(library, MAKEINTRESOURCE(106));
+    ASSERT_NE(nullptr, hand);
+    EXPECT_EQ(hand, LoadCursorA(library, MAKEINTRESOURCE(106)));
+    EXPECT_TRUE(DestroyCursor(hand));
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(hand, &info)) << "a shared cursor outlives DestroyCursor";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
     EXPECT_EQ(nullptr, LoadCursorA(library, MAKEINTRESOURCE(107)));
     EXPECT_EQ(static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND), GetLastError());
     EXPECT_TRUE(FreeLibrary(library));
