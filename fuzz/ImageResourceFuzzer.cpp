@@ -3,8 +3,8 @@
 // (a 16-bit offset and a byte each) to winhlp32.exe, so the fuzzer also reaches deep into
 // a well-formed tree; any other input is the file itself. Every resource found must lie
 // inside the bytes, which are read whole to let the sanitizer catch a wrong offset.
-#include "kernel32/HelpProgramImage.h"
-#include "kernel32/ImageModule.h"
+#include "platform/kernel32/HelpProgramImage.h"
+#include "platform/kernel32/ImageModule.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The default file classes: asking xdg-mime (an argument vector, never a shell line) for
 // the web browser's application entry, reading its Exec, and writing the classes.
-#include "advapi32/DefaultClasses.h"
+#include "platform/advapi32/DefaultClasses.h"
 
-#include "advapi32/DesktopEntry.h"
-#include "kernel32/CommandLine.h"
-#include "kernel32/ProcessSpawn.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/Trace.h"
+#include "platform/advapi32/DesktopEntry.h"
+#include "platform/kernel32/CommandLine.h"
+#include "platform/kernel32/ProcessSpawn.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Trace.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // classes stay absent, as on a system where nothing opens web pages.
 #pragma once
 
-#include "advapi32/Hive.h"
+#include "platform/advapi32/Hive.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // The desktop entry rules of DesktopEntry.h, after the Desktop Entry Specification: the
 // string escapes, the Exec quoting and its reading, the group and key syntax, and the
 // XDG base folders.
-#include "advapi32/DesktopEntry.h"
+#include "platform/advapi32/DesktopEntry.h"
 
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,9 +1,9 @@
 // The Reg* calls: argument checks, the documented limits of names, access rights and
 // buffer-size semantics as Windows has them, over the hives' storage.
-#include "advapi32/RegistryKeys.h"
+#include "platform/advapi32/RegistryKeys.h"
 
-#include "advapi32/DefaultClasses.h"
-#include "advapi32/RunKeyMirror.h"
+#include "platform/advapi32/DefaultClasses.h"
+#include "platform/advapi32/RunKeyMirror.h"
 
 #include <cstring>
 #include <string>

@@ -2,12 +2,12 @@
 // into the program's Unix path and its arguments (as WinExec would start it), writing the
 // entry beside its place in the autostart folder and moving it in whole, and removing
 // only entries that carry our mark.
-#include "advapi32/RunKeyMirror.h"
+#include "platform/advapi32/RunKeyMirror.h"
 
-#include "advapi32/DesktopEntry.h"
-#include "kernel32/CommandLine.h"
-#include "ntdll/Prefix.h"
-#include "ntdll/Trace.h"
+#include "platform/advapi32/DesktopEntry.h"
+#include "platform/kernel32/CommandLine.h"
+#include "platform/ntdll/Prefix.h"
+#include "platform/ntdll/Trace.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // made (marked X-Quillon-Run-Value) are ever replaced or removed.
 #pragma once
 
-#include "advapi32/RegistryKeys.h"
+#include "platform/advapi32/RegistryKeys.h"
 
 #include <string>
 #include <vector>

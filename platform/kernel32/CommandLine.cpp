@@ -1,9 +1,9 @@
 // The command-line rules of CommandLine.h: the C runtime's splitting and its inverse,
 // and CreateProcess's search for the program file.
-#include "kernel32/CommandLine.h"
+#include "platform/kernel32/CommandLine.h"
 
-#include "kernel32/WindowsFolder.h"
-#include "ntdll/DosPath.h"
+#include "platform/kernel32/WindowsFolder.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The fault switches: one countdown per kind, armed by a test and consumed by the calls
 // of that kind in any thread, and the last error each kind's failure sets.
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 
 #include <atomic>
 #include <iterator>

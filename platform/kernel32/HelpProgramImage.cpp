@@ -2,7 +2,7 @@
 // optional header, one section header), then the .rsrc section with its three-level
 // resource directory (type, name, language) and the two resources: the monochrome hand
 // cursor (hot spot, DIB header, palette, XOR and AND masks) and its cursor group.
-#include "kernel32/HelpProgramImage.h"
+#include "platform/kernel32/HelpProgramImage.h"
 
 #include <cassert>
 #include <cstring>

@@ -2,10 +2,10 @@
 // resource directory walk (type, name, language), the loaded modules with their
 // reference counts, and FindResource, LoadResource, LockResource, SizeofResource and
 // FreeResource over them.
-#include "kernel32/ImageModule.h"
+#include "platform/kernel32/ImageModule.h"
 
-#include "kernel32/WindowsFolder.h"
-#include "ntdll/DosPath.h"
+#include "platform/kernel32/WindowsFolder.h"
+#include "platform/ntdll/DosPath.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,9 +5,9 @@
 // QuillonExport_<name> returning its address; a module that is not linked into the
 // program leaves that function undefined, so its exports are absent, as on a system
 // without that library.
-#include "kernel32/ImageModule.h"
-#include "kernel32/LastError.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/kernel32/ImageModule.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,8 +1,8 @@
 // posix_spawn with the child set up as ProcessSpawn.h describes, waits on a child through
 // a pidfd (a poll loop where the kernel has none), and the reaper threads.
-#include "kernel32/ProcessSpawn.h"
+#include "platform/kernel32/ProcessSpawn.h"
 
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 
 #include <algorithm>
 #include <cerrno>

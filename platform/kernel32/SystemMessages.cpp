@@ -1,5 +1,5 @@
 // English system texts of the Win32 errors the program and the platform can meet.
-#include "kernel32/SystemMessages.h"
+#include "platform/kernel32/SystemMessages.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,8 @@
 // line). Results as documented: above 31 on success; 0 (out of memory or resources),
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_BAD_FORMAT (also a Windows program,
 // which cannot run here) and ERROR_ACCESS_DENIED (no right to execute it) on failure.
-#include "kernel32/CommandLine.h"
-#include "kernel32/ProcessSpawn.h"
+#include "platform/kernel32/CommandLine.h"
+#include "platform/kernel32/ProcessSpawn.h"
 
 #include <cerrno>
 

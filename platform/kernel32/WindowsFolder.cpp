@@ -1,9 +1,9 @@
 // GetWindowsDirectoryA over the prefix's Windows folder, and the folder's furnishing.
-#include "kernel32/WindowsFolder.h"
+#include "platform/kernel32/WindowsFolder.h"
 
-#include "kernel32/HelpProgramImage.h"
-#include "ntdll/DosPath.h"
-#include "ntdll/Prefix.h"
+#include "platform/kernel32/HelpProgramImage.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Locates and creates the prefix and runtime folders from the environment, and the
 // prefix's furnished folders.
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <atomic>
 #include <cerrno>

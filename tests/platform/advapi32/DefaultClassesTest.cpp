@@ -3,8 +3,8 @@
 // application entry in a private XDG_DATA_HOME; then the hyperlink control's fallback
 // run on it (the command cut at "%1", the address appended, WinExec), which must start
 // the browser with the address.
-#include "advapi32/DefaultClasses.h"
-#include "advapi32/Hive.h"
+#include "platform/advapi32/DefaultClasses.h"
+#include "platform/advapi32/Hive.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TestSupport.h"
 

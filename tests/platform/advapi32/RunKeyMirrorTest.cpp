@@ -3,7 +3,7 @@
 // desktop sessions use it) starts with exactly the command line's program and arguments;
 // deleting the value or the key removes it; other keys make none; entries not made by
 // the mirror are never touched.
-#include "advapi32/RunKeyMirror.h"
+#include "platform/advapi32/RunKeyMirror.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 // the documented examples, quoting that splits back unchanged, and the program search
 // of CreateProcess over real files (quoted and unquoted names, shortest first, .exe
 // appended, PATH), with the programs started for real and what they got recorded.
-#include "kernel32/CommandLine.h"
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/CommandLine.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // folder's winhlp32.exe read by a real tool (objdump) and loaded through LoadLibrary and
 // LoadLibraryEx with its cursor resources, reference counts, and damaged images that must
 // fail cleanly instead of being read past their end.
-#include "kernel32/HelpProgramImage.h"
+#include "platform/kernel32/HelpProgramImage.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 // the Unix paths they name (shell characters and all, as one argument), relative names
 // below the directory, each of Windows' result codes, programs started themselves, and
 // the last error beside the result.
-#include "kernel32/FaultSwitches.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/TestSupport.h"
 
