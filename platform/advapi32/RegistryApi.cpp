@@ -1,8 +1,12 @@
 // The Reg* calls: argument checks, the documented limits of names, access rights and
 // buffer-size semantics as Windows has them, over the hives' storage. With the reg trace
 // on, each call that opens, reads, changes or lists keys and values prints its key's
-// path, the value's name and the result.
+// path, the value's name and the result. Changes under the Run key are mirrored to the
+// desktop's autostart entries.
 #include "platform/advapi32/RegistryKeys.h"
+
+#include "platform/advapi32/DefaultClasses.h"
+#include "platform/advapi32/RunKeyMirror.h"
 
 #include "platform/ntdll/Trace.h"
 
@@ -28,10 +32,16 @@ bool KeyNamesFit(const std::vector<std::string>& path)
     return true;
 }
 
-// HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made on first use.
+// HKEY_CLASSES_ROOT is the machine hive's Software\Classes, made (with the classes an
+// installation has) on first use.
 LONG ClassesRoot(KeyId* id)
 {
-    return Hive::Machine().Resolve(kHiveRootKey, {"Software", "Classes"}, true, id, nullptr);
+    bool created = false;
+    LONG status =
+        Hive::Machine().Resolve(kHiveRootKey, {"Software", "Classes"}, true, id, &created);
+    if (status == ERROR_SUCCESS && created)
+        FillDefaultClasses(Hive::Machine(), *id);
+    return status;
 }
 
 LONG PredefinedKey(HKEY key, KeyObject* result)
@@ -252,7 +262,10 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, D
         return ERROR_INVALID_PARAMETER;
     if (!lpData && cbData)
         return ERROR_NOACCESS;
-    return key.hive->SetValue(key.id, name, dwType, lpData, cbData);
+    status = key.hive->SetValue(key.id, name, dwType, lpData, cbData);
+    if (status == ERROR_SUCCESS)
+        platform::MirrorRunValueSet(key, name, dwType, lpData, cbData);
+    return status;
 }
 
 LONG QueryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -277,7 +290,10 @@ LONG DeleteValue(HKEY hKey, LPCSTR lpValueName)
     LONG status = platform::LookupWithAccess(hKey, KEY_SET_VALUE, &key);
     if (status != ERROR_SUCCESS)
         return status;
-    return key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
+    status = key.hive->DeleteValue(key.id, lpValueName ? lpValueName : "");
+    if (status == ERROR_SUCCESS)
+        platform::MirrorRunValueDeleted(key, lpValueName ? lpValueName : "");
+    return status;
 }
 
 LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey)
@@ -294,7 +310,11 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey)
         return status;
     if (path.empty() && platform::IsPredefined(hKey))
         return ERROR_ACCESS_DENIED;
-    return key.hive->DeleteKey(key.id, path);
+    bool runKey = platform::IsRunKey(key, path);
+    status = key.hive->DeleteKey(key.id, path);
+    if (status == ERROR_SUCCESS && runKey)
+        platform::MirrorRunKeyDeleted();
+    return status;
 }
 
 LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,

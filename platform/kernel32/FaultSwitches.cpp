@@ -33,6 +33,8 @@ const DWORD kErrors[] = {
     ERROR_SHARING_VIOLATION,          // DeleteFile
     ERROR_NOT_READY,                  // DiskFreeSpace
     ERROR_NOT_READY,                  // VolumeInfo
+    ERROR_NOT_ENOUGH_MEMORY,          // ProgramMemory
+    ERROR_NO_SYSTEM_RESOURCES,        // ProgramLimit
 };
 static_assert(std::size(kErrors) == kKinds, "one last error per switch");
 

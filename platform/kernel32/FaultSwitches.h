@@ -2,9 +2,9 @@
 // kind fail with the last error Windows sets when that call fails for real (a full disk,
 // a device error, a file system without sparse files, a service control manager that
 // refuses, a file that access is denied to or that another program holds, a drive
-// without its medium). The switches live in the process that arms them: the calls of
-// that process (any thread) consume them, a child process or the session host starts
-// with none armed.
+// without its medium, a program that cannot be started). The switches live in the
+// process that arms them: the calls of that process (any thread) consume them, a child
+// process or the session host starts with none armed.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +31,8 @@ enum class Fault {
     DeleteFile,       // DeleteFileA fails with ERROR_SHARING_VIOLATION and deletes nothing
     DiskFreeSpace,    // GetDiskFreeSpaceExA fails with ERROR_NOT_READY
     VolumeInfo,       // GetVolumeInformationA fails with ERROR_NOT_READY
+    ProgramMemory,    // starting a program fails with ERROR_NOT_ENOUGH_MEMORY
+    ProgramLimit,     // starting a program fails with ERROR_NO_SYSTEM_RESOURCES
     Count             // no switch: FailCall(Fault::Count) never fails
 };
 

@@ -1,9 +1,11 @@
-// Run-time lookups of exported functions: LoadLibraryA, GetModuleHandleA, GetProcAddress
-// and FreeLibrary over the platform's modules. A module of the platform makes a function
+// Run-time lookups of exported functions: LoadLibraryA, LoadLibraryExA, GetModuleHandleA,
+// GetProcAddress and FreeLibrary over the platform's modules, and over image files loaded
+// for their resources (ImageModule.h). A module of the platform makes a function
 // findable by defining, in the same source as the function, an extern "C" function
 // QuillonExport_<name> returning its address; a module that is not linked into the
 // program leaves that function undefined, so its exports are absent, as on a system
 // without that library.
+#include "platform/kernel32/ImageModule.h"
 #include "platform/kernel32/LastError.h"
 #include "platform/ntdll/PlatformSettings.h"
 
@@ -86,23 +88,33 @@ char g_programModule;
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
-    if (!lpLibFileName) {
+    return LoadLibraryExA(lpLibFileName, nullptr, 0);
+}
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
+{
+    if (!lpLibFileName || hFile != nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Module* module = FindModule(lpLibFileName);
-    if (!module) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(module);
+    if (Module* module = FindModule(lpLibFileName))
+        return reinterpret_cast<HMODULE>(module);
+    // Loading without running the image's code is all this platform does anyway.
+    const DWORD resourcesOnly = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
+                                LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
+    return platform::LoadImageModule(lpLibFileName, (dwFlags & resourcesOnly) != 0);
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
 {
     if (!lpModuleName)
         return reinterpret_cast<HMODULE>(&g_programModule);
-    return LoadLibraryA(lpModuleName);
+    if (Module* module = FindModule(lpModuleName))
+        return reinterpret_cast<HMODULE>(module);
+    if (HMODULE image = platform::FindLoadedImageModule(lpModuleName))
+        return image;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
@@ -119,8 +131,10 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    SetLastError(hModule == reinterpret_cast<HMODULE>(&g_programModule) ? ERROR_PROC_NOT_FOUND
-                                                                        : ERROR_MOD_NOT_FOUND);
+    // An image's code never runs here, so it exports nothing.
+    bool known =
+        hModule == reinterpret_cast<HMODULE>(&g_programModule) || platform::IsImageModule(hModule);
+    SetLastError(known ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 
@@ -129,6 +143,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule)
     for (Module& module : g_modules)
         if (reinterpret_cast<HMODULE>(&module) == hLibModule)
             return TRUE;
+    if (platform::FreeImageModule(hLibModule))
+        return TRUE;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
 }

@@ -1,9 +1,12 @@
-// Locates and creates the prefix and runtime folders from the environment.
+// Locates and creates the prefix and runtime folders from the environment, and the
+// prefix's furnished folders.
 #include "platform/ntdll/Prefix.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,26 @@ std::string FromEnvironment(const char* name)
 {
     const char* value = getenv(name);
     return value && *value ? std::string(value) : std::string();
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Removes a folder that furnish made (files only, no sub-folders) and what it holds.
+void RemoveFlatFolder(const std::string& path)
+{
+    if (DIR* folder = opendir(path.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                unlink((path + "/" + name).c_str());
+        }
+        closedir(folder);
+    }
+    rmdir(path.c_str());
 }
 
 }  // namespace
@@ -54,6 +77,27 @@ std::string PrefixDirectory()
         prefix = data + "/quillon";
     }
     return MakeDirectories(prefix, 0700) ? prefix : std::string();
+}
+
+std::string PrefixFolder(const std::string& name,
+                         const std::function<bool(const std::string& folder)>& furnish)
+{
+    std::string prefix = PrefixDirectory();
+    if (prefix.empty())
+        return std::string();
+    std::string path = prefix + "/" + name;
+    if (IsFolder(path))
+        return path;
+    static std::atomic<unsigned> sequence{0};
+    std::string fresh = prefix + "/." + name + ".new-" + std::to_string(getpid()) + "-" +
+                        std::to_string(sequence++);
+    if (mkdir(fresh.c_str(), 0755) != 0)
+        return std::string();
+    // A rename onto a folder that another process finished meanwhile fails (it is not
+    // empty), and that folder serves.
+    if (!furnish(fresh) || rename(fresh.c_str(), path.c_str()) != 0)
+        RemoveFlatFolder(fresh);
+    return IsFolder(path) ? path : std::string();
 }
 
 std::string RuntimeDirectory()

@@ -4,6 +4,7 @@
 #include "platform/user32/Resources.h"
 
 #include "platform/gdi32/GdiObject.h"
+#include "platform/kernel32/ImageModule.h"
 #include "platform/user32/Menu.h"
 
 #include <cairo.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -184,7 +187,78 @@ const void* ChooseIconImage(HINSTANCE instance, const BYTE* group, DWORD size, i
     return FindResourceData(instance, MAKEINTRESOURCE(id), RT_ICON, imageSize);
 }
 
+// The image of a cursor group closest to the wanted width. A cursor group's entry
+// holds the width and height as words, where an icon group's holds bytes.
+const void* ChooseCursorImage(HINSTANCE instance, const BYTE* group, DWORD size, int want,
+                              DWORD* imageSize)
+{
+    if (size < 6)
+        return nullptr;
+    WORD count = Read<WORD>(group + 4);
+    if (count == 0 || 6u + count * 14u > size)
+        return nullptr;
+    int bestIndex = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        WORD width = Read<WORD>(group + 6 + i * 14);
+        int distance = std::abs((width == 0 ? 256 : width) - want);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            bestIndex = i;
+        }
+    }
+    WORD id = Read<WORD>(group + 6 + bestIndex * 14 + 12);
+    return FindResourceData(instance, MAKEINTRESOURCE(id), RT_CURSOR, imageSize);
+}
+
+// A resource of an image module, through kernel32.
+const void* ImageResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size)
+{
+    HRSRC found = FindResourceA(instance, name, type);
+    HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+    if (loaded == nullptr)
+        return nullptr;
+    if (size != nullptr)
+        *size = SizeofResource(instance, found);
+    return LockResource(loaded);
+}
+
 }  // namespace
+
+HCURSOR LoadResourceCursor(HINSTANCE instance, LPCSTR name)
+{
+    DWORD groupSize = 0;
+    const void* group = FindResourceData(instance, name, RT_GROUP_CURSOR, &groupSize);
+    if (group == nullptr)
+        return nullptr;
+    DWORD imageSize = 0;
+    const auto* image = static_cast<const BYTE*>(
+        ChooseCursorImage(instance, static_cast<const BYTE*>(group), groupSize,
+                          GetSystemMetrics(SM_CXCURSOR), &imageSize));
+    if (image == nullptr || imageSize <= 4) {
+        SetLastError(image == nullptr ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    static std::mutex lock;
+    // By the image's bytes, so a module loaded anew finds its cursor again; guarded by
+    // lock, and kept for the life of the process as the cursors are.
+    static auto* loaded = new std::map<std::string, HCURSOR>();
+    std::lock_guard guard(lock);
+    HCURSOR& cursor = (*loaded)[std::string(reinterpret_cast<const char*>(image), imageSize)];
+    if (cursor != nullptr)
+        return cursor;
+    // The image opens with the hot spot, two words, before the DIB.
+    cairo_surface_t* surface = DecodeDib(image + 4, imageSize - 4, true);
+    if (surface == nullptr) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    HBITMAP color = BitmapFromSurface(surface, 32);
+    ICONINFO info{FALSE, Read<WORD>(image), Read<WORD>(image + 2), nullptr, color};
+    cursor = CreateIconIndirect(&info);
+    DeleteObject(color);
+    MakeIconShared(cursor);
+    return cursor;
+}
 
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
 {
@@ -239,12 +313,14 @@ void UnregisterResourceTable(const ResourceEntry* entries)
                    g_tables.end());
 }
 
-const void* FindResourceData(HINSTANCE, LPCSTR name, LPCSTR type, DWORD* size)
+const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size)
 {
     if (name == nullptr || type == nullptr) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    if (IsImageModule(instance))
+        return ImageResourceData(instance, name, type, size);
     name = Normalise(name);
     type = Normalise(type);
     bool typeSeen = false;

@@ -508,7 +508,9 @@ HICON SharedSystemIcon(int id, bool icon)
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
-    if (hInstance != nullptr || !IS_INTRESOURCE(lpCursorName)) {
+    if (hInstance != nullptr)
+        return LoadResourceCursor(hInstance, lpCursorName);
+    if (!IS_INTRESOURCE(lpCursorName)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
@@ -589,6 +591,12 @@ HICON WINAPI CopyIcon(HICON hIcon)
     ICONINFO info{source->icon, static_cast<DWORD>(source->hotSpot.x),
                   static_cast<DWORD>(source->hotSpot.y), nullptr, source->color};
     return CreateIconIndirect(&info);
+}
+
+void platform::MakeIconShared(HICON icon)
+{
+    if (IconObject* object = Icon(icon))
+        object->shared = true;
 }
 
 BOOL WINAPI DestroyIcon(HICON hIcon)
