@@ -4,6 +4,8 @@
 #include "platform/host/HostClient.h"
 #include "platform/host/Protocol.h"
 
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 #include <dirent.h>
@@ -70,6 +72,17 @@ int OpenDescriptors(pid_t pid)
 {
     int count = 0;
     return ForEachDescriptor(pid, [&](int) { ++count; }) ? count : -1;
+}
+
+int OpenDescriptorsSettlingAt(pid_t pid, int expected)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int count = OpenDescriptors(pid);
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = OpenDescriptors(pid);
+    }
+    return count;
 }
 
 int HighestDescriptor(pid_t pid)

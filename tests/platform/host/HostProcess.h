@@ -23,6 +23,10 @@ bool ProcessAlive(pid_t pid);
 
 // How many descriptors the process holds open.
 int OpenDescriptors(pid_t pid);
+// The process's count once it equals expected, or its last count after two seconds: the
+// host closes what a message brought on its connection thread, which may still be at it
+// when the reply has been read.
+int OpenDescriptorsSettlingAt(pid_t pid, int expected);
 // The highest descriptor number the process holds open, or -1.
 int HighestDescriptor(pid_t pid);
 // The CPU time (user and system) the process has used, in clock ticks.

@@ -160,14 +160,14 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SendCarrying(channel->Fd(), c.type, c.payload, c.descriptors));
         EXPECT_EQ(c.expected, ReplyStatus(*channel));
-        EXPECT_EQ(before, OpenDescriptors(hostPid_));
+        EXPECT_EQ(before, host_testing::OpenDescriptorsSettlingAt(hostPid_, before));
     }
 
     // A doorbell gets no reply: the hello after it shows it was read.
     ASSERT_TRUE(SendCarrying(channel->Fd(), static_cast<uint16_t>(MessageType::Doorbell), {},
                              mine.Null(2)));
     EXPECT_EQ(STATUS_SUCCESS, AskHello(*channel));
-    EXPECT_EQ(before, OpenDescriptors(hostPid_)) << "a doorbell";
+    EXPECT_EQ(before, host_testing::OpenDescriptorsSettlingAt(hostPid_, before)) << "a doorbell";
 
     std::vector<int> three = mine.Null(3);
     for (int i = 0; i < 200; ++i) {
@@ -175,7 +175,8 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
                                  hello.Data(), three));
         ASSERT_EQ(STATUS_SUCCESS, ReplyStatus(*channel)) << "message " << i;
     }
-    EXPECT_EQ(before, OpenDescriptors(hostPid_)) << "after 200 messages of three descriptors";
+    EXPECT_EQ(before, host_testing::OpenDescriptorsSettlingAt(hostPid_, before))
+        << "after 200 messages of three descriptors";
 
     // A malformed message ends its connection: its socket and what it brought close.
     std::unique_ptr<host::Channel> bad = Connect();
