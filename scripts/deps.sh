@@ -10,7 +10,7 @@ run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcair
               libx11-dev libxtst-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3 clang-format
-               exfat-fuse exfatprogs xvfb)
+               exfat-fuse exfatprogs xvfb openbox xdotool)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

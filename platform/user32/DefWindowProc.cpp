@@ -196,12 +196,18 @@ LRESULT OnClose(HWND hwnd)
 
 LRESULT OnSetText(HWND hwnd, LPCSTR text)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hwnd);
-    if (w == nullptr)
-        return FALSE;
-    w->text = text != nullptr ? text : "";
-    FrameChanged(w);
+    bool title;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return FALSE;
+        w->text = text != nullptr ? text : "";
+        FrameChanged(w);
+        title = !(w->style & WS_CHILD);
+    }
+    if (title)
+        CurrentDisplay().TextChanged(hwnd);
     return TRUE;
 }
 

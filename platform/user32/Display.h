@@ -30,6 +30,8 @@ class DisplayDevice {
     virtual void StyleChanged(HWND) {}
     // A window's big or small icon changed (WM_SETICON).
     virtual void IconChanged(HWND) {}
+    // The text of a window that is not a child (its title) changed (WM_SETTEXT).
+    virtual void TextChanged(HWND) {}
     // The program asked to bring a top-level window to the front (SetForegroundWindow),
     // also when it is the active window already.
     virtual void ForegroundRequested(HWND) {}

@@ -44,6 +44,7 @@ class HeadlessDevice : public DisplayDevice {
     void ParentChanged(HWND hwnd) override { RecordCall("ParentChanged", hwnd); }
     void StyleChanged(HWND hwnd) override { RecordCall("StyleChanged", hwnd); }
     void IconChanged(HWND hwnd) override { RecordCall("IconChanged", hwnd); }
+    void TextChanged(HWND hwnd) override { RecordCall("TextChanged", hwnd); }
     void ForegroundRequested(HWND hwnd) override { RecordCall("ForegroundRequested", hwnd); }
 };
 

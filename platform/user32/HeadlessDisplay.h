@@ -3,7 +3,7 @@
 // input would arrive; a snapshot writes any window, as last painted, to a PNG file; the
 // pump runs what is ready, and MessageBeep calls are counted. The display keeps a log of
 // the window-state calls the window core makes (parent, style, icon, foreground and
-// minimise), and the session's end can be played as a logoff would play it.
+// title and minimise), and the session's end can be played as a logoff would play it.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +32,8 @@ void PumpMessages();
 int BeepCount();
 
 // One call the window core made on the display: "ParentChanged", "StyleChanged",
-// "IconChanged", "ForegroundRequested" or "WindowMinimized", and its window.
+// "IconChanged", "TextChanged", "ForegroundRequested" or "WindowMinimized", and its
+// window.
 struct DisplayCall {
     std::string call;
     HWND hwnd;

@@ -565,7 +565,17 @@ void X11Display::SyncWindow(HWND hwnd)
     XFlush(impl_->display);
 }
 
+void X11Display::TextChanged(HWND hwnd)
+{
+    RefreshProperties(hwnd);
+}
+
 void X11Display::IconChanged(HWND hwnd)
+{
+    RefreshProperties(hwnd);
+}
+
+void X11Display::RefreshProperties(HWND hwnd)
 {
     if (g_serverLost)
         return;

@@ -29,6 +29,7 @@ class X11Display : public DisplayDevice {
     void ParentChanged(HWND hwnd) override;
     void StyleChanged(HWND hwnd) override;
     void IconChanged(HWND hwnd) override;
+    void TextChanged(HWND hwnd) override;
     void ForegroundRequested(HWND hwnd) override;
     void OpacityChanged(HWND hwnd, BYTE alpha) override;
     void CursorChanged(HCURSOR cursor) override;
@@ -46,6 +47,8 @@ class X11Display : public DisplayDevice {
     // Brings a window's X window in line with its record (WindowPlaced, ParentChanged,
     // StyleChanged).
     void SyncWindow(HWND hwnd);
+    // Brings an existing X window's properties in line with the record (title, icons).
+    void RefreshProperties(HWND hwnd);
     std::unique_ptr<Impl> impl_;
 };
 
