@@ -225,6 +225,12 @@ TEST_F(WindowManaged, ShowWindowMinimisesAndRestoresThroughTheWindowManager)
     EXPECT_TRUE(WaitUntil([&] { return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"); }));
     EXPECT_EQ(MapStateOf(d, xwin), IsUnmapped);
     EXPECT_TRUE(IsIconic(hwnd));
+    // As an icon the X window keeps its normal size: the window manager shows it that
+    // way when it brings it back (the small minimised caption is for the headless screen).
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, xwin, &attributes);
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 300);
     ShowWindow(hwnd, SW_RESTORE);
     EXPECT_TRUE(WaitUntil([&] { return ManagedState(xwin) == NormalState && MapStateOf(d, xwin) == IsViewable; }));
     EXPECT_FALSE(HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"));
