@@ -26,7 +26,7 @@ std::atomic<int> g_beeps{0};
 
 constexpr size_t kKeptCalls = 256;
 std::mutex g_callLock;
-std::deque<headless::DisplayCall> g_calls; // guarded by g_callLock
+std::deque<headless::DisplayCall> g_calls;  // guarded by g_callLock
 
 void RecordCall(const char* call, HWND hwnd)
 {

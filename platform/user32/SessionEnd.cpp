@@ -97,10 +97,9 @@ SettingsWatch OpenSettingsWatch()
     watch.path = prefix + "/platform.conf";
     watch.contents = FileText(watch.path);
     watch.inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch.inotify >= 0 &&
-        inotify_add_watch(watch.inotify, prefix.c_str(),
-                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE) <
-            0) {
+    if (watch.inotify >= 0 && inotify_add_watch(watch.inotify, prefix.c_str(),
+                                                IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                                    IN_CREATE | IN_DELETE) < 0) {
         close(watch.inotify);
         watch.inotify = -1;
     }
@@ -194,7 +193,7 @@ void StartWatch()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 void WatchSession()
 {
@@ -229,4 +228,4 @@ void DisplayLost()
     Wake(kDisplayLost);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -26,4 +26,4 @@ bool EndSession(LPARAM reason);
 // inside Xlib's I/O error handler.
 void DisplayLost();
 
-} // namespace platform
+}  // namespace platform

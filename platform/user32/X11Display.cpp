@@ -41,9 +41,9 @@ struct Mirror {
     XWindow xwin = 0;
     cairo_surface_t* target = nullptr; // Cairo's surface over xwin
     RECT placed{};
-    bool mapped = false;    // we mapped it (it may be iconified meanwhile)
-    bool iconified = false; // iconic by our request or by the window manager
-    WindowDescription described; // what its properties last said
+    bool mapped = false;          // we mapped it (it may be iconified meanwhile)
+    bool iconified = false;       // iconic by our request or by the window manager
+    WindowDescription described;  // what its properties last said
     // Request number of our latest move or resize: configure events from before it
     // describe a place the window has since left.
     unsigned long configureSerial = 0;
@@ -66,7 +66,7 @@ int OnConnectionLost(Display*)
 {
     g_serverLost = true;
     DisplayLost();
-    return 0; // on to the exit handler
+    return 0;  // on to the exit handler
 }
 
 void AfterConnectionLost(Display* display, void*)
@@ -122,7 +122,7 @@ struct X11Display::Impl {
     Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, opacity = 0;
     std::unique_ptr<X11DropTarget> drops;
     std::unique_ptr<X11WindowProperties> properties;
-    std::atomic<unsigned long> lastInputTime{0}; // server time of the latest input event
+    std::atomic<unsigned long> lastInputTime{0};  // server time of the latest input event
     std::map<HWND, Mirror> mirrors;           // guarded by UserLock()
     std::map<HCURSOR, unsigned> cursorShapes; // guarded by UserLock(); filled on first use
     std::map<unsigned, Cursor> fontCursors;   // guarded by UserLock()

@@ -87,7 +87,7 @@ std::string ExecutableBaseName()
     return slash != nullptr ? slash + 1 : path;
 }
 
-} // namespace
+}  // namespace
 
 XPresence PresenceOf(::Window* w)
 {
@@ -96,8 +96,7 @@ XPresence PresenceOf(::Window* w)
     if (w->style & WS_CHILD)
         return XPresence::Inside;
     ::Window* parent = LookupWindow(w->parent);
-    return parent != nullptr && IsVisibleOnScreen(parent) ? XPresence::Inside
-                                                           : XPresence::Parked;
+    return parent != nullptr && IsVisibleOnScreen(parent) ? XPresence::Inside : XPresence::Parked;
 }
 
 WindowDescription DescribeWindow(::Window* w)
@@ -172,12 +171,11 @@ X11WindowProperties::X11WindowProperties(Display* display)
                            "_NET_SUPPORTING_WM_CHECK"};
     Atom atoms[std::size(names)];
     XInternAtoms(display, const_cast<char**>(names), std::size(names), False, atoms);
-    unsigned long* fields[] = {&utf8String_,    &netWmName_,    &netWmIconName_,
-                               &netWmPid_,      &netWmIcon_,    &wmState_,
-                               &netWmState_,    &skipTaskbar_,  &skipPager_,
-                               &above_,         &netWmWindowType_, &typeNormal_,
-                               &typeDialog_,    &typeTooltip_,  &typePopupMenu_,
-                               &typeCombo_,     &netActiveWindow_, &supportingWmCheck_};
+    unsigned long* fields[] = {
+        &utf8String_,      &netWmName_,       &netWmIconName_,    &netWmPid_,    &netWmIcon_,
+        &wmState_,         &netWmState_,      &skipTaskbar_,      &skipPager_,   &above_,
+        &netWmWindowType_, &typeNormal_,      &typeDialog_,       &typeTooltip_, &typePopupMenu_,
+        &typeCombo_,       &netActiveWindow_, &supportingWmCheck_};
     static_assert(std::size(fields) == std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)
         *fields[i] = atoms[i];
@@ -261,8 +259,7 @@ void X11WindowProperties::SetIcons(unsigned long xwin, const std::vector<unsigne
                     static_cast<int>(data.size()));
 }
 
-void X11WindowProperties::SetState(unsigned long xwin, bool mapped,
-                                   const WindowDescription& before,
+void X11WindowProperties::SetState(unsigned long xwin, bool mapped, const WindowDescription& before,
                                    const WindowDescription& after)
 {
     if (!mapped || !WindowManagerRunning()) {
@@ -314,11 +311,10 @@ void X11WindowProperties::SendState(unsigned long xwin, bool add, unsigned long 
     event.xclient.window = xwin;
     event.xclient.message_type = netWmState_;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
     event.xclient.data.l[1] = static_cast<long>(atom);
-    event.xclient.data.l[3] = 1; // from an application
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 bool X11WindowProperties::WindowManagerRunning()
@@ -350,11 +346,10 @@ void X11WindowProperties::RequestActivation(unsigned long xwin, unsigned long ti
     event.xclient.window = xwin;
     event.xclient.message_type = netActiveWindow_;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // from an application
+    event.xclient.data.l[0] = 1;  // from an application
     event.xclient.data.l[1] = static_cast<long>(time);
     event.xclient.data.l[2] = static_cast<long>(current);
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 long X11WindowProperties::ManagedState(unsigned long xwin)
@@ -364,8 +359,8 @@ long X11WindowProperties::ManagedState(unsigned long xwin)
     unsigned long count, after;
     unsigned char* data = nullptr;
     long state = -1;
-    if (XGetWindowProperty(display_, xwin, wmState_, 0, 2, False, wmState_, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, xwin, wmState_, 0, 2, False, wmState_, &type, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr) {
         if (count >= 1)
             state = reinterpret_cast<const long*>(data)[0];
@@ -374,4 +369,4 @@ long X11WindowProperties::ManagedState(unsigned long xwin)
     return state;
 }
 
-} // namespace platform
+}  // namespace platform

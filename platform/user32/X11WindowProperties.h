@@ -19,12 +19,12 @@ namespace platform {
 
 // How a window appears on the X server.
 enum class XPresence {
-    Own,    // a top-level window: an X window of its own
-    Parked, // a non-child window under a hidden window (SetParent to an invisible owner):
-            // its X window stays, withdrawn and without a taskbar entry
-    Inside, // drawn inside its (visible) parent's X window
+    Own,     // a top-level window: an X window of its own
+    Parked,  // a non-child window under a hidden window (SetParent to an invisible owner):
+             // its X window stays, withdrawn and without a taskbar entry
+    Inside,  // drawn inside its (visible) parent's X window
 };
-XPresence PresenceOf(::Window* w); // caller holds the user lock
+XPresence PresenceOf(::Window* w);  // caller holds the user lock
 
 enum class XWindowType { Normal, Dialog, Tooltip, PopupMenu, Combo };
 
@@ -32,13 +32,13 @@ enum class XWindowType { Normal, Dialog, Tooltip, PopupMenu, Combo };
 struct WindowDescription {
     std::string title;
     XWindowType type = XWindowType::Normal;
-    HWND transientFor = nullptr; // top-level owner, or the window it is parked under
-    bool skipTaskbar = false;    // no taskbar (and pager) entry
-    bool above = false;          // WS_EX_TOPMOST
-    HICON bigIcon = nullptr;     // WM_SETICON's, else the class icons
+    HWND transientFor = nullptr;  // top-level owner, or the window it is parked under
+    bool skipTaskbar = false;     // no taskbar (and pager) entry
+    bool above = false;           // WS_EX_TOPMOST
+    HICON bigIcon = nullptr;      // WM_SETICON's, else the class icons
     HICON smallIcon = nullptr;
 };
-WindowDescription DescribeWindow(::Window* w); // caller holds the user lock
+WindowDescription DescribeWindow(::Window* w);  // caller holds the user lock
 
 // The _NET_WM_ICON contents for icons (null ones skipped): per image its width, its
 // height and its pixels as non-premultiplied ARGB, one CARDINAL each.
@@ -50,7 +50,7 @@ std::string ProgramName();
 std::string ProgramClass();
 
 class X11WindowProperties {
-  public:
+public:
     explicit X11WindowProperties(_XDisplay* display);
 
     // Written once per X window: WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID.
@@ -80,15 +80,14 @@ class X11WindowProperties {
 
     unsigned long WmStateAtom() const { return wmState_; }
 
-  private:
+private:
     void SendState(unsigned long xwin, bool add, unsigned long atom);
 
     _XDisplay* display_;
     unsigned long root_;
     unsigned long utf8String_, netWmName_, netWmIconName_, netWmPid_, netWmIcon_, wmState_,
-        netWmState_, skipTaskbar_, skipPager_, above_, netWmWindowType_, typeNormal_,
-        typeDialog_, typeTooltip_, typePopupMenu_, typeCombo_, netActiveWindow_,
-        supportingWmCheck_;
+        netWmState_, skipTaskbar_, skipPager_, above_, netWmWindowType_, typeNormal_, typeDialog_,
+        typeTooltip_, typePopupMenu_, typeCombo_, netActiveWindow_, supportingWmCheck_;
 };
 
-} // namespace platform
+}  // namespace platform

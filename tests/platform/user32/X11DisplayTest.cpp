@@ -4,7 +4,10 @@
 // a click, typing (UTF-8 included) and a caption drag; capture, cursors, activation
 // without a window manager, minimise and layered opacity reach the X side; a file list
 // dropped by an XDND source arrives as WM_DROPFILES. A path typed into an editable combo
-// box that comes first in its dialog lands in its edit part.
+// box that comes first in its dialog lands in its edit part. The X windows follow the
+// window state (parked under an invisible owner, WS_VISIBLE set by a style change,
+// SetForegroundWindow) and carry what desktops read: the title (found by xdotool), the
+// program, the type, the owner, the taskbar entry and the icons.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
 #include "user32/Display.h"
