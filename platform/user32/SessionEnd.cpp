@@ -4,8 +4,9 @@
 // threads and ends the process. Once an end has begun, later wake-ups are ignored, and a
 // watchdog ends the process if the windows have not answered within kGraceSeconds (a
 // hung window never keeps a logged-off program alive). platform.conf is watched with
-// inotify on the prefix folder from the same thread; a change of its contents posts
-// WM_SETTINGCHANGE to every top-level window.
+// inotify on the prefix folder from the same thread; once the file has been left alone
+// for a moment after an event about it, a change of its contents posts WM_SETTINGCHANGE
+// to every top-level window.
 #include "platform/user32/SessionEnd.h"
 
 #include "platform/ntdll/Prefix.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -39,8 +41,12 @@ constexpr char kDisplayLost = 'X';
 // about as long for programs at logoff).
 constexpr int kGraceSeconds = 20;
 
-// The area WM_SETTINGCHANGE names in lParam: the settings file of the platform.
-const char kSettingsArea[] = "platform.conf";
+// The settings file in the prefix, which is also the area WM_SETTINGCHANGE names in
+// lParam.
+const char kSettingsFile[] = "platform.conf";
+const char* const kSettingsArea = kSettingsFile;
+// How long the file must be left alone before it is read after a change.
+constexpr int kSettleMs = 100;
 
 // Set once by WatchSession before the handler is installed and the thread started.
 int g_wakeRead = -1;
@@ -94,12 +100,12 @@ SettingsWatch OpenSettingsWatch()
     std::string prefix = PrefixDirectory();
     if (prefix.empty())
         return watch;
-    watch.path = prefix + "/platform.conf";
+    watch.path = prefix + "/" + kSettingsFile;
     watch.contents = FileText(watch.path);
     watch.inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch.inotify >= 0 && inotify_add_watch(watch.inotify, prefix.c_str(),
-                                                IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
-                                                    IN_CREATE | IN_DELETE) < 0) {
+                                                IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO |
+                                                    IN_MOVED_FROM | IN_CREATE | IN_DELETE) < 0) {
         close(watch.inotify);
         watch.inotify = -1;
     }
@@ -113,11 +119,41 @@ void AnnounceSettingChange()
         SendNotifyMessageA(top, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kSettingsArea));
 }
 
+// Reads the pending events; true when one of them is about the settings file.
+bool TakeEvents(int inotify)
+{
+    bool aboutFile = false;
+    alignas(inotify_event) char events[4096];
+    ssize_t got;
+    while ((got = read(inotify, events, sizeof events)) > 0)
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && strcmp(event->name, kSettingsFile) == 0)
+                aboutFile = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    return aboutFile;
+}
+
 void CheckSettings(SettingsWatch& watch)
 {
-    alignas(inotify_event) char events[4096];
-    while (read(watch.inotify, events, sizeof events) > 0) {
-        // Drained: any event in the folder means a look at the file.
+    if (!TakeEvents(watch.inotify))
+        return;
+    // A writer that rewrites the file in place leaves it short for a moment: it is read
+    // once nothing has happened to it for kSettleMs (an end of the session goes first).
+    auto quietAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            quietAt - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{watch.inotify, POLLIN, 0}, {g_wakeRead, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left.count())) <= 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            return;
+        if (TakeEvents(watch.inotify))
+            quietAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
     }
     std::string now = FileText(watch.path);
     if (now == watch.contents)
