@@ -50,6 +50,7 @@ struct Mirror {
     // Request number of our latest map, withdrawal or iconify request: WM_STATE changes
     // from before it answer an older request.
     unsigned long stateSerial = 0;
+    XWindow frame = 0;  // the window manager's frame around the X window, 0 on the root
 };
 
 // Set by Xlib's I/O error handler (any thread); afterwards no X call is made.
@@ -349,6 +350,7 @@ struct X11Display::Impl {
     void HandleButton(const XButtonEvent& event);
     void HandleFocusIn(const XFocusChangeEvent& event);
     void HandleConfigure(const XConfigureEvent& event);
+    void HandleReparent(const XReparentEvent& event);
     void HandleClientMessage(const XEvent& event);
 };
 
@@ -374,6 +376,7 @@ void X11Display::Impl::ReadEvents()
         case KeyRelease: HandleKey(event.xkey); break;
         case FocusIn: HandleFocusIn(event.xfocus); break;
         case ConfigureNotify: HandleConfigure(event.xconfigure); break;
+        case ReparentNotify: HandleReparent(event.xreparent); break;
         case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
         case ClientMessage: HandleClientMessage(event); break;
         case PropertyNotify: HandleProperty(event.xproperty); break;
@@ -457,23 +460,30 @@ void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
 void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
 {
     HWND hwnd = nullptr;
+    bool framed = false;
     {
         std::lock_guard lock(UserLock());
         for (auto& [handle, m] : mirrors)
             if (m.xwin == event.window && event.serial >= m.configureSerial && m.mapped &&
-                !m.iconified)
+                !m.iconified) {
                 hwnd = handle;
+                framed = m.frame != 0;
+            }
     }
     // A minimised window keeps the place the window system gave it.
     if (hwnd == nullptr || IsIconic(hwnd))
         return;
     // Someone else (a window manager) moved or sized the window: the window follows.
-    int x = 0, y = 0;
-    XWindow child;
-    if (!XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child))
-        return;
+    // The place is on the screen in the window manager's own (synthetic) event and in a
+    // real one about a window on the root; a real event about a window in a window
+    // manager's frame says where it is in the frame, so only its size counts.
     RECT now;
     GetWindowRect(hwnd, &now);
+    int x = event.x, y = event.y;
+    if (!event.send_event && framed) {
+        x = now.left;
+        y = now.top;
+    }
     if (now.left == x && now.top == y && now.right - now.left == event.width &&
         now.bottom - now.top == event.height)
         return;
@@ -485,6 +495,15 @@ void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
         found->second.placed = RECT{x, y, x + event.width, y + event.height};
     }
     SetWindowPos(hwnd, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A window manager put one of our windows in a frame of its own, or took it out again.
+void X11Display::Impl::HandleReparent(const XReparentEvent& event)
+{
+    std::lock_guard lock(UserLock());
+    for (auto& [handle, m] : mirrors)
+        if (m.xwin == event.window)
+            m.frame = event.parent != root ? event.parent : 0;
 }
 
 void X11Display::Impl::HandleClientMessage(const XEvent& event)
