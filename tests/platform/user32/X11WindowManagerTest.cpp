@@ -3,7 +3,7 @@
 // root) and raises; the window manager's iconify (xdotool windowminimize) comes back as
 // SC_MINIMIZE and its de-iconify as SC_RESTORE; ShowWindow's minimise and restore go
 // through it; a window parked under an invisible owner leaves its client list and comes
-// back with a taskbar entry.
+// back with a taskbar entry; a move made through it reaches the window.
 #include "user32/Display.h"
 #include "user32/X11Display.h"
 
@@ -272,6 +272,23 @@ TEST_F(WindowManaged, ParkedWindowLeavesTheClientListAndComesBackWithATaskbarEnt
     EXPECT_TRUE(WaitUntil([&] { return Managed(xwin) && MapStateOf(d, xwin) == IsViewable; }));
     EXPECT_FALSE(HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == xwin; }));
+}
+
+// A move made through the window manager (as a user drags the frame or a tool asks)
+// reaches the window through the manager's own ConfigureNotify, in screen coordinates.
+TEST_F(WindowManaged, WindowMovedThroughTheWindowManagerFollows)
+{
+    HWND hwnd = Make(WS_POPUP | WS_THICKFRAME, RECT{100, 100, 400, 300}, true);
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_TRUE(WaitUntil([&] { return Managed(xwin); }));
+    Xdotool({"windowmove", "--sync", std::to_string(xwin), "250", "180"});
+    RECT r{};
+    EXPECT_TRUE(WaitUntil([&] {
+        GetWindowRect(hwnd, &r);
+        return r.left == 250 && r.top == 180;
+    })) << RectText(r);
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_EQ(r.bottom - r.top, 200);
 }
 
 // The window manager keeps _NET_WM_STATE of the windows it manages: a tool window tells
