@@ -9,7 +9,7 @@
 namespace platform {
 
 class DisplayDevice {
-  public:
+public:
     virtual ~DisplayDevice() = default;
     virtual const char* Name() const = 0;
     // A top-level window was moved, sized, shown, hidden or restacked.
@@ -45,7 +45,7 @@ class DisplayDevice {
 // The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
 DisplayDevice* OpenHeadlessDisplay();
 
-} // namespace platform
+}  // namespace platform
 
 // The display of the process, picked on first use: the "display" platform setting or the
 // QUILLON_DISPLAY environment variable ("x11", "headless" or "auto"); "auto" takes X11

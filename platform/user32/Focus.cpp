@@ -17,7 +17,7 @@ namespace {
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -38,7 +38,7 @@ void ForgetActivation(HWND hwnd)
         g_active = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 HWND WINAPI SetFocus(HWND hWnd)
 {

@@ -38,7 +38,7 @@ void RecordCall(const char* call, HWND hwnd)
 
 // The screen is the surfaces themselves; the window-state calls are only logged.
 class HeadlessDevice : public DisplayDevice {
-  public:
+public:
     const char* Name() const override { return "headless"; }
     void WindowMinimized(HWND hwnd) override { RecordCall("WindowMinimized", hwnd); }
     void ParentChanged(HWND hwnd) override { RecordCall("ParentChanged", hwnd); }
@@ -55,7 +55,7 @@ UINT ButtonMessage(UINT vk, bool down)
     return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -64,7 +64,7 @@ DisplayDevice* OpenHeadlessDisplay()
     return new HeadlessDevice();
 }
 
-} // namespace platform
+}  // namespace platform
 
 BOOL WINAPI MessageBeep(UINT)
 {
@@ -221,4 +221,4 @@ bool EndSession(LPARAM reason)
     return platform::EndSession(reason);
 }
 
-} // namespace headless
+}  // namespace headless

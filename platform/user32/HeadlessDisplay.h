@@ -14,11 +14,11 @@
 namespace headless {
 
 SIZE ScreenSize();
-void MoveMouse(int x, int y);               // screen coordinates
-void MouseButton(UINT vkButton, bool down); // VK_LBUTTON or VK_RBUTTON
-void Click(int x, int y);                   // move, left down, left up
+void MoveMouse(int x, int y);                // screen coordinates
+void MouseButton(UINT vkButton, bool down);  // VK_LBUTTON or VK_RBUTTON
+void Click(int x, int y);                    // move, left down, left up
 void Key(UINT vk, bool down);
-void PressKey(UINT vk); // down and up
+void PressKey(UINT vk);  // down and up
 // Enters one Unicode character the way a key without a virtual key of its own does.
 void TypeCharacter(unsigned codePoint);
 // Types ASCII text as key strokes (with Shift where needed).
@@ -54,4 +54,4 @@ void ClearDisplayCalls();
 // lock.
 bool EndSession(LPARAM reason);
 
-} // namespace headless
+}  // namespace headless

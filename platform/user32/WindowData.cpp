@@ -15,7 +15,7 @@ ATOM AtomOf(LPCSTR name)
     return static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
 }
 
-} // namespace
+}  // namespace
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex)
 {

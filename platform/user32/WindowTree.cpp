@@ -33,7 +33,7 @@ void ForgetWindowState(HWND hwnd)
     ForgetLastClick(hwnd);
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -50,7 +50,7 @@ void DestroyWindowsOfThread(DWORD threadId)
         DestroyWindow(hwnd);
 }
 
-} // namespace platform
+}  // namespace platform
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
@@ -82,7 +82,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (!(dwStyle & WS_CHILD))
             w->style |= WS_CLIPSIBLINGS;
         if (!(dwStyle & (WS_CHILD | WS_POPUP)))
-            w->style |= WS_CAPTION; // overlapped windows always have a caption
+            w->style |= WS_CAPTION;  // overlapped windows always have a caption
         w->exStyle = dwExStyle;
         if (HasCaption(w->style) || (dwExStyle & WS_EX_DLGMODALFRAME))
             w->exStyle |= WS_EX_WINDOWEDGE;
@@ -92,7 +92,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         } else {
             if (parent != nullptr)
                 w->owner = TopLevelOf(parent)->handle;
-            w->id = reinterpret_cast<LONG_PTR>(hMenu); // a top-level window's menu bar
+            w->id = reinterpret_cast<LONG_PTR>(hMenu);  // a top-level window's menu bar
         }
         if (X == CW_USEDEFAULT) {
             X = 40 + 20 * static_cast<int>(TopLevelWindows().size() % 8);
@@ -348,7 +348,7 @@ void CollectDescendants(Window* w, std::vector<HWND>* out)
             CollectDescendants(c, out);
     }
 }
-} // namespace
+}  // namespace
 
 BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {

@@ -39,7 +39,7 @@ namespace {
 
 struct Mirror {
     XWindow xwin = 0;
-    cairo_surface_t* target = nullptr; // Cairo's surface over xwin
+    cairo_surface_t* target = nullptr;  // Cairo's surface over xwin
     RECT placed{};
     bool mapped = false;          // we mapped it (it may be iconified meanwhile)
     bool iconified = false;       // iconic by our request or by the window manager
@@ -87,20 +87,20 @@ void AfterConnectionLost(Display* display, void*)
 unsigned FontCursorFor(int id)
 {
     switch (id) {
-    case 32513: return XC_xterm;               // IDC_IBEAM
-    case 32514: return XC_watch;               // IDC_WAIT
-    case 32515: return XC_crosshair;           // IDC_CROSS
-    case 32516: return XC_sb_up_arrow;         // IDC_UPARROW
-    case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
-    case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
-    case 32644: return XC_sb_h_double_arrow;   // IDC_SIZEWE
-    case 32645: return XC_sb_v_double_arrow;   // IDC_SIZENS
-    case 32646: return XC_fleur;               // IDC_SIZEALL
-    case 32648: return XC_X_cursor;            // IDC_NO
-    case 32649: return XC_hand2;               // IDC_HAND
-    case 32650: return XC_watch;               // IDC_APPSTARTING
-    case 32651: return XC_question_arrow;      // IDC_HELP
-    default: return XC_left_ptr;               // IDC_ARROW and the rest
+    case 32513: return XC_xterm;                // IDC_IBEAM
+    case 32514: return XC_watch;                // IDC_WAIT
+    case 32515: return XC_crosshair;            // IDC_CROSS
+    case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
+    case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
+    case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
+    case 32646: return XC_fleur;                // IDC_SIZEALL
+    case 32648: return XC_X_cursor;             // IDC_NO
+    case 32649: return XC_hand2;                // IDC_HAND
+    case 32650: return XC_watch;                // IDC_APPSTARTING
+    case 32651: return XC_question_arrow;       // IDC_HELP
+    default: return XC_left_ptr;                // IDC_ARROW and the rest
     }
 }
 
@@ -108,7 +108,7 @@ unsigned FontCursorFor(int id)
 constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                     32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
-} // namespace
+}  // namespace
 
 struct X11Display::Impl {
     // Windows, input and properties go over one connection, whose events the reader
@@ -124,15 +124,15 @@ struct X11Display::Impl {
     std::unique_ptr<X11DropTarget> drops;
     std::unique_ptr<X11WindowProperties> properties;
     std::atomic<unsigned long> lastInputTime{0};  // server time of the latest input event
-    std::map<HWND, Mirror> mirrors;           // guarded by UserLock()
-    std::map<HCURSOR, unsigned> cursorShapes; // guarded by UserLock(); filled on first use
-    std::map<unsigned, Cursor> fontCursors;   // guarded by UserLock()
-    unsigned shownShape = XC_left_ptr;        // guarded by UserLock()
-    XWindow grabbed = 0;                      // guarded by UserLock()
+    std::map<HWND, Mirror> mirrors;               // guarded by UserLock()
+    std::map<HCURSOR, unsigned> cursorShapes;     // guarded by UserLock(); filled on first use
+    std::map<unsigned, Cursor> fontCursors;       // guarded by UserLock()
+    unsigned shownShape = XC_left_ptr;            // guarded by UserLock()
+    XWindow grabbed = 0;                          // guarded by UserLock()
     // Request numbers of our recent focus requests: the focus events they cause carry
     // them, and only focus given by someone else activates a window.
     std::mutex focusLock;
-    std::deque<unsigned long> focusSerials; // guarded by focusLock
+    std::deque<unsigned long> focusSerials;  // guarded by focusLock
 
     Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -173,7 +173,7 @@ struct X11Display::Impl {
         drops->Advertise(m.xwin);
         properties->SetIdentity(m.xwin);
         Describe(w, m, true);
-        XSync(display, False); // the window exists before the drawing connection names it
+        XSync(display, False);  // the window exists before the drawing connection names it
         m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
         return m;
     }
@@ -306,7 +306,7 @@ struct X11Display::Impl {
 
     void Focus(XWindow xwin)
     {
-        XLockDisplay(display); // no other thread's request between the number and ours
+        XLockDisplay(display);  // no other thread's request between the number and ours
         {
             std::lock_guard lock(focusLock);
             focusSerials.push_back(NextRequest(display));
@@ -435,7 +435,7 @@ void X11Display::Impl::HandleKey(XKeyEvent& event)
     char latin1[8];
     XLookupString(&event, latin1, sizeof latin1, &typed, nullptr);
     if (UINT vk = VirtualKeyOfKeysym(unshifted)) {
-        headless::Key(vk, down); // TranslateMessage makes the character
+        headless::Key(vk, down);  // TranslateMessage makes the character
         return;
     }
     // A key with no virtual key of its own enters its character as a packet.
@@ -555,7 +555,7 @@ X11Display* X11Display::Open()
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-X11Display::~X11Display() = default; // the display lives as long as the process
+X11Display::~X11Display() = default;  // the display lives as long as the process
 
 void X11Display::WindowPlaced(HWND hwnd)
 {
@@ -771,4 +771,4 @@ unsigned X11Display::ShownCursorShape()
     return impl_->shownShape;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -15,7 +15,7 @@
 namespace platform {
 
 class X11Display : public DisplayDevice {
-  public:
+public:
     // Connects to the server named by DISPLAY; null when there is none.
     static X11Display* Open();
     ~X11Display() override;
@@ -42,7 +42,7 @@ class X11Display : public DisplayDevice {
 
     struct Impl;
 
-  private:
+private:
     explicit X11Display(std::unique_ptr<Impl> impl);
     // Brings a window's X window in line with its record (WindowPlaced, ParentChanged,
     // StyleChanged).
@@ -52,4 +52,4 @@ class X11Display : public DisplayDevice {
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace platform
+}  // namespace platform

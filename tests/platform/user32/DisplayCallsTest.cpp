@@ -2,7 +2,7 @@
 // owner, direct style changes, WM_SETICON, the title of a window that is not a child,
 // SetForegroundWindow (also on the active window, and for the top-level window of a
 // child) and minimising, each exactly once, as the headless display's log records them.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -54,8 +54,8 @@ protected:
     }
     HWND Make(DWORD style, HWND parent)
     {
-        HWND hwnd = CreateWindowExA(0, "DisplayCallsWindow", "calls", style, 10, 10, 200, 150, parent, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "DisplayCallsWindow", "calls", style, 10, 10, 200, 150,
+                                    parent, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         return hwnd;
     }
@@ -74,23 +74,31 @@ TEST_F(DisplayCalls, EachStateChangeReachesTheDisplayOnce)
 {
     static HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
     const CallCase cases[] = {
-        {"SetParent under the owner", [](HWND o, HWND t, HWND) { SetParent(t, o); }, "ParentChanged", 1},
-        {"SetParent back to the desktop", [](HWND, HWND t, HWND) { SetParent(t, nullptr); }, "ParentChanged", 1},
-        {"a new owner", [](HWND o, HWND t, HWND) { SetWindowLongPtrA(t, GWLP_HWNDPARENT, (LONG_PTR)o); },
+        {"SetParent under the owner", [](HWND o, HWND t, HWND) { SetParent(t, o); },
+         "ParentChanged", 1},
+        {"SetParent back to the desktop", [](HWND, HWND t, HWND) { SetParent(t, nullptr); },
+         "ParentChanged", 1},
+        {"a new owner",
+         [](HWND o, HWND t, HWND) { SetWindowLongPtrA(t, GWLP_HWNDPARENT, (LONG_PTR)o); },
          "ParentChanged", 1},
         {"WS_VISIBLE cleared by a style change",
-         [](HWND, HWND t, HWND) { SetWindowLongA(t, GWL_STYLE, GetWindowLongA(t, GWL_STYLE) & ~WS_VISIBLE); },
+         [](HWND, HWND t, HWND) {
+             SetWindowLongA(t, GWL_STYLE, GetWindowLongA(t, GWL_STYLE) & ~WS_VISIBLE);
+         },
          "StyleChanged", 1},
         {"an extended style",
-         [](HWND, HWND t, HWND) { SetWindowLongA(t, GWL_EXSTYLE, WS_EX_TOOLWINDOW); }, "StyleChanged", 1},
-        {"WM_SETICON", [](HWND, HWND t, HWND) { SendMessageA(t, WM_SETICON, ICON_BIG, (LPARAM)icon); },
+         [](HWND, HWND t, HWND) { SetWindowLongA(t, GWL_EXSTYLE, WS_EX_TOOLWINDOW); },
+         "StyleChanged", 1},
+        {"WM_SETICON",
+         [](HWND, HWND t, HWND) { SendMessageA(t, WM_SETICON, ICON_BIG, (LPARAM)icon); },
          "IconChanged", 1},
         {"the title", [](HWND, HWND t, HWND) { SetWindowTextA(t, "new title"); }, "TextChanged", 1},
-        {"SetForegroundWindow on the active window", [](HWND, HWND t, HWND) { SetForegroundWindow(t); },
-         "ForegroundRequested", 1},
+        {"SetForegroundWindow on the active window",
+         [](HWND, HWND t, HWND) { SetForegroundWindow(t); }, "ForegroundRequested", 1},
         {"SetForegroundWindow on a child", [](HWND, HWND, HWND c) { SetForegroundWindow(c); },
          "ForegroundRequested", 1},
-        {"minimising", [](HWND, HWND t, HWND) { ShowWindow(t, SW_MINIMIZE); }, "WindowMinimized", 1},
+        {"minimising", [](HWND, HWND t, HWND) { ShowWindow(t, SW_MINIMIZE); }, "WindowMinimized",
+         1},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +106,8 @@ TEST_F(DisplayCalls, EachStateChangeReachesTheDisplayOnce)
         c.action(owner, top, child);
         HWND windows[] = {owner, top, child};
         std::vector<headless::DisplayCall> calls = headless::DisplayCalls();
-        EXPECT_EQ(calls, (std::vector<headless::DisplayCall>{{c.call, windows[c.window]}})) << Describe(calls);
+        EXPECT_EQ(calls, (std::vector<headless::DisplayCall>{{c.call, windows[c.window]}}))
+            << Describe(calls);
     }
     // A control's text is no title: the display hears nothing of it.
     headless::ClearDisplayCalls();

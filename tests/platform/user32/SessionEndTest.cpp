@@ -4,11 +4,11 @@
 // threads; a real child program with a window gets WM_QUERYENDSESSION then
 // WM_ENDSESSION and ends when it is sent SIGTERM, and when its X server is killed; and
 // it hears WM_SETTINGCHANGE when platform.conf is rewritten while it runs.
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ protected:
     }
     HWND Make(const char* name, DWORD style, HWND parent)
     {
-        HWND hwnd = CreateWindowExA(0, "SessionEndsWindow", name, style, 10, 10, 200, 150, parent, nullptr, nullptr,
-                                    nullptr);
+        HWND hwnd = CreateWindowExA(0, "SessionEndsWindow", name, style, 10, 10, 200, 150, parent,
+                                    nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr) << name;
         log.Name(hwnd, name);
         return hwnd;
@@ -173,8 +173,8 @@ TEST(SessionEndThreads, WindowsOfAnotherThreadAnswerOnTheirOwnThread)
     HWND window = nullptr;  // guarded by readyLock
     std::thread::id windowThread;
     std::thread owner([&] {
-        HWND hwnd = CreateWindowExA(0, "SessionEndOtherThread", "other thread", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                    100, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "SessionEndOtherThread", "other thread", WS_OVERLAPPEDWINDOW,
+                                    0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         {
             std::lock_guard guard(readyLock);
             window = hwnd;
@@ -187,7 +187,8 @@ TEST(SessionEndThreads, WindowsOfAnotherThreadAnswerOnTheirOwnThread)
         DestroyWindow(hwnd);
     });
     std::unique_lock guard(readyLock);
-    ASSERT_TRUE(readyChanged.wait_for(guard, std::chrono::seconds(10), [&] { return window != nullptr; }));
+    ASSERT_TRUE(
+        readyChanged.wait_for(guard, std::chrono::seconds(10), [&] { return window != nullptr; }));
     guard.unlock();
     EXPECT_TRUE(headless::EndSession(ENDSESSION_LOGOFF));
     PostThreadMessageA(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
@@ -203,7 +204,8 @@ TEST(SessionEndThreads, WindowsOfAnotherThreadAnswerOnTheirOwnThread)
 
 // ---- A real program with a window ----
 
-const std::string kQuery = "WM_QUERYENDSESSION c0000000";  // ENDSESSION_LOGOFF | ENDSESSION_CRITICAL
+const std::string kQuery =
+    "WM_QUERYENDSESSION c0000000";  // ENDSESSION_LOGOFF | ENDSESSION_CRITICAL
 const std::string kEnd = "WM_ENDSESSION 1 c0000000";
 
 std::vector<std::string> SessionLines(const ChildProgram& child)

@@ -3,7 +3,7 @@
 // WM_QUERYENDSESSION, WM_ENDSESSION and WM_SETTINGCHANGE its window receives, straight
 // to standard output (unbuffered, so nothing is lost when the process is ended). With
 // the argument "refuse" it answers WM_QUERYENDSESSION with FALSE.
-#include "user32/Display.h"
+#include "platform/user32/Display.h"
 
 #include <windows.h>
 
@@ -35,7 +35,9 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_QUERYENDSESSION:
         Say("WM_QUERYENDSESSION " + Hex(lParam));
         return g_refuse ? FALSE : TRUE;
-    case WM_ENDSESSION: Say("WM_ENDSESSION " + std::to_string(wParam) + " " + Hex(lParam)); return 0;
+    case WM_ENDSESSION:
+        Say("WM_ENDSESSION " + std::to_string(wParam) + " " + Hex(lParam));
+        return 0;
     case WM_SETTINGCHANGE:
         Say(std::string("WM_SETTINGCHANGE ") +
             (lParam != 0 ? reinterpret_cast<const char*>(lParam) : "(null)"));
@@ -54,8 +56,9 @@ int main(int argc, char** argv)
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = "SessionProbe";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "SessionProbe", "Session probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                                300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, "SessionProbe", "Session probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                        100, 300, 200, nullptr, nullptr, nullptr, nullptr);
     if (hwnd == nullptr)
         return 2;
     UpdateWindow(hwnd);

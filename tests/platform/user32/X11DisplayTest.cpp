@@ -10,16 +10,16 @@
 // program, the type, the owner, the taskbar entry and the icons.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
-#include "user32/Display.h"
-#include "user32/HeadlessDisplay.h"
-#include "user32/X11Display.h"
-#include "user32/X11DropTarget.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/X11Display.h"
+#include "platform/user32/X11DropTarget.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "ntdll/DosPath.h"
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +73,28 @@ public:
     const std::string& Name() const { return g_xvfb->Name(); }
 };
 
-XvfbServer* const g_server = static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
+XvfbServer* const g_server =
+    static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
 
-platform::X11Display& Display11() { return static_cast<platform::X11Display&>(CurrentDisplay()); }
+platform::X11Display& Display11()
+{
+    return static_cast<platform::X11Display&>(CurrentDisplay());
+}
 
 // ---- The part-one test dialog ----
 
-const char* const kCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
+const char* const kCaption =
+    "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
 
-enum : int { kPath = 1030, kBrowse = 1010, kNumber = 1011, kCheck = 1027, kGroup = 1019, kLabel = 1040, kLink = 1041 };
+enum : int {
+    kPath = 1030,
+    kBrowse = 1010,
+    kNumber = 1011,
+    kCheck = 1027,
+    kGroup = 1019,
+    kLabel = 1040,
+    kLink = 1041
+};
 
 struct ControlRow {
     WORD classOrdinal;
@@ -267,8 +280,8 @@ RECT XRectOf(::Display* display, XWindow xwin)
 
 std::string RectText(const RECT& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 class X11Displays : public ::testing::Test {
@@ -293,8 +306,8 @@ protected:
     }
     HWND OpenDialog()
     {
-        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0, 0, 313, 122,
-                          kCaption);
+        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0,
+                          0, 313, 122, kCaption);
         for (const ControlRow& row : kControls)
             t.Control(row.classOrdinal, row.text, row.id, row.style, row.x, row.y, row.cx, row.cy);
         dialog = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, RecordingProc, 0);
@@ -314,8 +327,9 @@ protected:
         wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
         wc.lpszClassName = name.c_str();
         RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(exStyle, name.c_str(), "X11 test", style, r.left, r.top, r.right - r.left,
-                                    r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExA(exStyle, name.c_str(), "X11 test", style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         windows.push_back(hwnd);
         ShowWindow(hwnd, SW_SHOW);
@@ -412,7 +426,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_MOTIF_WM_HINTS", False), 0, 5, False,
+    ASSERT_EQ(XGetWindowProperty(user.Get(), xwin,
+                                 XInternAtom(user.Get(), "_MOTIF_WM_HINTS", False), 0, 5, False,
                                  AnyPropertyType, &type, &format, &count, &after, &data),
               Success);
     ASSERT_EQ(count, 5u);
@@ -421,8 +436,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     XFree(data);
     // The UTF-8 caption names the X window too.
     data = nullptr;
-    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &count, &after, &data);
+    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_NET_WM_NAME", False), 0, 256,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), kCaption);
     XFree(data);
@@ -433,7 +448,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     ASSERT_TRUE(headless::Snapshot(dialog, png.c_str()));
     cairo_surface_t* painted = cairo_image_surface_create_from_png(png.c_str());
     ASSERT_EQ(cairo_surface_status(painted), CAIRO_STATUS_SUCCESS);
-    int width = cairo_image_surface_get_width(painted), height = cairo_image_surface_get_height(painted);
+    int width = cairo_image_surface_get_width(painted),
+        height = cairo_image_surface_get_height(painted);
     int differing = -1, distinct = 0;
     WaitUntil([&] {
         XImage* image = XGetImage(user.Get(), xwin, 0, 0, width, height, AllPlanes, ZPixmap);
@@ -448,7 +464,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 unsigned long shown = XGetPixel(image, x, y) & 0xFFFFFF;
-                uint32_t mine = reinterpret_cast<const uint32_t*>(pixels + y * stride)[x] & 0xFFFFFF;
+                uint32_t mine =
+                    reinterpret_cast<const uint32_t*>(pixels + y * stride)[x] & 0xFFFFFF;
                 differing += shown != mine;
                 distinct += shown != (first & 0xFFFFFF);
             }
@@ -516,14 +533,17 @@ TEST_F(X11Displays, XEventsClickTypeAndDragTheDialog)
     });
     hand.join();
     EXPECT_TRUE(moved) << RectText(after);
-    EXPECT_TRUE(WaitUntil([&] { return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after);
+    }));
 }
 
 // As a user types a path into a dialog whose first control is an editable combo box (the
 // program's path fields): from an in-memory template and from a resource script.
 TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
 {
-    for (PathDialogSource source : {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
+    for (PathDialogSource source :
+         {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
         SCOPED_TRACE(PathDialogSourceName(source));
         recorder.commands.Clear();
         dialog = CreatePathDialog(source, RecordingProc);
@@ -552,7 +572,8 @@ TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
         auto selection = [&] { return (DWORD)SendMessageA(path, CB_GETEDITSEL, 0, 0); };
         auto dropped = [&] { return SendMessageA(path, CB_GETDROPPEDSTATE, 0, 0) != 0; };
         user.Click(PointBeforeCharacter(edit, 3));
-        EXPECT_TRUE(WaitUntil([&] { return selection() == MAKELONG(3, 3); })) << std::hex << selection();
+        EXPECT_TRUE(WaitUntil([&] { return selection() == MAKELONG(3, 3); }))
+            << std::hex << selection();
         EXPECT_FALSE(dropped());
         EXPECT_EQ(count(CBN_DROPDOWN), 0);
         user.Click(DropButtonPoint(path));
@@ -674,15 +695,17 @@ TEST_F(X11Displays, MinimiseAsksForTheIconicStateAndRestoreMapsTheWindowBack)
     EXPECT_TRUE(IsIconic(hwnd));
     Atom changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
     bool asked = false;
-    EXPECT_TRUE(WaitUntil([&] { return asked; }, [&] {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == ClientMessage && e.xclient.message_type == changeState && e.xclient.window == xwin &&
-                e.xclient.data.l[0] == IconicState)
-                asked = true;
-        }
-    }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return asked; },
+                  [&] {
+                      while (XPending(d)) {
+                          XEvent e;
+                          XNextEvent(d, &e);
+                          if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                              e.xclient.window == xwin && e.xclient.data.l[0] == IconicState)
+                              asked = true;
+                      }
+                  }));
     // Without a window manager the minimised caption stays on the screen where we put it.
     RECT minimised;
     GetWindowRect(hwnd, &minimised);
@@ -706,11 +729,12 @@ TEST_F(X11Displays, LayeredWindowOpacityBecomesTheWindowOpacityProperty)
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, xwin, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-                Success ||
+        if (XGetWindowProperty(d, xwin, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) != Success ||
             data == nullptr)
             return -1;
-        long long value = count == 1 ? (long long)(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF) : -1;
+        long long value =
+            count == 1 ? (long long)(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF) : -1;
         XFree(data);
         return value;
     };
@@ -744,10 +768,14 @@ public:
     }
     ~DragSource() { XDestroyWindow(d_, window_); }
 
-    void Enter(XWindow target) { Send(target, "XdndEnter", {(long)window_, 5L << 24, (long)Atom("text/uri-list"), 0, 0}); }
+    void Enter(XWindow target)
+    {
+        Send(target, "XdndEnter", {(long)window_, 5L << 24, (long)Atom("text/uri-list"), 0, 0});
+    }
     void Position(XWindow target, POINT p)
     {
-        Send(target, "XdndPosition", {(long)window_, 0, (p.x << 16) | p.y, CurrentTime, (long)Atom("XdndActionCopy")});
+        Send(target, "XdndPosition",
+             {(long)window_, 0, (p.x << 16) | p.y, CurrentTime, (long)Atom("XdndActionCopy")});
     }
     void Drop(XWindow target) { Send(target, "XdndDrop", {(long)window_, 0, CurrentTime, 0, 0}); }
 
@@ -766,7 +794,8 @@ public:
             } else if (e.type == SelectionRequest) {
                 XSelectionRequestEvent& r = e.xselectionrequest;
                 XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uriList_.data()), (int)uriList_.size());
+                                reinterpret_cast<const unsigned char*>(uriList_.data()),
+                                (int)uriList_.size());
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
                 reply.xselection.requestor = r.requestor;
@@ -811,8 +840,8 @@ TEST_F(X11Displays, FilesDroppedByAnXdndSourceArriveAsWmDropFiles)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "XdndAware", False), 0, 1, False, XA_ATOM, &type,
-                       &format, &count, &after, &data);
+    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "XdndAware", False), 0, 1, False,
+                       XA_ATOM, &type, &format, &count, &after, &data);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(*reinterpret_cast<long*>(data), 5);
     XFree(data);
@@ -825,8 +854,9 @@ TEST_F(X11Displays, FilesDroppedByAnXdndSourceArriveAsWmDropFiles)
     std::string expectedFirst, expectedSecond;
     ASSERT_TRUE(platform::UnixPathToDos(first, &expectedFirst));
     ASSERT_TRUE(platform::UnixPathToDos(second, &expectedSecond));
-    std::string list = "# dragged from a file manager\r\nfile://" + dir.Path() + "/disk%20one.img\r\nfile://" +
-                       dir.Path() + "/%E6%98%A0%E5%83%8F.iso\r\nhttp://example.org/x.img\r\n";
+    std::string list = "# dragged from a file manager\r\nfile://" + dir.Path() +
+                       "/disk%20one.img\r\nfile://" + dir.Path() +
+                       "/%E6%98%A0%E5%83%8F.iso\r\nhttp://example.org/x.img\r\n";
     DragSource source(user.Get(), list);
     POINT over = CentreOf(GetDlgItem(dialog, kPath));
     source.Enter(xwin);
@@ -871,11 +901,12 @@ TEST_F(X11Displays, WindowsWithoutAcceptFilesRefuseTheDrop)
 // ---- The window's state and what desktops read, without a window manager ----
 
 // A window of a class of its own, not shown; the fixture destroys it.
-HWND MakeWindow(std::vector<HWND>* windows, DWORD style, DWORD exStyle, RECT r, HWND owner = nullptr,
-                const char* className = nullptr, HICON classIcon = nullptr)
+HWND MakeWindow(std::vector<HWND>* windows, DWORD style, DWORD exStyle, RECT r,
+                HWND owner = nullptr, const char* className = nullptr, HICON classIcon = nullptr)
 {
     static int counter = 0;
-    std::string name = className != nullptr ? className : "X11StateWindow" + std::to_string(++counter);
+    std::string name =
+        className != nullptr ? className : "X11StateWindow" + std::to_string(++counter);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -883,8 +914,9 @@ HWND MakeWindow(std::vector<HWND>* windows, DWORD style, DWORD exStyle, RECT r, 
     wc.hIcon = classIcon;
     wc.lpszClassName = name.c_str();
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(exStyle, name.c_str(), "state", style, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(exStyle, name.c_str(), "state", style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, owner, nullptr, nullptr, nullptr);
     EXPECT_NE(hwnd, nullptr);
     windows->push_back(hwnd);
     return hwnd;
@@ -903,7 +935,9 @@ TEST_F(X11Displays, WindowParkedUnderAnInvisibleOwnerLeavesTheTaskbarAndComesBac
     XWindow xwin = Display11().XWindowOf(main);
     ASSERT_NE(xwin, 0u);
     ASSERT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsViewable; }));
-    auto skipsTaskbar = [&] { return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"); };
+    auto skipsTaskbar = [&] {
+        return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+    };
     EXPECT_FALSE(skipsTaskbar());
 
     ASSERT_NE(SetParent(main, owner), nullptr);
@@ -965,7 +999,8 @@ TEST_F(X11Displays, DesktopToolsFindTheWindowByItsChineseTitleAndKnowItsProgram)
         ADD_FAILURE() << "xdotool is not installed (scripts/deps.sh test)";
     } else {
         ProcessResult found = RunProgram({xdotool, "search", "--name", kCaption});
-        EXPECT_NE(found.out.find(std::to_string(xwin)), std::string::npos) << found.out << found.err;
+        EXPECT_NE(found.out.find(std::to_string(xwin)), std::string::npos)
+            << found.out << found.err;
     }
     // A title Latin-1 holds stays a plain STRING.
     SetWindowTextA(hwnd, "Quillon");
@@ -980,7 +1015,8 @@ TEST_F(X11Displays, DesktopToolsFindTheWindowByItsChineseTitleAndKnowItsProgram)
     EXPECT_STREQ(hint.res_class, "User32_x11_tests");
     XFree(hint.res_name);
     XFree(hint.res_class);
-    EXPECT_EQ(CardinalsOf(d, xwin, "_NET_WM_PID"), (std::vector<unsigned long>{(unsigned long)getpid()}));
+    EXPECT_EQ(CardinalsOf(d, xwin, "_NET_WM_PID"),
+              (std::vector<unsigned long>{(unsigned long)getpid()}));
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     XTextProperty machine{};
@@ -991,8 +1027,8 @@ TEST_F(X11Displays, DesktopToolsFindTheWindowByItsChineseTitleAndKnowItsProgram)
 
 struct TypeCase {
     const char* name;
-    const char* type;     // the _NET_WM_WINDOW_TYPE atom
-    bool owned;           // WM_TRANSIENT_FOR names the owner
+    const char* type;  // the _NET_WM_WINDOW_TYPE atom
+    bool owned;        // WM_TRANSIENT_FOR names the owner
     bool skipsTaskbar;
 };
 
@@ -1012,30 +1048,33 @@ TEST_F(X11Displays, WindowTypesOwnersAndTaskbarEntriesFollowTheWindows)
     };
     check({"overlapped window", "_NET_WM_WINDOW_TYPE_NORMAL", false, false}, main);
 
-    TemplateBuilder owned(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 10, 10, 120, 60, "Owned");
+    TemplateBuilder owned(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 10, 10, 120, 60,
+                          "Owned");
     HWND dialog = CreateDialogIndirectParamA(nullptr, owned.Get(), main, RecordingProc, 0);
     windows.push_back(dialog);
     ShowWindow(dialog, SW_SHOW);
     check({"owned dialog", "_NET_WM_WINDOW_TYPE_DIALOG", true, true}, dialog);
 
-    TemplateBuilder app(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW, 10, 10, 120, 60, "App");
+    TemplateBuilder app(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW, 10,
+                        10, 120, 60, "App");
     HWND mainDialog = CreateDialogIndirectParamA(nullptr, app.Get(), nullptr, RecordingProc, 0);
     windows.push_back(mainDialog);
     ShowWindow(mainDialog, SW_SHOW);
     check({"dialog as the main window", "_NET_WM_WINDOW_TYPE_NORMAL", false, false}, mainDialog);
 
-    HWND tool = MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, RECT{50, 50, 150, 100});
+    HWND tool =
+        MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, RECT{50, 50, 150, 100});
     ShowWindow(tool, SW_SHOWNOACTIVATE);
     check({"tool window", "_NET_WM_WINDOW_TYPE_NORMAL", false, true}, tool);
 
-    HWND tip = MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, RECT{60, 60, 160, 80},
-                          main, "tooltips_class32");
+    HWND tip = MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                          RECT{60, 60, 160, 80}, main, "tooltips_class32");
     ShowWindow(tip, SW_SHOWNOACTIVATE);
     check({"tooltip", "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true}, tip);
     EXPECT_TRUE(HasAtom(d, Display11().XWindowOf(tip), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
 
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 150, 200, main,
-                                 (HMENU)(INT_PTR)7, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10,
+                                 10, 150, 200, main, (HMENU)(INT_PTR)7, nullptr, nullptr);
     SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "one");
     SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
     HWND list = FindWindowA("ComboLBox", nullptr);
@@ -1058,7 +1097,8 @@ TEST_F(X11Displays, WindowTypesOwnersAndTaskbarEntriesFollowTheWindows)
         if (xwin == 0)
             return;
         menuSeen = true;
-        menuIsPopupMenu = HasAtom(reader, xwin, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+        menuIsPopupMenu =
+            HasAtom(reader, xwin, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_POPUP_MENU");
         KillTimer(hwnd, id);
         EndMenu();
     });
@@ -1098,9 +1138,12 @@ size_t ExpectIconImage(const std::vector<unsigned long>& data, size_t at, int si
     EXPECT_EQ(pixels[size * size - 1], colour);
     EXPECT_EQ(pixels[2], 0u);
     unsigned long half = pixels[1];
-    auto near = [](unsigned long value, unsigned long want) { return value + 1 >= want && value <= want + 1; };
+    auto near = [](unsigned long value, unsigned long want) {
+        return value + 1 >= want && value <= want + 1;
+    };
     EXPECT_EQ(half >> 24, 0x80u);
-    EXPECT_TRUE(near((half >> 16) & 0xFF, 0x80) && near((half >> 8) & 0xFF, 0x40) && (half & 0xFF) == 0)
+    EXPECT_TRUE(near((half >> 16) & 0xFF, 0x80) && near((half >> 8) & 0xFF, 0x40) &&
+                (half & 0xFF) == 0)
         << std::hex << half;
     return at + 2 + size * size;
 }
@@ -1111,7 +1154,8 @@ TEST_F(X11Displays, IconsOfTheWindowAndOfItsClassBecomeNetWmIcon)
     HICON classIcon = MakeIcon(32, 0xFF3366CC);
     HICON big = MakeIcon(48, 0xFF10A050);
     HICON small = MakeIcon(16, 0xFFE0C020);
-    HWND hwnd = MakeWindow(&windows, WS_OVERLAPPEDWINDOW, 0, RECT{100, 100, 300, 250}, nullptr, nullptr, classIcon);
+    HWND hwnd = MakeWindow(&windows, WS_OVERLAPPEDWINDOW, 0, RECT{100, 100, 300, 250}, nullptr,
+                           nullptr, classIcon);
     ShowWindow(hwnd, SW_SHOW);
     XWindow xwin = Display11().XWindowOf(hwnd);
     ASSERT_NE(xwin, 0u);
@@ -1121,7 +1165,8 @@ TEST_F(X11Displays, IconsOfTheWindowAndOfItsClassBecomeNetWmIcon)
 
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, (LPARAM)big);
     SendMessageA(hwnd, WM_SETICON, ICON_SMALL, (LPARAM)small);
-    EXPECT_TRUE(WaitUntil([&] { return (data = CardinalsOf(d, xwin, "_NET_WM_ICON")).size() > 2 && data[0] == 48; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (data = CardinalsOf(d, xwin, "_NET_WM_ICON")).size() > 2 && data[0] == 48; }));
     size_t next = ExpectIconImage(data, 0, 48, 0xFF10A050);
     EXPECT_EQ(ExpectIconImage(data, next, 16, 0xFFE0C020), data.size());
     DestroyWindow(hwnd);
@@ -1181,8 +1226,8 @@ TEST(DisplayChoice, FollowsDisplayTheVariableAndTheSetting)
         {server.c_str(), "headless", nullptr, "headless"},
         {server.c_str(), nullptr, "headless", "headless"},
         {server.c_str(), "auto", "headless", "x11"},  // the variable wins over the setting
-        {nullptr, "x11", nullptr, "headless"},                         // no server to use
-        {":97", nullptr, nullptr, "headless"},                         // a server that is not there
+        {nullptr, "x11", nullptr, "headless"},        // no server to use
+        {":97", nullptr, nullptr, "headless"},        // a server that is not there
     };
     std::string conf = platform::PrefixDirectory() + "/platform.conf";
     for (const Case& c : cases) {
@@ -1200,8 +1245,9 @@ TEST(DisplayChoice, FollowsDisplayTheVariableAndTheSetting)
         ProcessResult run = RunProgram({DISPLAY_PROBE});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, std::string(c.chosen) + "\n")
-            << "DISPLAY=" << (c.display ? c.display : "(unset)") << " QUILLON_DISPLAY="
-            << (c.variable ? c.variable : "(unset)") << " setting=" << (c.setting ? c.setting : "(none)");
+            << "DISPLAY=" << (c.display ? c.display : "(unset)")
+            << " QUILLON_DISPLAY=" << (c.variable ? c.variable : "(unset)")
+            << " setting=" << (c.setting ? c.setting : "(none)");
     }
     unlink(conf.c_str());
     setenv("DISPLAY", server.c_str(), 1);
@@ -1218,13 +1264,13 @@ TEST(XdndUriLists, LocalFilesBecomeWindowsPathsAndTheRestIsSkipped)
         std::vector<std::string> paths;
     } cases[] = {
         {"file:///tmp/a\r\n", {root}},
-        {"file:///tmp/a", {root}},                           // last line without an end
-        {"file://localhost/tmp/a\n", {root}},                // a host part
-        {"file:///tmp/a%20b%25\r\n", {spaced}},              // escapes
-        {"# comment\r\nfile:///tmp/a\r\n\r\n", {root}},      // comments and empty lines
-        {"http://example.org/a\r\nfile:/tmp/a\r\n", {}},     // not local file URIs
-        {"file:///tmp/a%00b\r\n", {}},                       // a zero byte never names a file
-        {"file:///tmp/a%2\r\n", {root + "%2"}},              // a cut escape stays as text
+        {"file:///tmp/a", {root}},                        // last line without an end
+        {"file://localhost/tmp/a\n", {root}},             // a host part
+        {"file:///tmp/a%20b%25\r\n", {spaced}},           // escapes
+        {"# comment\r\nfile:///tmp/a\r\n\r\n", {root}},   // comments and empty lines
+        {"http://example.org/a\r\nfile:/tmp/a\r\n", {}},  // not local file URIs
+        {"file:///tmp/a%00b\r\n", {}},                    // a zero byte never names a file
+        {"file:///tmp/a%2\r\n", {root + "%2"}},           // a cut escape stays as text
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::X11DropTarget::DosPathsOfUriList(c.list), c.paths) << c.list;

@@ -4,8 +4,8 @@
 // SC_MINIMIZE and its de-iconify as SC_RESTORE; ShowWindow's minimise and restore go
 // through it; a window parked under an invisible owner leaves its client list and comes
 // back with a taskbar entry; a move made through it reaches the window.
-#include "user32/Display.h"
-#include "user32/X11Display.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/X11Display.h"
 
 #include <windows.h>
 
@@ -42,9 +42,13 @@ public:
         setenv("QUILLON_DISPLAY", "x11", 1);
     }
 };
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerWithWindowManager);
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ServerWithWindowManager);
 
-platform::X11Display& Display11() { return static_cast<platform::X11Display&>(CurrentDisplay()); }
+platform::X11Display& Display11()
+{
+    return static_cast<platform::X11Display&>(CurrentDisplay());
+}
 
 MessageLog* g_commands = nullptr;
 
@@ -57,8 +61,8 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 std::string RectText(const RECT& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 class WindowManaged : public ::testing::Test {
@@ -96,8 +100,9 @@ protected:
         wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
         wc.lpszClassName = name.c_str();
         RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(0, name.c_str(), name.c_str(), style, r.left, r.top, r.right - r.left,
-                                    r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExA(0, name.c_str(), name.c_str(), style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         windows.push_back(hwnd);
         if (show) {
@@ -222,7 +227,8 @@ TEST_F(WindowManaged, ShowWindowMinimisesAndRestoresThroughTheWindowManager)
     commands.Clear();
     ShowWindow(hwnd, SW_MINIMIZE);
     EXPECT_TRUE(WaitUntil([&] { return ManagedState(xwin) == IconicState; })) << ManagedState(xwin);
-    EXPECT_TRUE(WaitUntil([&] { return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"); }));
     EXPECT_EQ(MapStateOf(d, xwin), IsUnmapped);
     EXPECT_TRUE(IsIconic(hwnd));
     // As an icon the X window keeps its normal size: the window manager shows it that
@@ -232,7 +238,8 @@ TEST_F(WindowManaged, ShowWindowMinimisesAndRestoresThroughTheWindowManager)
     EXPECT_EQ(attributes.width, 400);
     EXPECT_EQ(attributes.height, 300);
     ShowWindow(hwnd, SW_RESTORE);
-    EXPECT_TRUE(WaitUntil([&] { return ManagedState(xwin) == NormalState && MapStateOf(d, xwin) == IsViewable; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ManagedState(xwin) == NormalState && MapStateOf(d, xwin) == IsViewable; }));
     EXPECT_FALSE(HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"));
     EXPECT_FALSE(IsIconic(hwnd));
     // The window manager kept the window's place and size while it was an icon.
@@ -295,7 +302,9 @@ TEST_F(WindowManaged, WindowMovedThroughTheWindowManagerFollows)
 // it before it is mapped, a window that becomes one while shown asks it by message.
 TEST_F(WindowManaged, TaskbarEntriesOfShownWindowsGoThroughTheWindowManager)
 {
-    auto skipsTaskbar = [&](XWindow xwin) { return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"); };
+    auto skipsTaskbar = [&](XWindow xwin) {
+        return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+    };
     HWND tool = Make(WS_POPUP | WS_BORDER, RECT{100, 100, 300, 200}, false);
     SetWindowLongA(tool, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
     ShowWindow(tool, SW_SHOW);

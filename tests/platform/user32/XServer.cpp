@@ -42,7 +42,8 @@ std::string ProgramPath(const char* name)
 namespace {
 
 // The environment with some variables replaced.
-std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set)
+std::vector<std::string>
+EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -94,8 +95,8 @@ bool XServer::Start()
         return false;
     }
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {xvfb.c_str(),  "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     server_ = fork();
     if (server_ == 0) {
