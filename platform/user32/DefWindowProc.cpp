@@ -4,6 +4,7 @@
 // move and size loops a drag on the frame starts), system commands and keys, painting
 // and erasing, control colours, cursors and WM_PRINT; every other message gets 0.
 #include "platform/user32/Capture.h"
+#include "platform/user32/Display.h"
 #include "platform/user32/MenuBar.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/NonClient.h"
@@ -195,12 +196,18 @@ LRESULT OnClose(HWND hwnd)
 
 LRESULT OnSetText(HWND hwnd, LPCSTR text)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hwnd);
-    if (w == nullptr)
-        return FALSE;
-    w->text = text != nullptr ? text : "";
-    FrameChanged(w);
+    bool title;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return FALSE;
+        w->text = text != nullptr ? text : "";
+        FrameChanged(w);
+        title = !(w->style & WS_CHILD);
+    }
+    if (title)
+        CurrentDisplay().TextChanged(hwnd);
     return TRUE;
 }
 
@@ -387,14 +394,18 @@ LRESULT OnWindowPosChanged(HWND hwnd, const WINDOWPOS* pos)
 
 LRESULT OnSetIcon(HWND hwnd, WPARAM which, HICON icon)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hwnd);
-    if (w == nullptr)
-        return 0;
-    HICON& slot = which == ICON_BIG ? w->iconBig : w->iconSmall;
-    HICON old = slot;
-    slot = icon;
-    w->frameDirty = true;
+    HICON old;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = LookupWindow(hwnd);
+        if (w == nullptr)
+            return 0;
+        HICON& slot = which == ICON_BIG ? w->iconBig : w->iconSmall;
+        old = slot;
+        slot = icon;
+        w->frameDirty = true;
+    }
+    CurrentDisplay().IconChanged(hwnd);
     return reinterpret_cast<LRESULT>(old);
 }
 

@@ -22,6 +22,19 @@ public:
     virtual void WindowActivated(HWND) {}
     // A top-level window was minimised.
     virtual void WindowMinimized(HWND) {}
+    // A window got a new parent (SetParent) or a top-level window a new owner
+    // (GWLP_HWNDPARENT): whether and how it shows as a window of its own follows.
+    virtual void ParentChanged(HWND) {}
+    // A window's style or extended style was set directly (SetWindowLongA), WS_VISIBLE
+    // among them: showing and hiding that way reach the screen too.
+    virtual void StyleChanged(HWND) {}
+    // A window's big or small icon changed (WM_SETICON).
+    virtual void IconChanged(HWND) {}
+    // The text of a window that is not a child (its title) changed (WM_SETTEXT).
+    virtual void TextChanged(HWND) {}
+    // The program asked to bring a top-level window to the front (SetForegroundWindow),
+    // also when it is the active window already.
+    virtual void ForegroundRequested(HWND) {}
     // The opacity of a layered top-level window changed (255: opaque).
     virtual void OpacityChanged(HWND, BYTE) {}
     virtual void CursorChanged(HCURSOR) {}

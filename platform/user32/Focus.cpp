@@ -123,6 +123,9 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd)
     if (!IsWindow(hWnd))
         return FALSE;
     SetActiveWindow(hWnd);
+    // The window manager activates and raises it, even when it is our active window
+    // already and another program's window is in front.
+    CurrentDisplay().ForegroundRequested(GetAncestor(hWnd, GA_ROOT));
     return TRUE;
 }
 

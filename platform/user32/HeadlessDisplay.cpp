@@ -1,16 +1,19 @@
 // The headless display: its screen (the top-level surfaces themselves, so the display
 // needs no calls when windows change), the virtual mouse and keyboard that deliver raw
-// input as real devices would, the speaker that counts beeps, snapshots and the message
-// pump the tests drive it with.
+// input as real devices would, the speaker that counts beeps, the log of window-state
+// calls, snapshots and the message pump the tests drive it with.
 #include "platform/user32/HeadlessDisplay.h"
 
 #include "platform/user32/Display.h"
 #include "platform/user32/Input.h"
+#include "platform/user32/SessionEnd.h"
 #include "platform/user32/Window.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 using namespace platform;
 
@@ -21,9 +24,28 @@ constexpr int kScreenHeight = 768;
 
 std::atomic<int> g_beeps{0};
 
+constexpr size_t kKeptCalls = 256;
+std::mutex g_callLock;
+std::deque<headless::DisplayCall> g_calls;  // guarded by g_callLock
+
+void RecordCall(const char* call, HWND hwnd)
+{
+    std::lock_guard lock(g_callLock);
+    g_calls.push_back(headless::DisplayCall{call, hwnd});
+    if (g_calls.size() > kKeptCalls)
+        g_calls.pop_front();
+}
+
+// The screen is the surfaces themselves; the window-state calls are only logged.
 class HeadlessDevice : public DisplayDevice {
 public:
     const char* Name() const override { return "headless"; }
+    void WindowMinimized(HWND hwnd) override { RecordCall("WindowMinimized", hwnd); }
+    void ParentChanged(HWND hwnd) override { RecordCall("ParentChanged", hwnd); }
+    void StyleChanged(HWND hwnd) override { RecordCall("StyleChanged", hwnd); }
+    void IconChanged(HWND hwnd) override { RecordCall("IconChanged", hwnd); }
+    void TextChanged(HWND hwnd) override { RecordCall("TextChanged", hwnd); }
+    void ForegroundRequested(HWND hwnd) override { RecordCall("ForegroundRequested", hwnd); }
 };
 
 UINT ButtonMessage(UINT vk, bool down)
@@ -201,6 +223,23 @@ void PumpMessages()
 int BeepCount()
 {
     return g_beeps.load();
+}
+
+std::vector<DisplayCall> DisplayCalls()
+{
+    std::lock_guard lock(g_callLock);
+    return std::vector<DisplayCall>(g_calls.begin(), g_calls.end());
+}
+
+void ClearDisplayCalls()
+{
+    std::lock_guard lock(g_callLock);
+    g_calls.clear();
+}
+
+bool EndSession(LPARAM reason)
+{
+    return platform::EndSession(reason);
 }
 
 }  // namespace headless

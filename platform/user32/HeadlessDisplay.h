@@ -1,10 +1,15 @@
 // The headless display: an in-memory screen with a virtual mouse and keyboard. Input goes
 // into the message queue of the thread that owns the target window, exactly where real
 // input would arrive; a snapshot writes any window, as last painted, to a PNG file; the
-// pump runs what is ready, and MessageBeep calls are counted.
+// pump runs what is ready, and MessageBeep calls are counted. The display keeps a log of
+// the window-state calls the window core makes (parent, style, icon, foreground and
+// title and minimise), and the session's end can be played as a logoff would play it.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
+#include <vector>
 
 namespace headless {
 
@@ -25,5 +30,28 @@ bool Snapshot(HWND hwnd, const char* pngPath);
 void PumpMessages();
 // Counts MessageBeep calls (ES_NUMBER refusals and message boxes beep).
 int BeepCount();
+
+// One call the window core made on the display: "ParentChanged", "StyleChanged",
+// "IconChanged", "TextChanged", "ForegroundRequested" or "WindowMinimized", and its
+// window.
+struct DisplayCall {
+    std::string call;
+    HWND hwnd;
+    bool operator==(const DisplayCall& other) const
+    {
+        return call == other.call && hwnd == other.hwnd;
+    }
+};
+// The calls since the last ClearDisplayCalls, oldest first (the latest 256 are kept).
+std::vector<DisplayCall> DisplayCalls();
+void ClearDisplayCalls();
+
+// The test hook of the session's end: sends WM_QUERYENDSESSION and WM_ENDSESSION to the
+// process's top-level windows as a logoff does (reason is their lParam, for example
+// ENDSESSION_LOGOFF; with ENDSESSION_CRITICAL a refusal does not stop it) and answers
+// whether the session ended. Unlike a real end (SIGTERM, a lost X server) it leaves the
+// process running. Works on either display; call it on any thread but without the user
+// lock.
+bool EndSession(LPARAM reason);
 
 }  // namespace headless

@@ -2,6 +2,7 @@
 // SetWindowLongPtrA, with WM_STYLECHANGING and WM_STYLECHANGED around a style change, and
 // the extra bytes of its class), its text (through WM_GETTEXT and WM_SETTEXT, which the
 // window procedure may answer itself) and its properties.
+#include "platform/user32/Display.h"
 #include "platform/user32/Window.h"
 
 #include <cstring>
@@ -73,9 +74,10 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
             return old;
         case GWLP_HWNDPARENT:
             old = reinterpret_cast<LONG_PTR>(w->owner);
-            if (!(w->style & WS_CHILD))
-                w->owner = reinterpret_cast<HWND>(dwNewLong);
-            return old;
+            if (w->style & WS_CHILD)
+                return old;
+            w->owner = reinterpret_cast<HWND>(dwNewLong);
+            break;
         case GWLP_USERDATA:
             old = w->userData;
             w->userData = dwNewLong;
@@ -88,6 +90,11 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         case GWL_EXSTYLE: break;
         default: SetLastError(ERROR_INVALID_INDEX); return 0;
         }
+    }
+    if (nIndex == GWLP_HWNDPARENT) {
+        // A new owner changes the window's place for the window manager and the taskbar.
+        CurrentDisplay().ParentChanged(hWnd);
+        return old;
     }
     // Style changes are announced before and after, as on Windows.
     bool exStyle = nIndex == GWL_EXSTYLE;
@@ -113,6 +120,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
     }
     SendMessageA(hWnd, WM_STYLECHANGED, exStyle ? GWL_EXSTYLE : GWL_STYLE,
                  reinterpret_cast<LPARAM>(&change));
+    CurrentDisplay().StyleChanged(hWnd);
     return old;
 }
 

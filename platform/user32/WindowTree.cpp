@@ -11,6 +11,7 @@
 #include "platform/user32/MenuBar.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/NonClient.h"
+#include "platform/user32/SessionEnd.h"
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
 #include "platform/user32/WindowPos.h"
@@ -152,6 +153,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         SendMessageA(hWndParent, WM_PARENTNOTIFY,
                      MAKEWPARAM(WM_CREATE, reinterpret_cast<UINT_PTR>(hMenu)),
                      reinterpret_cast<LPARAM>(hwnd));
+    // A program with a window of its own takes part in the session's end.
+    if (!(dwStyle & WS_CHILD))
+        WatchSession();
     if (dwStyle & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return hwnd;
@@ -237,36 +241,43 @@ HWND WINAPI GetParent(HWND hWnd)
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = CheckWindow(hWndChild);
-    if (w == nullptr)
-        return nullptr;
-    Window* parent = nullptr;
-    if (hWndNewParent != nullptr && hWndNewParent != GetDesktopWindow()) {
-        parent = CheckWindow(hWndNewParent);
-        if (parent == nullptr)
+    HWND old;
+    {
+        std::lock_guard lock(UserLock());
+        Window* w = CheckWindow(hWndChild);
+        if (w == nullptr)
             return nullptr;
-        for (Window* a = parent; a != nullptr; a = a->parent ? LookupWindow(a->parent) : nullptr)
-            if (a == w) {
-                SetLastError(ERROR_INVALID_PARAMETER);
+        Window* parent = nullptr;
+        if (hWndNewParent != nullptr && hWndNewParent != GetDesktopWindow()) {
+            parent = CheckWindow(hWndNewParent);
+            if (parent == nullptr)
                 return nullptr;
-            }
-    }
-    HWND old = w->parent != nullptr ? w->parent : GetDesktopWindow();
-    Unlink(w);
-    RECT screen = WindowRectOnScreen(w);
-    w->parent = parent != nullptr ? parent->handle : nullptr;
-    if (parent != nullptr) {
-        POINT origin = ClientOriginOnScreen(parent);
-        OffsetRect(&screen, -origin.x, -origin.y);
-        if (w->surface != nullptr) {
-            cairo_surface_destroy(w->surface);
-            w->surface = nullptr;
+            for (Window* a = parent; a != nullptr;
+                 a = a->parent ? LookupWindow(a->parent) : nullptr)
+                if (a == w) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return nullptr;
+                }
         }
+        old = w->parent != nullptr ? w->parent : GetDesktopWindow();
+        Unlink(w);
+        RECT screen = WindowRectOnScreen(w);
+        w->parent = parent != nullptr ? parent->handle : nullptr;
+        if (parent != nullptr) {
+            POINT origin = ClientOriginOnScreen(parent);
+            OffsetRect(&screen, -origin.x, -origin.y);
+            if (w->surface != nullptr) {
+                cairo_surface_destroy(w->surface);
+                w->surface = nullptr;
+            }
+        }
+        w->rect = screen;
+        LinkAtTop(w);
+        EnsureSurface(w);
     }
-    w->rect = screen;
-    LinkAtTop(w);
-    EnsureSurface(w);
+    // A window parked under an invisible window keeps its X window, without a taskbar
+    // entry; one taken back to the desktop gets its entry again.
+    CurrentDisplay().ParentChanged(hWndChild);
     return old;
 }
 

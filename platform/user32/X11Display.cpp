@@ -1,12 +1,18 @@
-// The X11 display: mirrors of the top-level windows (captionless pop-up tool windows as
-// override-redirect ones), presentation of their surfaces through Cairo's Xlib surfaces,
-// and the reader thread that turns X events into raw input, activation, window commands
-// and file drops.
+// The X11 display: mirrors of the top-level windows (shown, hidden, parked under an
+// invisible owner, iconified through the window manager, with the properties desktops
+// read; captionless pop-up tool windows as override-redirect ones), presentation of their
+// surfaces through Cairo's Xlib surfaces, and the reader thread that turns X events into
+// raw input, activation, window commands and file drops. When the server goes away,
+// Xlib's I/O error handler hands the session's end to the session watcher; from then on
+// the display makes no X calls, and the reader thread, which cannot go back into Xlib,
+// stops for good.
 #include "platform/user32/X11Display.h"
 
 #include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/SessionEnd.h"
 #include "platform/user32/X11DropTarget.h"
 #include "platform/user32/X11Keyboard.h"
+#include "platform/user32/X11WindowProperties.h"
 
 // Xlib names its window type Window, as our window record is named: the X type is
 // called XWindow here.
@@ -21,11 +27,13 @@
 #include "platform/user32/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -34,18 +42,46 @@ struct Mirror {
     XWindow xwin = 0;
     cairo_surface_t* target = nullptr;  // Cairo's surface over xwin
     RECT placed{};
-    bool mapped = false;
-    bool iconified = false;
-    std::string title;  // the window text last given to the X window
+    bool mapped = false;          // we mapped it (it may be iconified meanwhile)
+    bool iconified = false;       // iconic by our request or by the window manager
+    WindowDescription described;  // what its properties last said
     // Request number of our latest move or resize: configure events from before it
     // describe a place the window has since left.
     unsigned long configureSerial = 0;
+    // Request number of our latest map, withdrawal or iconify request: WM_STATE changes
+    // from before it answer an older request.
+    unsigned long stateSerial = 0;
+    XWindow frame = 0;  // the window manager's frame around the X window, 0 on the root
 };
+
+// Set by Xlib's I/O error handler (any thread); afterwards no X call is made.
+std::atomic<bool> g_serverLost{false};
+thread_local bool t_readerThread = false;
 
 int IgnoreErrors(Display*, XErrorEvent*)
 {
     // Focus requests for windows a window manager has not mapped yet fail harmlessly.
     return 0;
+}
+
+int OnConnectionLost(Display*)
+{
+    g_serverLost = true;
+    DisplayLost();
+    return 0;  // on to the exit handler
+}
+
+void AfterConnectionLost(Display* display, void*)
+{
+    // Xlib took the display's lock for an exit that is not coming; other threads that
+    // are inside Xlib now return from it.
+    XUnlockDisplay(display);
+    // The reader would go back into XNextEvent, which cannot return an event; it stops
+    // here while the session watcher ends the process. Other threads go back to their
+    // call, which then returns without effect.
+    if (t_readerThread)
+        for (;;)
+            pause();
 }
 
 // The X font-cursor shape for the standard cursors, by resource number.
@@ -92,14 +128,15 @@ struct X11Display::Impl {
     XWindow root = 0;
     Visual* visual = nullptr;
     int depth = 0;
-    Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmName = 0, utf8String = 0,
-         opacity = 0;
+    Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, opacity = 0;
     std::unique_ptr<X11DropTarget> drops;
-    std::map<HWND, Mirror> mirrors;            // guarded by UserLock()
-    std::map<HCURSOR, unsigned> cursorShapes;  // guarded by UserLock(); filled on first use
-    std::map<unsigned, Cursor> fontCursors;    // guarded by UserLock()
-    unsigned shownShape = XC_left_ptr;         // guarded by UserLock()
-    XWindow grabbed = 0;                       // guarded by UserLock()
+    std::unique_ptr<X11WindowProperties> properties;
+    std::atomic<unsigned long> lastInputTime{0};  // server time of the latest input event
+    std::map<HWND, Mirror> mirrors;               // guarded by UserLock()
+    std::map<HCURSOR, unsigned> cursorShapes;     // guarded by UserLock(); filled on first use
+    std::map<unsigned, Cursor> fontCursors;       // guarded by UserLock()
+    unsigned shownShape = XC_left_ptr;            // guarded by UserLock()
+    XWindow grabbed = 0;                          // guarded by UserLock()
     // Request numbers of our recent focus requests: the focus events they cause carry
     // them, and only focus given by someone else activates a window.
     std::mutex focusLock;
@@ -119,7 +156,7 @@ struct X11Display::Impl {
         attributes.background_pixel = BlackPixel(display, screen);
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                                 PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                                FocusChangeMask | StructureNotifyMask;
+                                FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
         attributes.bit_gravity = NorthWestGravity;
         // Pop-up tool windows without a caption (tooltips, menus, drop-down lists) are
         // placed by us alone: no window manager moves, frames or focuses them.
@@ -145,19 +182,111 @@ struct X11Display::Impl {
         XSetWMHints(display, m.xwin, &wm);
         XSetWMProtocols(display, m.xwin, &wmDeleteWindow, 1);
         drops->Advertise(m.xwin);
+        properties->SetIdentity(m.xwin);
+        Describe(w, m, true);
         XSync(display, False);  // the window exists before the drawing connection names it
         m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
-        SetTitle(m.xwin, w->text);
-        m.title = w->text;
         return m;
     }
 
-    void SetTitle(XWindow xwin, const std::string& text)
+    // Brings the X window's properties in line with the window's record (all of them
+    // for a new X window); caller holds the user lock.
+    void Describe(::Window* w, Mirror& m, bool fresh)
     {
-        XChangeProperty(display, xwin, netWmName, utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size()));
-        XStoreName(display, xwin, text.c_str());
+        WindowDescription now = DescribeWindow(w);
+        const WindowDescription& was = m.described;
+        if (fresh || now.title != was.title)
+            properties->SetTitle(m.xwin, now.title);
+        if (fresh || now.type != was.type)
+            properties->SetType(m.xwin, now.type);
+        if (fresh || now.transientFor != was.transientFor)
+            properties->SetTransientFor(m.xwin, OwnerXWindow(now.transientFor));
+        if (fresh || now.bigIcon != was.bigIcon || now.smallIcon != was.smallIcon)
+            properties->SetIcons(m.xwin, NetWmIconData({now.bigIcon, now.smallIcon}));
+        if (fresh || now.skipTaskbar != was.skipTaskbar || now.above != was.above)
+            properties->SetState(m.xwin, m.mapped, was, now);
+        m.described = now;
+    }
+
+    // The X window of an owner, made (unmapped) when the owner never showed; 0 for none.
+    XWindow OwnerXWindow(HWND owner)
+    {
+        ::Window* o = owner != nullptr ? LookupWindow(owner) : nullptr;
+        if (o == nullptr || o->parent != nullptr)
+            return 0;
+        return MirrorOf(o).xwin;
+    }
+
+    // Makes the X window follow the window: whether it has one, its properties, place,
+    // mapping, stacking and pixels (caller holds the user lock).
+    void Sync(::Window* w)
+    {
+        auto found = mirrors.find(w->handle);
+        XPresence presence = PresenceOf(w);
+        if (presence == XPresence::Inside) {
+            // A top-level window that became a child shows inside its new parent only.
+            if (found != mirrors.end())
+                Forget(found);
+            return;
+        }
+        bool shown = presence == XPresence::Own && (w->style & WS_VISIBLE);
+        if (found == mirrors.end() && !shown)
+            return;
+        Mirror& m = MirrorOf(w);
+        Describe(w, m, false);
+        Place(w, m);
+        if (shown && (!m.mapped || (m.iconified && !(w->style & WS_MINIMIZE))))
+            Map(w, m);
+        else if (!shown && m.mapped)
+            Withdraw(m);
+        Restack();
+        Present(w, m);
+    }
+
+    // Moves and sizes the X window as the window (caller holds the user lock). A window
+    // manager keeps a minimised window's X window as it was: it shows it as an icon.
+    void Place(::Window* w, Mirror& m)
+    {
+        if (EqualRect(&m.placed, &w->rect))
+            return;
+        if ((w->style & WS_MINIMIZE) && properties->WindowManagerRunning())
+            return;
+        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        XLockDisplay(display);
+        m.configureSerial = NextRequest(display);
+        XMoveResizeWindow(display, m.xwin, w->rect.left, w->rect.top, width, height);
+        XUnlockDisplay(display);
+        XSync(display, False);
+        cairo_xlib_surface_set_size(m.target, width, height);
+        m.placed = w->rect;
+    }
+
+    void Map(::Window* w, Mirror& m)
+    {
+        // A window manager reads the state as it takes the window on.
+        properties->WriteState(m.xwin, m.described);
+        XLockDisplay(display);
+        m.stateSerial = NextRequest(display);
+        XMapRaised(display, m.xwin);
+        XUnlockDisplay(display);
+        m.mapped = true;
+        m.iconified = false;
+        // A window activated before it was shown takes the focus now.
+        if (GetActiveWindow() == w->handle)
+            Focus(m.xwin);
+    }
+
+    // Unmaps the window and tells a window manager it is withdrawn (also from the
+    // iconic state, where unmapping alone says nothing).
+    void Withdraw(Mirror& m)
+    {
+        XLockDisplay(display);
+        m.stateSerial = NextRequest(display);
+        XWithdrawWindow(display, m.xwin, screen);
+        XUnlockDisplay(display);
+        m.mapped = false;
+        m.iconified = false;
     }
 
     // Copies a top-level window's surface onto its X window (caller holds the user lock).
@@ -227,15 +356,18 @@ struct X11Display::Impl {
     }
 
     void ReadEvents();
+    void HandleProperty(const XPropertyEvent& event);
     void HandleKey(XKeyEvent& event);
     void HandleButton(const XButtonEvent& event);
     void HandleFocusIn(const XFocusChangeEvent& event);
     void HandleConfigure(const XConfigureEvent& event);
+    void HandleReparent(const XReparentEvent& event);
     void HandleClientMessage(const XEvent& event);
 };
 
 void X11Display::Impl::ReadEvents()
 {
+    t_readerThread = true;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
@@ -255,16 +387,49 @@ void X11Display::Impl::ReadEvents()
         case KeyRelease: HandleKey(event.xkey); break;
         case FocusIn: HandleFocusIn(event.xfocus); break;
         case ConfigureNotify: HandleConfigure(event.xconfigure); break;
+        case ReparentNotify: HandleReparent(event.xreparent); break;
         case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
         case ClientMessage: HandleClientMessage(event); break;
+        case PropertyNotify: HandleProperty(event.xproperty); break;
         case SelectionNotify: drops->SelectionArrived(event); break;
         default: break;
         }
     }
 }
 
+// A window manager iconified or restored one of our windows: the window hears it as the
+// system command its caption buttons would send.
+void X11Display::Impl::HandleProperty(const XPropertyEvent& event)
+{
+    if (event.atom != properties->WmStateAtom())
+        return;
+    long state = properties->ManagedState(event.window);
+    HWND hwnd = nullptr;
+    WPARAM command = 0;
+    {
+        std::lock_guard lock(UserLock());
+        for (auto& [handle, m] : mirrors) {
+            if (m.xwin != event.window || !m.mapped || event.serial < m.stateSerial)
+                continue;
+            ::Window* w = LookupWindow(handle);
+            bool minimised = w != nullptr && (w->style & WS_MINIMIZE);
+            if (state == IconicState && !m.iconified) {
+                m.iconified = true;
+                command = minimised ? 0 : SC_MINIMIZE;
+            } else if (state == NormalState && m.iconified) {
+                m.iconified = false;
+                command = minimised ? SC_RESTORE : 0;
+            }
+            hwnd = handle;
+        }
+    }
+    if (command != 0)
+        PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
 void X11Display::Impl::HandleButton(const XButtonEvent& event)
 {
+    lastInputTime = event.time;
     UINT vk = event.button == Button1 ? VK_LBUTTON : (event.button == Button3 ? VK_RBUTTON : 0);
     if (vk == 0)
         return;
@@ -274,6 +439,7 @@ void X11Display::Impl::HandleButton(const XButtonEvent& event)
 
 void X11Display::Impl::HandleKey(XKeyEvent& event)
 {
+    lastInputTime = event.time;
     bool down = event.type == KeyPress;
     KeySym unshifted = XLookupKeysym(&event, 0);
     KeySym typed = 0;
@@ -305,21 +471,30 @@ void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
 void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
 {
     HWND hwnd = nullptr;
+    bool framed = false;
     {
         std::lock_guard lock(UserLock());
         for (auto& [handle, m] : mirrors)
-            if (m.xwin == event.window && event.serial >= m.configureSerial && m.mapped)
+            if (m.xwin == event.window && event.serial >= m.configureSerial && m.mapped &&
+                !m.iconified) {
                 hwnd = handle;
+                framed = m.frame != 0;
+            }
     }
-    if (hwnd == nullptr)
+    // A minimised window keeps the place the window system gave it.
+    if (hwnd == nullptr || IsIconic(hwnd))
         return;
     // Someone else (a window manager) moved or sized the window: the window follows.
-    int x = 0, y = 0;
-    XWindow child;
-    if (!XTranslateCoordinates(display, event.window, root, 0, 0, &x, &y, &child))
-        return;
+    // The place is on the screen in the window manager's own (synthetic) event and in a
+    // real one about a window on the root; a real event about a window in a window
+    // manager's frame says where it is in the frame, so only its size counts.
     RECT now;
     GetWindowRect(hwnd, &now);
+    int x = event.x, y = event.y;
+    if (!event.send_event && framed) {
+        x = now.left;
+        y = now.top;
+    }
     if (now.left == x && now.top == y && now.right - now.left == event.width &&
         now.bottom - now.top == event.height)
         return;
@@ -331,6 +506,15 @@ void X11Display::Impl::HandleConfigure(const XConfigureEvent& event)
         found->second.placed = RECT{x, y, x + event.width, y + event.height};
     }
     SetWindowPos(hwnd, nullptr, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A window manager put one of our windows in a frame of its own, or took it out again.
+void X11Display::Impl::HandleReparent(const XReparentEvent& event)
+{
+    std::lock_guard lock(UserLock());
+    for (auto& [handle, m] : mirrors)
+        if (m.xwin == event.window)
+            m.frame = event.parent != root ? event.parent : 0;
 }
 
 void X11Display::Impl::HandleClientMessage(const XEvent& event)
@@ -357,6 +541,9 @@ X11Display* X11Display::Open()
         return nullptr;
     }
     XSetErrorHandler(IgnoreErrors);
+    XSetIOErrorHandler(OnConnectionLost);
+    XSetIOErrorExitHandler(display, AfterConnectionLost, nullptr);
+    XSetIOErrorExitHandler(drawing, AfterConnectionLost, nullptr);
     auto impl = std::make_unique<Impl>();
     impl->display = display;
     impl->drawing = drawing;
@@ -368,9 +555,8 @@ X11Display* X11Display::Open()
     impl->wmProtocols = impl->Intern("WM_PROTOCOLS");
     impl->wmDeleteWindow = impl->Intern("WM_DELETE_WINDOW");
     impl->motifHints = impl->Intern("_MOTIF_WM_HINTS");
-    impl->netWmName = impl->Intern("_NET_WM_NAME");
-    impl->utf8String = impl->Intern("UTF8_STRING");
     impl->opacity = impl->Intern("_NET_WM_WINDOW_OPACITY");
+    impl->properties = std::make_unique<X11WindowProperties>(display);
     impl->drops = std::make_unique<X11DropTarget>(
         display, [raw = impl.get()](unsigned long xwin) { return raw->WindowOfX(xwin); });
     Impl* raw = impl.get();
@@ -384,54 +570,82 @@ X11Display::~X11Display() = default;  // the display lives as long as the proces
 
 void X11Display::WindowPlaced(HWND hwnd)
 {
+    SyncWindow(hwnd);
+}
+
+void X11Display::ParentChanged(HWND hwnd)
+{
+    SyncWindow(hwnd);
+}
+
+void X11Display::StyleChanged(HWND hwnd)
+{
+    SyncWindow(hwnd);
+}
+
+void X11Display::SyncWindow(HWND hwnd)
+{
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     ::Window* w = LookupWindow(hwnd);
     if (w == nullptr)
         return;
+    impl_->Sync(w);
+    XFlush(impl_->display);
+}
+
+void X11Display::TextChanged(HWND hwnd)
+{
+    RefreshProperties(hwnd);
+}
+
+void X11Display::IconChanged(HWND hwnd)
+{
+    RefreshProperties(hwnd);
+}
+
+void X11Display::RefreshProperties(HWND hwnd)
+{
+    if (g_serverLost)
+        return;
+    std::lock_guard lock(UserLock());
+    ::Window* w = LookupWindow(hwnd);
     auto found = impl_->mirrors.find(hwnd);
-    if (w->parent != nullptr) {
-        // A top-level window that became a child shows inside its new parent only.
-        if (found != impl_->mirrors.end())
-            impl_->Forget(found);
+    if (w == nullptr || found == impl_->mirrors.end())
         return;
-    }
-    bool visible = w->style & WS_VISIBLE;
-    if (found == impl_->mirrors.end() && !visible)
+    impl_->Describe(w, found->second, false);
+    XFlush(impl_->display);
+}
+
+void X11Display::ForegroundRequested(HWND hwnd)
+{
+    if (g_serverLost)
         return;
-    Mirror& m = impl_->MirrorOf(w);
-    if (m.title != w->text) {
-        impl_->SetTitle(m.xwin, w->text);
-        m.title = w->text;
+    std::lock_guard lock(UserLock());
+    ::Window* w = LookupWindow(hwnd);
+    auto found = impl_->mirrors.find(hwnd);
+    if (w == nullptr || found == impl_->mirrors.end())
+        return;
+    Mirror& m = found->second;
+    // A minimised window stays an icon, as on Windows.
+    if (!m.mapped || m.iconified || (w->style & WS_MINIMIZE))
+        return;
+    if (impl_->properties->WindowManagerRunning()) {
+        auto active = impl_->mirrors.find(GetActiveWindow());
+        XWindow current = active != impl_->mirrors.end() ? active->second.xwin : 0;
+        impl_->properties->RequestActivation(m.xwin, impl_->lastInputTime, current);
+    } else {
+        impl_->Focus(m.xwin);
     }
-    if (!EqualRect(&m.placed, &w->rect)) {
-        int width = std::max<LONG>(1, w->rect.right - w->rect.left);
-        int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-        XLockDisplay(impl_->display);
-        m.configureSerial = NextRequest(impl_->display);
-        XMoveResizeWindow(impl_->display, m.xwin, w->rect.left, w->rect.top, width, height);
-        XUnlockDisplay(impl_->display);
-        XSync(impl_->display, False);
-        cairo_xlib_surface_set_size(m.target, width, height);
-        m.placed = w->rect;
-    }
-    if (visible && (!m.mapped || (m.iconified && !(w->style & WS_MINIMIZE)))) {
-        XMapRaised(impl_->display, m.xwin);
-        m.mapped = true;
-        m.iconified = false;
-        // A window activated before it was shown takes the focus now.
-        if (GetActiveWindow() == hwnd)
-            impl_->Focus(m.xwin);
-    } else if (!visible && m.mapped) {
-        XUnmapWindow(impl_->display, m.xwin);
-        m.mapped = false;
-    }
-    impl_->Restack();
-    impl_->Present(w, m);
+    XRaiseWindow(impl_->display, m.xwin);
     XFlush(impl_->display);
 }
 
 void X11Display::WindowDestroyed(HWND hwnd)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     auto found = impl_->mirrors.find(hwnd);
     if (found == impl_->mirrors.end())
@@ -441,6 +655,8 @@ void X11Display::WindowDestroyed(HWND hwnd)
 
 void X11Display::WindowPainted(HWND hwnd)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     ::Window* w = TopLevelOf(LookupWindow(hwnd));
     if (w == nullptr)
@@ -452,6 +668,8 @@ void X11Display::WindowPainted(HWND hwnd)
 
 void X11Display::WindowActivated(HWND hwnd)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     auto found = impl_->mirrors.find(hwnd);
     if (found == impl_->mirrors.end() || !found->second.mapped)
@@ -464,19 +682,28 @@ void X11Display::WindowActivated(HWND hwnd)
 
 void X11Display::WindowMinimized(HWND hwnd)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     auto found = impl_->mirrors.find(hwnd);
-    if (found == impl_->mirrors.end())
+    // Iconified already: the window manager did it, and the window followed.
+    if (found == impl_->mirrors.end() || found->second.iconified)
         return;
-    // A window manager hides the window as an icon; without one the minimised caption we
-    // draw stays where it was placed.
-    XIconifyWindow(impl_->display, found->second.xwin, impl_->screen);
-    found->second.iconified = true;
+    // A window manager hides the window as an icon (WM_CHANGE_STATE); without one the
+    // minimised caption we draw stays where it was placed.
+    Mirror& m = found->second;
+    XLockDisplay(impl_->display);
+    m.stateSerial = NextRequest(impl_->display);
+    XIconifyWindow(impl_->display, m.xwin, impl_->screen);
+    XUnlockDisplay(impl_->display);
+    m.iconified = true;
     XFlush(impl_->display);
 }
 
 void X11Display::OpacityChanged(HWND hwnd, BYTE alpha)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     ::Window* w = LookupWindow(hwnd);
     if (w == nullptr || w->parent != nullptr)
@@ -494,7 +721,7 @@ void X11Display::OpacityChanged(HWND hwnd, BYTE alpha)
 
 void X11Display::CursorChanged(HCURSOR cursor)
 {
-    if (cursor == nullptr)
+    if (cursor == nullptr || g_serverLost)
         return;
     std::map<HCURSOR, unsigned> shapes;
     {
@@ -524,6 +751,8 @@ void X11Display::CursorChanged(HCURSOR cursor)
 
 void X11Display::CaptureChanged(HWND hwnd)
 {
+    if (g_serverLost)
+        return;
     std::lock_guard lock(UserLock());
     ::Window* w = hwnd != nullptr ? TopLevelOf(LookupWindow(hwnd)) : nullptr;
     auto found = w != nullptr ? impl_->mirrors.find(w->handle) : impl_->mirrors.end();

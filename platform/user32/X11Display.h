@@ -1,8 +1,11 @@
 // The X11 display: one real, undecorated X window per visible top-level window, showing
-// the window's backing surface as we painted it. A reader thread turns X input into the
-// same raw input the headless devices make (mouse, capture, keys and UTF-8 text), keeps
-// focus and activation in step with the X input focus (with or without a window
-// manager), and receives files dropped by XDND sources as WM_DROPFILES.
+// the window's backing surface as we painted it, with the ICCCM and EWMH properties that
+// desktops read (X11WindowProperties.h). A reader thread turns X input into the same raw
+// input the headless devices make (mouse, capture, keys and UTF-8 text), keeps focus and
+// activation in step with the X input focus (with or without a window manager), turns a
+// window manager's iconify and restore into SC_MINIMIZE and SC_RESTORE, and receives
+// files dropped by XDND sources as WM_DROPFILES. A window parked under an invisible window
+// (SetParent) keeps its X window, withdrawn and without a taskbar entry.
 #pragma once
 
 #include "platform/user32/Display.h"
@@ -23,6 +26,11 @@ public:
     void WindowPainted(HWND hwnd) override;
     void WindowActivated(HWND hwnd) override;
     void WindowMinimized(HWND hwnd) override;
+    void ParentChanged(HWND hwnd) override;
+    void StyleChanged(HWND hwnd) override;
+    void IconChanged(HWND hwnd) override;
+    void TextChanged(HWND hwnd) override;
+    void ForegroundRequested(HWND hwnd) override;
     void OpacityChanged(HWND hwnd, BYTE alpha) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaptureChanged(HWND hwnd) override;
@@ -36,6 +44,11 @@ public:
 
 private:
     explicit X11Display(std::unique_ptr<Impl> impl);
+    // Brings a window's X window in line with its record (WindowPlaced, ParentChanged,
+    // StyleChanged).
+    void SyncWindow(HWND hwnd);
+    // Brings an existing X window's properties in line with the record (title, icons).
+    void RefreshProperties(HWND hwnd);
     std::unique_ptr<Impl> impl_;
 };
 

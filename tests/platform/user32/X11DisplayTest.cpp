@@ -6,7 +6,10 @@
 // dropped by an XDND source arrives as WM_DROPFILES. A path typed into an editable combo
 // box that comes first in its dialog lands in its edit part. Tooltips and the other
 // captionless pop-up tool windows are override-redirect windows, which no window manager
-// places.
+// places. The X windows follow the window state (parked under an invisible owner,
+// WS_VISIBLE set by a style change, SetForegroundWindow) and carry what desktops read: the
+// title (found by xdotool), the program, the type, the owner, the taskbar entry and the
+// icons.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
 #include "platform/user32/Display.h"
@@ -29,11 +32,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cairo.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,64 +52,30 @@
 #include <X11/extensions/XTest.h>
 #undef Window
 
+#include "XServer.h"
+
 using namespace testing_support;
 
 namespace {
 
 // ---- The X server of this test process ----
 
+// Never destroyed: the server ends with this process (its parent-death signal), so the
+// display's connection stays open until the very end (a server gone earlier would end
+// the session, and the process with status 1).
+testing_support::XServer* const g_xvfb = new testing_support::XServer;
+
 class XvfbServer : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (!HaveProgram("Xvfb")) {
-            problem_ = "Xvfb is not installed";
+        if (!g_xvfb->Start())
             return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            problem_ = "no pipe";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes its display number once it listens.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            problem_ = "Xvfb did not start";
-            return;
-        }
-        name_ = ":" + number;
-        setenv("DISPLAY", name_.c_str(), 1);
+        setenv("DISPLAY", g_xvfb->Name().c_str(), 1);
         setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
     }
-    // The server ends with this process (its parent-death signal): the display's
-    // connection stays open until the very end.
-    const std::string& Problem() const { return problem_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    std::string problem_;
+    const std::string& Problem() const { return g_xvfb->Problem(); }
+    const std::string& Name() const { return g_xvfb->Name(); }
 };
 
 XvfbServer* const g_server =
@@ -991,6 +956,315 @@ TEST_F(X11Displays, WindowsWithoutAcceptFilesRefuseTheDrop)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(recorder.dropCount, 0u);
+}
+
+// ---- The window's state and what desktops read, without a window manager ----
+
+// A window of a class of its own, not shown; the fixture destroys it.
+HWND MakeWindow(std::vector<HWND>* windows, DWORD style, DWORD exStyle, RECT r,
+                HWND owner = nullptr, const char* className = nullptr, HICON classIcon = nullptr)
+{
+    static int counter = 0;
+    std::string name =
+        className != nullptr ? className : "X11StateWindow" + std::to_string(++counter);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.hIcon = classIcon;
+    wc.lpszClassName = name.c_str();
+    RegisterClassA(&wc);
+    HWND hwnd =
+        CreateWindowExA(exStyle, name.c_str(), "state", style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    EXPECT_NE(hwnd, nullptr);
+    windows->push_back(hwnd);
+    return hwnd;
+}
+
+// What the main window goes through when it hides in the notification area and comes
+// back: SetParent under the invisible owner and WS_VISIBLE cleared by a style change, then
+// SetParent back to the desktop and WS_VISIBLE set the same way.
+TEST_F(X11Displays, WindowParkedUnderAnInvisibleOwnerLeavesTheTaskbarAndComesBack)
+{
+    ::Display* d = user.Get();
+    HWND owner = MakeWindow(&windows, WS_POPUP, 0, RECT{0, 0, 10, 10});
+    HWND main = OpenWindow(IDC_ARROW, WS_OVERLAPPEDWINDOW, 0, RECT{150, 120, 550, 420});
+    RECT placed;
+    GetWindowRect(main, &placed);
+    XWindow xwin = Display11().XWindowOf(main);
+    ASSERT_NE(xwin, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsViewable; }));
+    auto skipsTaskbar = [&] {
+        return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+    };
+    EXPECT_FALSE(skipsTaskbar());
+
+    ASSERT_NE(SetParent(main, owner), nullptr);
+    EXPECT_EQ(Display11().XWindowOf(main), xwin);  // the same X window, kept
+    EXPECT_TRUE(WaitUntil(skipsTaskbar));
+    EXPECT_TRUE(HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_PAGER"));
+    // Under an invisible window it is not on the screen, as on Windows.
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsUnmapped; }));
+    XWindow ownerX = Display11().XWindowOf(owner);
+    EXPECT_NE(ownerX, 0u);
+    EXPECT_EQ(WindowPropertyOf(d, xwin, "WM_TRANSIENT_FOR"), ownerX);
+    EXPECT_EQ(MapStateOf(d, ownerX), IsUnmapped);  // the owner stays invisible
+    LONG style = GetWindowLongA(main, GWL_STYLE);
+    SetWindowLongA(main, GWL_STYLE, style & ~WS_VISIBLE);
+
+    SetParent(main, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !skipsTaskbar(); }));
+    EXPECT_EQ(WindowPropertyOf(d, xwin, "WM_TRANSIENT_FOR"), 0u);
+    EXPECT_EQ(MapStateOf(d, xwin), IsUnmapped);  // WS_VISIBLE is still clear
+    SetWindowLongA(main, GWL_STYLE, style | WS_VISIBLE);
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsViewable; }));
+    EXPECT_EQ(Display11().XWindowOf(main), xwin);
+    EXPECT_EQ(RectText(XRectOf(d, xwin)), RectText(placed));
+}
+
+TEST_F(X11Displays, StyleChangesOfWsVisibleUnmapAndMapTheXWindow)
+{
+    ::Display* d = user.Get();
+    HWND hwnd = OpenWindow(IDC_ARROW, WS_POPUP | WS_BORDER, 0, RECT{300, 200, 500, 350});
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_NE(xwin, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsViewable; }));
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    for (int round = 0; round < 2; ++round) {
+        SetWindowLongA(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+        EXPECT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsUnmapped; })) << round;
+        SetWindowLongA(hwnd, GWL_STYLE, style);
+        EXPECT_TRUE(WaitUntil([&] { return MapStateOf(d, xwin) == IsViewable; })) << round;
+    }
+}
+
+TEST_F(X11Displays, DesktopToolsFindTheWindowByItsChineseTitleAndKnowItsProgram)
+{
+    ::Display* d = user.Get();
+    HWND hwnd = OpenWindow(IDC_ARROW, WS_OVERLAPPEDWINDOW, 0, RECT{100, 100, 400, 300});
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_NE(xwin, 0u);
+    SetWindowTextA(hwnd, kCaption);
+    EXPECT_TRUE(WaitUntil([&] { return WmNameOf(d, xwin) == kCaption; })) << WmNameOf(d, xwin);
+    EXPECT_EQ(Utf8PropertyOf(d, xwin, "_NET_WM_NAME"), kCaption);
+    XTextProperty name{};
+    ASSERT_TRUE(XGetWMName(d, xwin, &name));
+    EXPECT_EQ(name.encoding, XInternAtom(d, "COMPOUND_TEXT", False));
+    XFree(name.value);
+    std::string xdotool = ProgramPath("xdotool");
+    if (xdotool.empty()) {
+        ADD_FAILURE() << "xdotool is not installed (scripts/deps.sh test)";
+    } else {
+        ProcessResult found = RunProgram({xdotool, "search", "--name", kCaption});
+        EXPECT_NE(found.out.find(std::to_string(xwin)), std::string::npos)
+            << found.out << found.err;
+    }
+    // A title Latin-1 holds stays a plain STRING.
+    SetWindowTextA(hwnd, "Quillon");
+    EXPECT_TRUE(WaitUntil([&] { return WmNameOf(d, xwin) == "Quillon"; }));
+    ASSERT_TRUE(XGetWMName(d, xwin, &name));
+    EXPECT_EQ(name.encoding, XA_STRING);
+    XFree(name.value);
+
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(d, xwin, &hint));
+    EXPECT_STREQ(hint.res_name, "user32_x11_tests");
+    EXPECT_STREQ(hint.res_class, "User32_x11_tests");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(CardinalsOf(d, xwin, "_NET_WM_PID"),
+              (std::vector<unsigned long>{(unsigned long)getpid()}));
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    XTextProperty machine{};
+    ASSERT_TRUE(XGetWMClientMachine(d, xwin, &machine));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+    XFree(machine.value);
+}
+
+struct TypeCase {
+    const char* name;
+    const char* type;  // the _NET_WM_WINDOW_TYPE atom
+    bool owned;        // WM_TRANSIENT_FOR names the owner
+    bool skipsTaskbar;
+};
+
+TEST_F(X11Displays, WindowTypesOwnersAndTaskbarEntriesFollowTheWindows)
+{
+    ::Display* d = user.Get();
+    HWND main = OpenWindow(IDC_ARROW, WS_OVERLAPPEDWINDOW, 0, RECT{100, 100, 600, 500});
+    XWindow mainX = Display11().XWindowOf(main);
+    auto check = [&](const TypeCase& c, HWND hwnd) {
+        SCOPED_TRACE(c.name);
+        XWindow xwin = Display11().XWindowOf(hwnd);
+        ASSERT_NE(xwin, 0u);
+        EXPECT_TRUE(WaitUntil([&] { return HasAtom(d, xwin, "_NET_WM_WINDOW_TYPE", c.type); }));
+        EXPECT_EQ(AtomsOf(d, xwin, "_NET_WM_WINDOW_TYPE").size(), 1u);
+        EXPECT_EQ(WindowPropertyOf(d, xwin, "WM_TRANSIENT_FOR"), c.owned ? mainX : 0);
+        EXPECT_EQ(HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"), c.skipsTaskbar);
+    };
+    check({"overlapped window", "_NET_WM_WINDOW_TYPE_NORMAL", false, false}, main);
+
+    TemplateBuilder owned(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 10, 10, 120, 60,
+                          "Owned");
+    HWND dialog = CreateDialogIndirectParamA(nullptr, owned.Get(), main, RecordingProc, 0);
+    windows.push_back(dialog);
+    ShowWindow(dialog, SW_SHOW);
+    check({"owned dialog", "_NET_WM_WINDOW_TYPE_DIALOG", true, true}, dialog);
+
+    TemplateBuilder app(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW, 10,
+                        10, 120, 60, "App");
+    HWND mainDialog = CreateDialogIndirectParamA(nullptr, app.Get(), nullptr, RecordingProc, 0);
+    windows.push_back(mainDialog);
+    ShowWindow(mainDialog, SW_SHOW);
+    check({"dialog as the main window", "_NET_WM_WINDOW_TYPE_NORMAL", false, false}, mainDialog);
+
+    HWND tool =
+        MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, RECT{50, 50, 150, 100});
+    ShowWindow(tool, SW_SHOWNOACTIVATE);
+    check({"tool window", "_NET_WM_WINDOW_TYPE_NORMAL", false, true}, tool);
+
+    HWND tip = MakeWindow(&windows, WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                          RECT{60, 60, 160, 80}, main, "tooltips_class32");
+    ShowWindow(tip, SW_SHOWNOACTIVATE);
+    check({"tooltip", "_NET_WM_WINDOW_TYPE_TOOLTIP", true, true}, tip);
+    EXPECT_TRUE(HasAtom(d, Display11().XWindowOf(tip), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10,
+                                 10, 150, 200, main, (HMENU)(INT_PTR)7, nullptr, nullptr);
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "one");
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = FindWindowA("ComboLBox", nullptr);
+    ASSERT_NE(list, nullptr);
+    check({"combo box list", "_NET_WM_WINDOW_TYPE_COMBO", true, true}, list);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+
+    // The menu's window exists while its loop runs: a timer looks at it and ends the loop.
+    // (The properties are on the server once the X window exists: the display synchronises
+    // after making one.)
+    static ::Display* reader;
+    static bool menuIsPopupMenu, menuSeen;
+    reader = d;
+    menuIsPopupMenu = menuSeen = false;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "One");
+    SetTimer(main, 77, 20, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
+        HWND popup = FindWindowA("#32768", nullptr);
+        XWindow xwin = popup != nullptr ? Display11().XWindowOf(popup) : 0;
+        if (xwin == 0)
+            return;
+        menuSeen = true;
+        menuIsPopupMenu =
+            HasAtom(reader, xwin, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+        KillTimer(hwnd, id);
+        EndMenu();
+    });
+    TrackPopupMenu(menu, TPM_RETURNCMD, 200, 200, 0, main, nullptr);
+    KillTimer(main, 77);
+    DestroyMenu(menu);
+    EXPECT_TRUE(menuSeen);
+    EXPECT_TRUE(menuIsPopupMenu);
+}
+
+// An icon of one colour, with a half-transparent pixel at (1, 0) and a clear one at
+// (2, 0), as the 32-bit (premultiplied) pixels the display draws with.
+HICON MakeIcon(int size, uint32_t colour)
+{
+    std::vector<uint32_t> pixels(size * size, colour);
+    pixels[1] = 0x80402000;  // alpha 0x80 over red 0x40, green 0x20: 0x80, 0x40 unpremultiplied
+    pixels[2] = 0;
+    HBITMAP color = CreateBitmap(size, size, 1, 32, pixels.data());
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, color};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+}
+
+// Checks one image of _NET_WM_ICON starting at data[at]; returns the index after it.
+size_t ExpectIconImage(const std::vector<unsigned long>& data, size_t at, int size, uint32_t colour)
+{
+    EXPECT_GE(data.size(), at + 2 + size * size) << "image of " << size;
+    if (data.size() < at + 2 + size * size)
+        return data.size();
+    EXPECT_EQ(data[at], (unsigned long)size);
+    EXPECT_EQ(data[at + 1], (unsigned long)size);
+    const unsigned long* pixels = &data[at + 2];
+    EXPECT_EQ(pixels[0], colour);
+    EXPECT_EQ(pixels[size * size - 1], colour);
+    EXPECT_EQ(pixels[2], 0u);
+    unsigned long half = pixels[1];
+    auto near = [](unsigned long value, unsigned long want) {
+        return value + 1 >= want && value <= want + 1;
+    };
+    EXPECT_EQ(half >> 24, 0x80u);
+    EXPECT_TRUE(near((half >> 16) & 0xFF, 0x80) && near((half >> 8) & 0xFF, 0x40) &&
+                (half & 0xFF) == 0)
+        << std::hex << half;
+    return at + 2 + size * size;
+}
+
+TEST_F(X11Displays, IconsOfTheWindowAndOfItsClassBecomeNetWmIcon)
+{
+    ::Display* d = user.Get();
+    HICON classIcon = MakeIcon(32, 0xFF3366CC);
+    HICON big = MakeIcon(48, 0xFF10A050);
+    HICON small = MakeIcon(16, 0xFFE0C020);
+    HWND hwnd = MakeWindow(&windows, WS_OVERLAPPEDWINDOW, 0, RECT{100, 100, 300, 250}, nullptr,
+                           nullptr, classIcon);
+    ShowWindow(hwnd, SW_SHOW);
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_NE(xwin, 0u);
+    std::vector<unsigned long> data;
+    EXPECT_TRUE(WaitUntil([&] { return !(data = CardinalsOf(d, xwin, "_NET_WM_ICON")).empty(); }));
+    EXPECT_EQ(ExpectIconImage(data, 0, 32, 0xFF3366CC), data.size());  // the class icon alone
+
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, (LPARAM)big);
+    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, (LPARAM)small);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (data = CardinalsOf(d, xwin, "_NET_WM_ICON")).size() > 2 && data[0] == 48; }));
+    size_t next = ExpectIconImage(data, 0, 48, 0xFF10A050);
+    EXPECT_EQ(ExpectIconImage(data, next, 16, 0xFFE0C020), data.size());
+    DestroyWindow(hwnd);
+    for (HICON icon : {classIcon, big, small})
+        DestroyIcon(icon);
+}
+
+// Another program's window comes in front of ours and takes the keyboard; our window,
+// still our active window, is brought back by SetForegroundWindow.
+TEST_F(X11Displays, SetForegroundWindowRaisesAndFocusesOurActiveWindowWithoutAWindowManager)
+{
+    ::Display* d = user.Get();
+    HWND hwnd = OpenWindow(IDC_ARROW, WS_POPUP | WS_BORDER, 0, RECT{200, 200, 500, 400});
+    XWindow xwin = Display11().XWindowOf(hwnd);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedXWindow() == xwin; }));
+    XWindow other = XCreateSimpleWindow(d, DefaultRootWindow(d), 150, 150, 400, 300, 0, 0, 0);
+    XMapRaised(d, other);
+    XSync(d, False);
+    XSetInputFocus(d, other, RevertToParent, CurrentTime);
+    XSync(d, False);
+    auto topOfOurTwo = [&] {
+        XWindow root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+        XWindow top = 0;
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == xwin || children[i] == other)
+                top = children[i];
+        XFree(children);
+        return top;
+    };
+    ASSERT_EQ(topOfOurTwo(), other);
+    ASSERT_EQ(GetActiveWindow(), hwnd);
+    EXPECT_TRUE(SetForegroundWindow(hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return FocusedXWindow() == xwin; }));
+    EXPECT_TRUE(WaitUntil([&] { return topOfOurTwo() == xwin; }));
+    XDestroyWindow(d, other);
+    XSync(d, False);
 }
 
 // The choice at start, in a fresh process each time: DISPLAY, the QUILLON_DISPLAY
