@@ -299,13 +299,15 @@ TEST_F(WindowManaged, WindowMovedThroughTheWindowManagerFollows)
 }
 
 // The window manager keeps _NET_WM_STATE of the windows it manages: a tool window tells
-// it before it is mapped, a window that becomes one while shown asks it by message.
+// it before it is mapped, a window that becomes one while shown asks it by message. (A
+// captionless pop-up tool window, a tooltip's kind, is override-redirect and unmanaged, so
+// the tool window here has a caption.)
 TEST_F(WindowManaged, TaskbarEntriesOfShownWindowsGoThroughTheWindowManager)
 {
     auto skipsTaskbar = [&](XWindow xwin) {
         return HasAtom(d, xwin, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
     };
-    HWND tool = Make(WS_POPUP | WS_BORDER, RECT{100, 100, 300, 200}, false);
+    HWND tool = Make(WS_POPUP | WS_CAPTION, RECT{100, 100, 300, 200}, false);
     SetWindowLongA(tool, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
     ShowWindow(tool, SW_SHOW);
     XWindow toolX = Display11().XWindowOf(tool);
