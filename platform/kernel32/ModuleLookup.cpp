@@ -14,6 +14,7 @@
 extern "C" {
 FARPROC QuillonExport_SetLayeredWindowAttributes() __attribute__((weak));
 FARPROC QuillonExport_DllGetVersion() __attribute__((weak));
+FARPROC QuillonExport_InitCommonControlsEx() __attribute__((weak));
 FARPROC QuillonExport_IsThemeActive() __attribute__((weak));
 }
 
@@ -40,7 +41,9 @@ struct Module {
 Module g_modules[] = {
     {"kernel32", {{"IsWow64Process", FindIsWow64Process}, {nullptr, nullptr}}},
     {"user32", {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes}, {nullptr, nullptr}}},
-    {"comctl32", {{"DllGetVersion", QuillonExport_DllGetVersion}, {nullptr, nullptr}}},
+    {"comctl32",
+     {{"DllGetVersion", QuillonExport_DllGetVersion},
+      {"InitCommonControlsEx", QuillonExport_InitCommonControlsEx}}},
     {"uxtheme", {{"IsThemeActive", QuillonExport_IsThemeActive}, {nullptr, nullptr}}},
 };
 
