@@ -2,7 +2,7 @@
 // states (physical, and as of the message last retrieved), delivering device events to
 // the thread that will take them, and turning them into window messages when that thread
 // retrieves them: the hit test with WM_NCHITTEST, WM_SETCURSOR, activation by a click,
-// double clicks, and TranslateMessage's characters.
+// double clicks (soon after and near the first click), and TranslateMessage's characters.
 #include "platform/user32/Input.h"
 
 #include "platform/user32/Clock.h"
@@ -12,6 +12,7 @@
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
 
+#include <cstdlib>
 #include <vector>
 
 using namespace platform;
@@ -20,11 +21,12 @@ namespace {
 
 // Input state of the one virtual seat, guarded by UserLock().
 POINT g_cursor{512, 384};
-BYTE g_keys[256];      // synchronous key state: bit 0x80 down, as of the message last retrieved
-BYTE g_asyncKeys[256]; // physical state: as of the last injected event
+BYTE g_keys[256];       // synchronous key state: bit 0x80 down, as of the message last retrieved
+BYTE g_asyncKeys[256];  // physical state: as of the last injected event
 HWND g_lastClickWindow = nullptr;
 UINT g_lastClickMessage = 0;
 DWORD g_lastClickTime = 0;
+POINT g_lastClickPoint{0, 0};
 
 WPARAM MouseKeyState()
 {
@@ -98,7 +100,7 @@ HWND HitTestAt(POINT screen, LRESULT* hit)
     return HitTestIn(tops, screen, hit);
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -230,15 +232,21 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN) {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(target);
+        // The second click must come soon and within the double-click rectangle centred
+        // on the first.
+        bool near =
+            std::abs(input.point.x - g_lastClickPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+            std::abs(input.point.y - g_lastClickPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
-                      g_lastClickWindow == target && g_lastClickMessage == input.kind &&
+                      g_lastClickWindow == target && g_lastClickMessage == input.kind && near &&
                       input.time - g_lastClickTime < GetDoubleClickTime();
         g_lastClickWindow = doubleClick ? nullptr : target;
         g_lastClickMessage = input.kind;
         g_lastClickTime = input.time;
+        g_lastClickPoint = input.point;
     }
     if (doubleClick)
-        message += 2; // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
+        message += 2;  // WM_LBUTTONDBLCLK follows WM_LBUTTONDOWN by two
     if (hit == HTCLIENT) {
         POINT client = input.point;
         ScreenToClient(target, &client);
@@ -262,7 +270,7 @@ void ForgetLastClick(HWND hwnd)
         g_lastClickWindow = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 SHORT WINAPI GetKeyState(int nVirtKey)
 {

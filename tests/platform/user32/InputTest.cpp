@@ -33,13 +33,13 @@ const char* ButtonName(UINT message)
     }
 }
 
-enum Press { Left, Right, LeftOnOther };
+enum Press { Left, Right, LeftOnOther, LeftApart };
 
 struct ClickCase {
     const char* name;
     UINT classStyle;
     std::vector<Press> presses;
-    std::vector<std::string> expected; // "left L down": the window and the message
+    std::vector<std::string> expected;  // "left L down": the window and the message
 };
 
 TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
@@ -69,6 +69,10 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
          CS_DBLCLKS,
          {Left, LeftOnOther},
          {"left L down", "left L up", "right L down", "right L up"}},
+        {"same window, out of the double-click rectangle",
+         CS_DBLCLKS,
+         {Left, LeftApart},
+         {"left L down", "left L up", "left L down", "left L up"}},
     };
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +89,7 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
         {
             MessageLog log;
             for (Press press : c.presses) {
-                int x = press == LeftOnOther ? 300 : 150;
+                int x = press == LeftOnOther ? 300 : (press == LeftApart ? 190 : 150);
                 headless::MoveMouse(x, 150);
                 UINT button = press == Right ? VK_RBUTTON : VK_LBUTTON;
                 headless::MouseButton(button, true);
@@ -164,4 +168,4 @@ TEST(Input, TimerProceduresGetTheTickCount)
     ExpectBetween(g_timerTime, before + 10, after);
 }
 
-} // namespace
+}  // namespace
