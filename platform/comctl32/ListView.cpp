@@ -351,8 +351,9 @@ LRESULT OnNotifyFormat(HWND hwnd, ListViewState* s, WPARAM wParam, LPARAM comman
         s->unicodeParent = ParentTakesUnicode(hwnd);
         return s->unicodeParent ? NFR_UNICODE : NFR_ANSI;
     }
-    if (reinterpret_cast<HWND>(wParam) == s->header)
-        return NFR_UNICODE;
+    HWND asking = reinterpret_cast<HWND>(wParam);
+    if (command == NF_QUERY && asking != nullptr && GetParent(asking) == hwnd)
+        return NFR_UNICODE;  // the header, also while it is being created
     return DefWindowProcA(hwnd, WM_NOTIFYFORMAT, wParam, command);
 }
 

@@ -69,6 +69,17 @@ void ClearOthers(HWND hwnd, int item, UINT bits)
     }
 }
 
+bool OthersHold(HWND hwnd, int item, UINT bits)
+{
+    ListViewState* s = ListState(hwnd);
+    if (s == nullptr)
+        return false;
+    for (int other = 0; other < ItemCount(s); ++other)
+        if (other != item && (s->items[other].state & bits))
+            return true;
+    return false;
+}
+
 bool ChangeOne(HWND hwnd, int item, UINT state, UINT mask)
 {
     ListViewState* s = ListState(hwnd);
@@ -78,8 +89,12 @@ bool ChangeOne(HWND hwnd, int item, UINT state, UINT mask)
     UINT newState = (oldState & ~mask) | (state & mask);
     if (newState == oldState)
         return true;
-    if (UINT exclusive = ExclusiveBits(hwnd, oldState, newState))
+    if (UINT exclusive = ExclusiveBits(hwnd, oldState, newState)) {
         ClearOthers(hwnd, item, exclusive);
+        // An item the parent would not let go keeps the bit, and this one does not get it.
+        if (OthersHold(hwnd, item, exclusive))
+            return false;
+    }
     s = ListState(hwnd);
     if (s == nullptr || !ValidItem(s, item))
         return false;

@@ -51,35 +51,34 @@ bool HasPendingPaint(HWND hwnd, const RECT& area)
     return GetUpdateRect(hwnd, &pending, FALSE) && IntersectRect(&overlap, &pending, &area);
 }
 
-// Moves the rows that stay visible by rows rows (positive: up) and invalidates the rest.
+// Moves the rows that stay visible by rows rows (positive: up) and invalidates the strip
+// that comes into view: at the bottom, with the row that was cut off there; at the top,
+// while the moved rows fill the rest down to the cut-off row.
 void MoveRows(HWND hwnd, const ListViewState* s, int rows)
 {
     RECT area = RowsArea(hwnd, s);
-    int page = (area.bottom - area.top) / s->rowHeight;
-    int moved = std::abs(rows);
-    int kept = page - moved;
+    int height = area.bottom - area.top;
+    int page = height / s->rowHeight;
+    int distance = std::abs(rows) * s->rowHeight;
+    int kept = page - std::abs(rows);
     if (kept <= 0 || !IsWindowVisible(hwnd) || HasPendingPaint(hwnd, area)) {
         Invalidate(hwnd, s, &area);
         return;
     }
     int width = area.right - area.left;
-    int distance = moved * s->rowHeight;
     HDC hdc = GetDC(hwnd);
-    if (rows > 0)
+    RECT exposed = area;
+    if (rows > 0) {
         BitBlt(hdc, area.left, area.top, width, kept * s->rowHeight, hdc, area.left,
                area.top + distance, SRCCOPY);
-    else
-        BitBlt(hdc, area.left, area.top + distance, width, kept * s->rowHeight, hdc, area.left,
+        exposed.top = area.top + kept * s->rowHeight;
+    } else {
+        BitBlt(hdc, area.left, area.top + distance, width, height - distance, hdc, area.left,
                area.top, SRCCOPY);
-    ReleaseDC(hwnd, hdc);
-    // The row cut off at the bottom is drawn again in every case: it shows another part.
-    RECT bottom{area.left, area.top + (rows > 0 ? kept : page) * s->rowHeight, area.right,
-                area.bottom};
-    InvalidateRect(hwnd, &bottom, TRUE);
-    if (rows < 0) {
-        RECT uncovered{area.left, area.top, area.right, area.top + distance};
-        InvalidateRect(hwnd, &uncovered, TRUE);
+        exposed.bottom = area.top + distance;
     }
+    ReleaseDC(hwnd, hdc);
+    InvalidateRect(hwnd, &exposed, TRUE);
 }
 
 }  // namespace
