@@ -1,5 +1,6 @@
 // Mouse input on the headless display turned into window messages: double clicks for
-// classes that ask for them, and the one clock behind message times, timer procedures
+// classes that ask for them, the wheel for the focus window and up to its parents, and
+// the one clock behind message times, timer procedures
 // and double-click timing, which reads what GetTickCount reads.
 #include "tests/platform/user32/MessageLog.h"
 
@@ -106,6 +107,34 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
         EXPECT_EQ(seen, c.expected);
         DestroyWindow(frame);
     }
+}
+
+TEST(Input, TheWheelTurnsForTheFocusWindowAndGoesUpToItsParents)
+{
+    HWND frame = CreateWindowExA(0, LoggingClass(), "frame", WS_POPUP | WS_VISIBLE, 100, 100, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, LoggingClass(), "child", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
+                                 frame, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    headless::PumpMessages();
+    SetFocus(child);
+    std::vector<Logged> wheel;
+    {
+        MessageLog log;
+        headless::MoveMouse(350, 250);  // the wheel follows the focus, not the pointer
+        headless::Wheel(-WHEEL_DELTA);
+        headless::PumpMessages();
+        wheel = log.Only({WM_MOUSEWHEEL});
+    }
+    // The child's DefWindowProc passes the message on to the frame unchanged.
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_EQ(wheel[0].hwnd, child);
+    EXPECT_EQ(wheel[1].hwnd, frame);
+    for (const Logged& entry : wheel) {
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(entry.wParam), -WHEEL_DELTA);
+        EXPECT_EQ(GET_X_LPARAM(entry.lParam), 350);
+        EXPECT_EQ(GET_Y_LPARAM(entry.lParam), 250);
+    }
+    DestroyWindow(frame);
 }
 
 // A time on GetTickCount's clock lies between two readings of it.
