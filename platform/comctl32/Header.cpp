@@ -7,6 +7,7 @@
 // WM_NOTIFYFORMAT answer asks. The themed look is not drawn here: the classic one is
 // shown whatever the theme.
 #include "platform/comctl32/CommonControls.h"
+#include "platform/comctl32/ImageListCalls.h"
 #include "platform/comctl32/WideText.h"
 #include "platform/user32/ControlKit.h"
 
@@ -16,11 +17,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// Image lists are linked only into programs that create them; a header without an image
-// list draws none, so it needs none of their code.
-BOOL WINAPI ImageList_Draw(HIMAGELIST, int, HDC, int, int, UINT) __attribute__((weak));
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST, int*, int*) __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -410,14 +406,11 @@ void DrawItemContents(HDC hdc, const HeaderState* s, const HeaderItem& item, REC
     RECT text{r.left + margin, r.top, r.right - margin, r.bottom};
     if (pressed)
         OffsetRect(&text, 1, 1);
-    if ((item.format & HDF_IMAGE) && s->images != nullptr && &ImageList_Draw != nullptr) {
-        int cx = 0, cy = 0;
-        ImageList_GetIconSize(s->images, &cx, &cy);
-        if (text.right - text.left >= cx) {
-            ImageList_Draw(s->images, item.image, hdc, text.left, (text.top + text.bottom - cy) / 2,
-                           ILD_TRANSPARENT);
-            text.left += cx + margin;
-        }
+    SIZE image = ImageSize(s->images);
+    if ((item.format & HDF_IMAGE) && image.cx > 0 && text.right - text.left >= image.cx) {
+        DrawImage(s->images, item.image, hdc, text.left, (text.top + text.bottom - image.cy) / 2,
+                  ILD_TRANSPARENT);
+        text.left += image.cx + margin;
     }
     bool arrow = HasSortArrows(s->version) && (item.format & (HDF_SORTUP | HDF_SORTDOWN));
     if (arrow && text.right - text.left >= kArrowWidth) {

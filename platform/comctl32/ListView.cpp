@@ -7,14 +7,12 @@
 #include "platform/comctl32/ListView.h"
 
 #include "platform/comctl32/CommonControls.h"
+#include "platform/comctl32/ImageListCalls.h"
 #include "platform/comctl32/WideText.h"
 
 #include <algorithm>
 #include <string>
-
-// Image lists are linked only into programs that create them; a list that was given none
-// has none to destroy.
-BOOL WINAPI ImageList_Destroy(HIMAGELIST) __attribute__((weak));
+#include <utility>
 
 namespace platform {
 
@@ -102,13 +100,10 @@ LRESULT OnDestroy(HWND hwnd, ListViewState* s)
     if (s->ownTooltip && s->tooltip != nullptr)
         DestroyWindow(s->tooltip);
     s->tooltip = nullptr;
-    if (!(ListStyle(hwnd) & LVS_SHAREIMAGELISTS) && &ImageList_Destroy != nullptr) {
-        for (HIMAGELIST& images : s->images) {
-            if (images != nullptr)
-                ImageList_Destroy(images);
-            images = nullptr;
-        }
-    }
+    // The list owns its image lists unless they are shared.
+    if (!(ListStyle(hwnd) & LVS_SHAREIMAGELISTS))
+        for (HIMAGELIST& images : s->images)
+            DestroyImages(std::exchange(images, nullptr));
     return 0;
 }
 
@@ -452,7 +447,10 @@ LRESULT OnListMessage(HWND hwnd, ListViewState* s, UINT msg, WPARAM wParam, LPAR
         return ValidItem(s, index) ? s->items[index].state & static_cast<UINT>(lParam) : 0;
     case LVM_GETITEMTEXTA: return GetItemText(s, index, item);
     case LVM_SETITEMTEXTA: return SetItemText(hwnd, s, index, item);
-    case LVM_SETITEMCOUNT: s->items.reserve(static_cast<size_t>(std::max(index, 0))); return TRUE;
+    case LVM_SETITEMCOUNT:
+        // Room ahead of time, within reason: the count is a hint.
+        s->items.reserve(static_cast<size_t>(std::clamp(index, 0, 1 << 16)));
+        return TRUE;
     case LVM_SORTITEMS:
         return SortItems(hwnd, s, reinterpret_cast<PFNLVCOMPARE>(lParam),
                          static_cast<LPARAM>(wParam), false);

@@ -4,11 +4,9 @@
 // that come into view.
 #include "platform/comctl32/ListView.h"
 
-#include <algorithm>
+#include "platform/comctl32/ImageListCalls.h"
 
-// Image lists are linked only into programs that create them; a list without one has no
-// images to measure.
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST, int*, int*) __attribute__((weak));
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -17,11 +15,7 @@ constexpr int kIconMargin = 2;  // left of the small image in column 0
 
 SIZE SmallImageSize(const ListViewState* s)
 {
-    HIMAGELIST images = SmallImages(s);
-    int cx = 0, cy = 0;
-    if (images != nullptr)
-        ImageList_GetIconSize(images, &cx, &cy);
-    return SIZE{cx, cy};
+    return ImageSize(SmallImages(s));
 }
 
 bool NeedsScrollBar(HWND hwnd, const ListViewState* s)

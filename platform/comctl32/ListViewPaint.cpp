@@ -6,12 +6,9 @@
 // rectangle, and grid lines.
 #include "platform/comctl32/ListView.h"
 
-#include <algorithm>
+#include "platform/comctl32/ImageListCalls.h"
 
-// Image lists are linked only into programs that create them; a list without one draws
-// no images.
-BOOL WINAPI ImageList_Draw(HIMAGELIST, int, HDC, int, int, UINT) __attribute__((weak));
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST, int*, int*) __attribute__((weak));
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -87,16 +84,13 @@ COLORREF HighlightText(const ListViewState* s)
 void DrawIcon(HWND hwnd, const ListViewState* s, const RowPaint& row)
 {
     HIMAGELIST images = SmallImages(s);
-    if (images == nullptr)
-        return;
+    SIZE size = ImageSize(images);
     RECT icon = IconRect(hwnd, s, row.item);
-    int cx = 0, cy = 0;
-    ImageList_GetIconSize(images, &cx, &cy);
-    if (icon.right - icon.left < cx)
+    if (size.cx == 0 || icon.right - icon.left < size.cx)
         return;
     UINT style = ILD_TRANSPARENT | (row.selected && s->focused ? ILD_SELECTED : 0);
-    ImageList_Draw(images, s->items[row.item].image, row.hdc, icon.left,
-                   (icon.top + icon.bottom - cy) / 2, style);
+    DrawImage(images, s->items[row.item].image, row.hdc, icon.left,
+              (icon.top + icon.bottom - size.cy) / 2, style);
 }
 
 // The part of column 0 the selection colours cover without LVS_EX_FULLROWSELECT: the

@@ -4,6 +4,7 @@
 //   wow64 = yes | no | absent    how IsWow64Process answers, or whether kernel32 has it
 //   may-create-services = yes | no   whether this user may create kernel services
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
+//   common-controls = 6.0        the version comctl32's DllGetVersion reports (5.82: older)
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "resources/DriveListIds.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -874,6 +875,70 @@ TEST_F(DriveList, DraggingAHeaderReordersTheColumnsWhenTheListAllowsIt)
     comctl_test::Snapshot shot(dialog, "list-reordered");
     EXPECT_GT(shot.CountWhere(list, Cell(0, 0), comctl_test::Dark), 5);
     EXPECT_GT(shot.CountWhere(list, Cell(0, 1), comctl_test::Dark), 5);
+}
+
+// What the program's list does under a common controls library older than 6.0: it finds
+// the version through DllGetVersion, makes the sorted column's header item owner-drawn
+// and draws it when the header asks its parent, the list.
+TEST_F(DriveList, UnderVersion582TheListDrawsItsOwnerDrawnHeaderItem)
+{
+    comctl_test::WritePlatformConf("common-controls = 5.82\n");
+    HMODULE library = LoadLibraryA("comctl32.dll");
+    ASSERT_NE(library, nullptr);
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "DllGetVersion")));
+    ASSERT_NE(getVersion, nullptr);
+    DLLVERSIONINFO version{};
+    version.cbSize = sizeof version;
+    ASSERT_EQ(getVersion(&version), S_OK);
+    ASSERT_LT((version.dwMajorVersion << 16) | version.dwMinorVersion, 0x60000u);
+
+    AddColumns();
+    AddRows();
+    static std::vector<std::string> drawn;
+    static WNDPROC original;
+    drawn.clear();
+    original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(list, GWLP_WNDPROC));
+    SetWindowLongPtrA(list, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT msg, WPARAM wParam,
+                                                     LPARAM lParam) -> LRESULT {
+                          auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+                          if (msg != WM_DRAWITEM || draw->CtlType != ODT_HEADER)
+                              return CallWindowProcA(original, hwnd, msg, wParam, lParam);
+                          drawn.push_back(
+                              std::to_string(draw->itemID) + " " + std::to_string(draw->itemState) +
+                              (draw->hwndItem == ListView_GetHeader(hwnd) ? " header" : " ?"));
+                          HBRUSH brush = CreateSolidBrush(kSizeColumnBack);
+                          FillRect(draw->hDC, &draw->rcItem, brush);
+                          DeleteObject(brush);
+                          return TRUE;
+                      }));
+    HDITEMA item{};
+    item.mask = HDI_FORMAT;
+    ASSERT_TRUE(Header_GetItem(header, 0, &item));
+    item.fmt |= HDF_OWNERDRAW;
+    ASSERT_TRUE(Header_SetItem(header, 0, &item));
+    Repaint();
+    EXPECT_EQ(drawn, std::vector<std::string>{"0 0 header"});
+    RECT first;
+    Header_GetItemRect(header, 0, &first);
+    {
+        comctl_test::Snapshot shot(dialog, "list-owner-drawn-header");
+        EXPECT_EQ(shot.At(header, first.right / 2, first.bottom / 2), kSizeColumnBack);
+    }
+    drawn.clear();
+    log.Clear();
+    POINT p = OnScreen(header, first.right / 2, first.bottom / 2);
+    headless::MoveMouse(p.x, p.y);
+    headless::MouseButton(VK_LBUTTON, true);
+    Repaint();
+    headless::MouseButton(VK_LBUTTON, false);
+    Repaint();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"0 " + std::to_string(ODS_SELECTED) + " header",
+                                               "0 0 header"}));
+    EXPECT_TRUE(
+        MatchesSequence(Notes("column"), {ExpectedMessage(WM_NOTIFY).In("column click 0")}));
+    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
 }
 
 TEST_F(DriveList, EraseBackgroundGoesThroughTheWindowProcedure)
