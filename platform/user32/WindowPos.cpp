@@ -125,7 +125,9 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             w->style |= WS_VISIBLE;
         if (uFlags & SWP_HIDEWINDOW)
             w->style &= ~WS_VISIBLE;
-        ResetClientRect(w);
+        // A move keeps the client area the window chose; a new size or frame asks again.
+        if (sized || (uFlags & SWP_FRAMECHANGED))
+            ResetClientRect(w);
         EnsureSurface(w);
     }
     if (sized || (uFlags & SWP_FRAMECHANGED))
