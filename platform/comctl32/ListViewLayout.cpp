@@ -119,8 +119,9 @@ RECT RowRect(HWND hwnd, const ListViewState* s, int item)
 {
     RECT area = RowsArea(hwnd, s);
     int top = area.top + (item - s->top) * s->rowHeight;
+    // A row is as wide as its columns; without columns, as the client area.
     std::vector<ColumnSpan> spans = ColumnSpans(s);
-    int right = area.right;
+    int right = spans.empty() ? area.right : area.left;
     for (const ColumnSpan& span : spans)
         right = std::max(right, span.right);
     return RECT{area.left, top, right, top + s->rowHeight};
