@@ -539,6 +539,47 @@ TEST_F(DriveList, CustomDrawColoursOneColumnsCells)
     EXPECT_GT(shot.CountWhere(list, rightThird, comctl_test::Bluish), 10);
 }
 
+// Where the text of a cell lies: the leftmost and rightmost dark pixels.
+std::pair<int, int> TextSpan(const comctl_test::Snapshot& shot, HWND list, RECT cell)
+{
+    int left = cell.right, right = cell.left;
+    for (int y = cell.top; y < cell.bottom; ++y)
+        for (int x = cell.left; x < cell.right; ++x)
+            if (comctl_test::Dark(shot.At(list, x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left - cell.left, cell.right - 1 - right};
+}
+
+TEST_F(DriveList, TextAlignsAsTheColumnFormatSaysExceptInTheFirstColumn)
+{
+    const int formats[] = {LVCFMT_RIGHT, LVCFMT_CENTER, LVCFMT_LEFT};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.pszText = const_cast<char*>("Title");
+        column.cx = 150;
+        column.fmt = formats[i];
+        ASSERT_EQ(ListView_InsertColumn(list, i, &column), i);
+    }
+    AddRow(Row{"E:", "E:", "E:", 0});
+    Repaint();
+    comctl_test::Snapshot shot(dialog, "list-alignment");
+    RECT first{}, centred = Cell(0, 1), left = Cell(0, 2);
+    ListView_GetSubItemRect(list, 0, 1, LVIR_BOUNDS, &first);
+    first.left = 0;
+    first.right = centred.left;
+    auto [firstLeft, firstRight] = TextSpan(shot, list, first);
+    auto [centredLeft, centredRight] = TextSpan(shot, list, centred);
+    auto [leftLeft, leftRight] = TextSpan(shot, list, left);
+    EXPECT_LT(firstLeft, 10);  // LVCFMT_RIGHT means nothing for column 0
+    EXPECT_GT(firstRight, 100);
+    EXPECT_LE(std::abs(centredLeft - centredRight), 2);
+    EXPECT_LT(leftLeft, 10);
+    EXPECT_GT(leftRight, 100);
+}
+
 struct LookCase {
     const char* name;
     DWORD exStyle;
