@@ -3,7 +3,7 @@
 // together), next to drawing the visible rows' texts directly with Pango and Cairo; and
 // scrolling by one row, which repaints only the rows coming into view (the counters give
 // the rows painted per scroll beside the rows a whole repaint draws).
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <commctrl.h>
 #include <windows.h>

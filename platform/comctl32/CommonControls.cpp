@@ -4,7 +4,7 @@
 // platform.conf chooses. Both are found by name through GetProcAddress.
 #include "platform/comctl32/CommonControls.h"
 
-#include "ntdll/PlatformSettings.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <commctrl.h>
 

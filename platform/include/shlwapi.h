@@ -26,8 +26,8 @@ typedef struct _DLLVERSIONINFO2 {
 #define DLLVER_MINOR_MASK 0x0000FFFF00000000ULL
 #define DLLVER_BUILD_MASK 0x00000000FFFF0000ULL
 #define DLLVER_QFE_MASK 0x000000000000FFFFULL
-#define MAKEDLLVERULL(major, minor, build, qfe)                                                    \
-    (((ULONGLONG)(major) << 48) | ((ULONGLONG)(minor) << 32) | ((ULONGLONG)(build) << 16) |        \
+#define MAKEDLLVERULL(major, minor, build, qfe)                                             \
+    (((ULONGLONG)(major) << 48) | ((ULONGLONG)(minor) << 32) | ((ULONGLONG)(build) << 16) | \
      ((ULONGLONG)(qfe) << 0))
 
 typedef HRESULT(CALLBACK* DLLGETVERSIONPROC)(DLLVERSIONINFO*);

@@ -4,8 +4,8 @@
 // QuillonExport_<name> returning its address; a module that is not linked into the
 // program leaves that function undefined, so its exports are absent, as on a system
 // without that library.
-#include "kernel32/LastError.h"
-#include "ntdll/PlatformSettings.h"
+#include "platform/kernel32/LastError.h"
+#include "platform/ntdll/PlatformSettings.h"
 
 #include <cctype>
 #include <cstring>
@@ -40,7 +40,9 @@ struct Module {
 
 Module g_modules[] = {
     {"kernel32", {{"IsWow64Process", FindIsWow64Process}, {nullptr, nullptr}}},
-    {"user32", {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes}, {nullptr, nullptr}}},
+    {"user32",
+     {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes},
+      {nullptr, nullptr}}},
     {"comctl32",
      {{"DllGetVersion", QuillonExport_DllGetVersion},
       {"InitCommonControlsEx", QuillonExport_InitCommonControlsEx}}},
@@ -83,7 +85,7 @@ Module* FindModule(const char* name)
 // The program's own module handle (GetModuleHandle(NULL)).
 char g_programModule;
 
-} // namespace
+}  // namespace
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
@@ -121,7 +123,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         return nullptr;
     }
     SetLastError(hModule == reinterpret_cast<HMODULE>(&g_programModule) ? ERROR_PROC_NOT_FOUND
-                                                                         : ERROR_MOD_NOT_FOUND);
+                                                                        : ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 

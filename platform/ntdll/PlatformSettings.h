@@ -14,4 +14,4 @@ namespace platform {
 // The value of a setting, or fallback when the file or the key is missing.
 std::string PlatformSetting(const std::string& key, const std::string& fallback);
 
-} // namespace platform
+}  // namespace platform

@@ -419,7 +419,7 @@ LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return parent != nullptr ? SendMessageA(parent, message, wParam, lParam) : 0;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
@@ -452,7 +452,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC: return OnCtlColor(DcOf(wParam), Msg);
     case WM_SETCURSOR: return OnSetCursor(hWnd, wParam, lParam);
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
-    case WM_GETMINMAXINFO: return 0; // the caller's defaults stand
+    case WM_GETMINMAXINFO: return 0;  // the caller's defaults stand
     case WM_WINDOWPOSCHANGED:
         return OnWindowPosChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_SETICON: return OnSetIcon(hWnd, wParam, reinterpret_cast<HICON>(lParam));

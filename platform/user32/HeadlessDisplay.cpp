@@ -22,7 +22,7 @@ constexpr int kScreenHeight = 768;
 std::atomic<int> g_beeps{0};
 
 class HeadlessDevice : public DisplayDevice {
-  public:
+public:
     const char* Name() const override { return "headless"; }
 };
 
@@ -33,7 +33,7 @@ UINT ButtonMessage(UINT vk, bool down)
     return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -42,7 +42,7 @@ DisplayDevice* OpenHeadlessDisplay()
     return new HeadlessDevice();
 }
 
-} // namespace platform
+}  // namespace platform
 
 BOOL WINAPI MessageBeep(UINT)
 {
@@ -187,4 +187,4 @@ int BeepCount()
     return g_beeps.load();
 }
 
-} // namespace headless
+}  // namespace headless

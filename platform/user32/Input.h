@@ -24,4 +24,4 @@ bool TranslateRawInput(const RawInput& input, MSG* msg);
 // being destroyed (caller holds the user lock).
 void ForgetLastClick(HWND hwnd);
 
-} // namespace platform
+}  // namespace platform

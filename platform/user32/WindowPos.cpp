@@ -33,7 +33,7 @@ void Reorder(Window* w, HWND insertAfter)
     siblings.insert(at == siblings.end() ? siblings.end() : at + 1, w->handle);
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -61,7 +61,7 @@ void AskClientRect(HWND hwnd)
     }
 }
 
-} // namespace platform
+}  // namespace platform
 
 BOOL WINAPI IsWindowVisible(HWND hWnd)
 {
@@ -160,7 +160,7 @@ namespace {
 struct DeferredPositions {
     std::vector<WINDOWPOS> positions;
 };
-} // namespace
+}  // namespace
 
 HDWP WINAPI BeginDeferWindowPos(int nNumWindows)
 {
@@ -182,7 +182,7 @@ HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, in
         return nullptr;
     }
     if (!IsWindow(hWnd)) {
-        delete deferred; // a failed DeferWindowPos frees the structure, as on Windows
+        delete deferred;  // a failed DeferWindowPos frees the structure, as on Windows
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -334,7 +334,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             SetActiveWindow(hWnd);
         return wasVisible;
     }
-    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
         if (!wasVisible) {
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
             SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,

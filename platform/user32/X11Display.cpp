@@ -31,11 +31,11 @@ namespace {
 
 struct Mirror {
     XWindow xwin = 0;
-    cairo_surface_t* target = nullptr; // Cairo's surface over xwin
+    cairo_surface_t* target = nullptr;  // Cairo's surface over xwin
     RECT placed{};
     bool mapped = false;
     bool iconified = false;
-    std::string title; // the window text last given to the X window
+    std::string title;  // the window text last given to the X window
     // Request number of our latest move or resize: configure events from before it
     // describe a place the window has since left.
     unsigned long configureSerial = 0;
@@ -51,20 +51,20 @@ int IgnoreErrors(Display*, XErrorEvent*)
 unsigned FontCursorFor(int id)
 {
     switch (id) {
-    case 32513: return XC_xterm;               // IDC_IBEAM
-    case 32514: return XC_watch;               // IDC_WAIT
-    case 32515: return XC_crosshair;           // IDC_CROSS
-    case 32516: return XC_sb_up_arrow;         // IDC_UPARROW
-    case 32642: return XC_bottom_right_corner; // IDC_SIZENWSE
-    case 32643: return XC_bottom_left_corner;  // IDC_SIZENESW
-    case 32644: return XC_sb_h_double_arrow;   // IDC_SIZEWE
-    case 32645: return XC_sb_v_double_arrow;   // IDC_SIZENS
-    case 32646: return XC_fleur;               // IDC_SIZEALL
-    case 32648: return XC_X_cursor;            // IDC_NO
-    case 32649: return XC_hand2;               // IDC_HAND
-    case 32650: return XC_watch;               // IDC_APPSTARTING
-    case 32651: return XC_question_arrow;      // IDC_HELP
-    default: return XC_left_ptr;               // IDC_ARROW and the rest
+    case 32513: return XC_xterm;                // IDC_IBEAM
+    case 32514: return XC_watch;                // IDC_WAIT
+    case 32515: return XC_crosshair;            // IDC_CROSS
+    case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
+    case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
+    case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
+    case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
+    case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
+    case 32646: return XC_fleur;                // IDC_SIZEALL
+    case 32648: return XC_X_cursor;             // IDC_NO
+    case 32649: return XC_hand2;                // IDC_HAND
+    case 32650: return XC_watch;                // IDC_APPSTARTING
+    case 32651: return XC_question_arrow;       // IDC_HELP
+    default: return XC_left_ptr;                // IDC_ARROW and the rest
     }
 }
 
@@ -72,7 +72,7 @@ unsigned FontCursorFor(int id)
 constexpr int kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                     32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
-} // namespace
+}  // namespace
 
 struct X11Display::Impl {
     // Windows, input and properties go over one connection, whose events the reader
@@ -87,15 +87,15 @@ struct X11Display::Impl {
     Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, netWmName = 0, utf8String = 0,
          opacity = 0;
     std::unique_ptr<X11DropTarget> drops;
-    std::map<HWND, Mirror> mirrors;           // guarded by UserLock()
-    std::map<HCURSOR, unsigned> cursorShapes; // guarded by UserLock(); filled on first use
-    std::map<unsigned, Cursor> fontCursors;   // guarded by UserLock()
-    unsigned shownShape = XC_left_ptr;        // guarded by UserLock()
-    XWindow grabbed = 0;                      // guarded by UserLock()
+    std::map<HWND, Mirror> mirrors;            // guarded by UserLock()
+    std::map<HCURSOR, unsigned> cursorShapes;  // guarded by UserLock(); filled on first use
+    std::map<unsigned, Cursor> fontCursors;    // guarded by UserLock()
+    unsigned shownShape = XC_left_ptr;         // guarded by UserLock()
+    XWindow grabbed = 0;                       // guarded by UserLock()
     // Request numbers of our recent focus requests: the focus events they cause carry
     // them, and only focus given by someone else activates a window.
     std::mutex focusLock;
-    std::deque<unsigned long> focusSerials; // guarded by focusLock
+    std::deque<unsigned long> focusSerials;  // guarded by focusLock
 
     Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -134,7 +134,7 @@ struct X11Display::Impl {
         XSetWMHints(display, m.xwin, &wm);
         XSetWMProtocols(display, m.xwin, &wmDeleteWindow, 1);
         drops->Advertise(m.xwin);
-        XSync(display, False); // the window exists before the drawing connection names it
+        XSync(display, False);  // the window exists before the drawing connection names it
         m.target = cairo_xlib_surface_create(drawing, m.xwin, drawingVisual, width, height);
         SetTitle(m.xwin, w->text);
         m.title = w->text;
@@ -177,7 +177,7 @@ struct X11Display::Impl {
 
     void Focus(XWindow xwin)
     {
-        XLockDisplay(display); // no other thread's request between the number and ours
+        XLockDisplay(display);  // no other thread's request between the number and ours
         {
             std::lock_guard lock(focusLock);
             focusSerials.push_back(NextRequest(display));
@@ -277,7 +277,7 @@ void X11Display::Impl::HandleKey(XKeyEvent& event)
     char latin1[8];
     XLookupString(&event, latin1, sizeof latin1, &typed, nullptr);
     if (UINT vk = VirtualKeyOfKeysym(unshifted)) {
-        headless::Key(vk, down); // TranslateMessage makes the character
+        headless::Key(vk, down);  // TranslateMessage makes the character
         return;
     }
     // A key with no virtual key of its own enters its character as a packet.
@@ -377,7 +377,7 @@ X11Display* X11Display::Open()
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-X11Display::~X11Display() = default; // the display lives as long as the process
+X11Display::~X11Display() = default;  // the display lives as long as the process
 
 void X11Display::WindowPlaced(HWND hwnd)
 {
@@ -550,4 +550,4 @@ unsigned X11Display::ShownCursorShape()
     return impl_->shownShape;
 }
 
-} // namespace platform
+}  // namespace platform

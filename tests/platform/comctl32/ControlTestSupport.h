@@ -4,7 +4,7 @@
 // parent receives described in words, as the message log notes them.
 #pragma once
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <commctrl.h>
 #include <windows.h>

@@ -4,7 +4,7 @@
 // and double-click timing, which reads what GetTickCount reads.
 #include "tests/platform/user32/MessageLog.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // window rectangle.
 #include "tests/platform/user32/MessageLog.h"
 
-#include "user32/HeadlessDisplay.h"
+#include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
 
@@ -44,7 +44,7 @@ const char* MessageName(UINT message)
 struct Windows {
     HWND frame = nullptr;
     HWND child = nullptr;
-    HWND made = nullptr; // a window the call under test creates
+    HWND made = nullptr;  // a window the call under test creates
 };
 
 // "frame WM_MOVE" for each logged message, naming windows by their part in the case.
@@ -220,8 +220,8 @@ struct FrameCase {
     DWORD style;
     DWORD exStyle;
     bool menu;
-    int frame;   // expected width of the frame on each side
-    int caption; // expected caption height (0: none)
+    int frame;    // expected width of the frame on each side
+    int caption;  // expected caption height (0: none)
 };
 
 // The client rectangle each style leaves, and AdjustWindowRectEx as its inverse.
@@ -322,4 +322,4 @@ TEST(WindowPos, ClientAreaNeverTurnsInsideOut)
     DestroyWindow(hwnd);
 }
 
-} // namespace
+}  // namespace

@@ -7,16 +7,16 @@
 // box that comes first in its dialog lands in its edit part.
 #include "PathDialog.h"
 #include "TemplateBuilder.h"
-#include "user32/Display.h"
-#include "user32/HeadlessDisplay.h"
-#include "user32/X11Display.h"
-#include "user32/X11DropTarget.h"
+#include "platform/user32/Display.h"
+#include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/X11Display.h"
+#include "platform/user32/X11DropTarget.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "ntdll/DosPath.h"
-#include "ntdll/Prefix.h"
+#include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,8 @@ public:
             int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", (char*)nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", (char*)nullptr);
             _exit(127);
         }
         close(fds[1]);
@@ -108,15 +108,28 @@ private:
     std::string problem_;
 };
 
-XvfbServer* const g_server = static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
+XvfbServer* const g_server =
+    static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
 
-platform::X11Display& Display11() { return static_cast<platform::X11Display&>(CurrentDisplay()); }
+platform::X11Display& Display11()
+{
+    return static_cast<platform::X11Display&>(CurrentDisplay());
+}
 
 // ---- The part-one test dialog ----
 
-const char* const kCaption = "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
+const char* const kCaption =
+    "\xE5\x8A\xA0\xE8\xBD\xBD\xE6\x98\xA0\xE5\x83\x8F\xE6\x96\x87\xE4\xBB\xB6";
 
-enum : int { kPath = 1030, kBrowse = 1010, kNumber = 1011, kCheck = 1027, kGroup = 1019, kLabel = 1040, kLink = 1041 };
+enum : int {
+    kPath = 1030,
+    kBrowse = 1010,
+    kNumber = 1011,
+    kCheck = 1027,
+    kGroup = 1019,
+    kLabel = 1040,
+    kLink = 1041
+};
 
 struct ControlRow {
     WORD classOrdinal;
@@ -309,8 +322,8 @@ RECT XRectOf(::Display* display, XWindow xwin)
 
 std::string RectText(const RECT& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 class X11Displays : public ::testing::Test {
@@ -335,8 +348,8 @@ protected:
     }
     HWND OpenDialog()
     {
-        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0, 0, 313, 122,
-                          kCaption);
+        TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES, 0,
+                          0, 313, 122, kCaption);
         for (const ControlRow& row : kControls)
             t.Control(row.classOrdinal, row.text, row.id, row.style, row.x, row.y, row.cx, row.cy);
         dialog = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, RecordingProc, 0);
@@ -356,8 +369,9 @@ protected:
         wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
         wc.lpszClassName = name.c_str();
         RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(exStyle, name.c_str(), "X11 test", style, r.left, r.top, r.right - r.left,
-                                    r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExA(exStyle, name.c_str(), "X11 test", style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         windows.push_back(hwnd);
         ShowWindow(hwnd, SW_SHOW);
@@ -458,7 +472,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_MOTIF_WM_HINTS", False), 0, 5, False,
+    ASSERT_EQ(XGetWindowProperty(user.Get(), xwin,
+                                 XInternAtom(user.Get(), "_MOTIF_WM_HINTS", False), 0, 5, False,
                                  AnyPropertyType, &type, &format, &count, &after, &data),
               Success);
     ASSERT_EQ(count, 5u);
@@ -467,8 +482,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     XFree(data);
     // The UTF-8 caption names the X window too.
     data = nullptr;
-    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &count, &after, &data);
+    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "_NET_WM_NAME", False), 0, 256,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), kCaption);
     XFree(data);
@@ -479,7 +494,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
     ASSERT_TRUE(headless::Snapshot(dialog, png.c_str()));
     cairo_surface_t* painted = cairo_image_surface_create_from_png(png.c_str());
     ASSERT_EQ(cairo_surface_status(painted), CAIRO_STATUS_SUCCESS);
-    int width = cairo_image_surface_get_width(painted), height = cairo_image_surface_get_height(painted);
+    int width = cairo_image_surface_get_width(painted),
+        height = cairo_image_surface_get_height(painted);
     int differing = -1, distinct = 0;
     WaitUntil([&] {
         XImage* image = XGetImage(user.Get(), xwin, 0, 0, width, height, AllPlanes, ZPixmap);
@@ -494,7 +510,8 @@ TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 unsigned long shown = XGetPixel(image, x, y) & 0xFFFFFF;
-                uint32_t mine = reinterpret_cast<const uint32_t*>(pixels + y * stride)[x] & 0xFFFFFF;
+                uint32_t mine =
+                    reinterpret_cast<const uint32_t*>(pixels + y * stride)[x] & 0xFFFFFF;
                 differing += shown != mine;
                 distinct += shown != (first & 0xFFFFFF);
             }
@@ -562,14 +579,17 @@ TEST_F(X11Displays, XEventsClickTypeAndDragTheDialog)
     });
     hand.join();
     EXPECT_TRUE(moved) << RectText(after);
-    EXPECT_TRUE(WaitUntil([&] { return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return RectText(XRectOf(user.Get(), Display11().XWindowOf(dialog))) == RectText(after);
+    }));
 }
 
 // As a user types a path into a dialog whose first control is an editable combo box (the
 // program's path fields): from an in-memory template and from a resource script.
 TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
 {
-    for (PathDialogSource source : {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
+    for (PathDialogSource source :
+         {PathDialogSource::InMemoryTemplate, PathDialogSource::ResourceScript}) {
         SCOPED_TRACE(PathDialogSourceName(source));
         recorder.commands.Clear();
         dialog = CreatePathDialog(source, RecordingProc);
@@ -598,7 +618,8 @@ TEST_F(X11Displays, TypedPathGoesIntoTheEditPartOfTheDialogsFirstComboBox)
         auto selection = [&] { return (DWORD)SendMessageA(path, CB_GETEDITSEL, 0, 0); };
         auto dropped = [&] { return SendMessageA(path, CB_GETDROPPEDSTATE, 0, 0) != 0; };
         user.Click(PointBeforeCharacter(edit, 3));
-        EXPECT_TRUE(WaitUntil([&] { return selection() == MAKELONG(3, 3); })) << std::hex << selection();
+        EXPECT_TRUE(WaitUntil([&] { return selection() == MAKELONG(3, 3); }))
+            << std::hex << selection();
         EXPECT_FALSE(dropped());
         EXPECT_EQ(count(CBN_DROPDOWN), 0);
         user.Click(DropButtonPoint(path));
@@ -734,15 +755,17 @@ TEST_F(X11Displays, MinimiseAsksForTheIconicStateAndRestoreMapsTheWindowBack)
     EXPECT_TRUE(IsIconic(hwnd));
     Atom changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
     bool asked = false;
-    EXPECT_TRUE(WaitUntil([&] { return asked; }, [&] {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == ClientMessage && e.xclient.message_type == changeState && e.xclient.window == xwin &&
-                e.xclient.data.l[0] == IconicState)
-                asked = true;
-        }
-    }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return asked; },
+                  [&] {
+                      while (XPending(d)) {
+                          XEvent e;
+                          XNextEvent(d, &e);
+                          if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                              e.xclient.window == xwin && e.xclient.data.l[0] == IconicState)
+                              asked = true;
+                      }
+                  }));
     // Without a window manager the minimised caption stays on the screen where we put it.
     RECT minimised;
     GetWindowRect(hwnd, &minimised);
@@ -766,11 +789,12 @@ TEST_F(X11Displays, LayeredWindowOpacityBecomesTheWindowOpacityProperty)
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, xwin, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-                Success ||
+        if (XGetWindowProperty(d, xwin, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) != Success ||
             data == nullptr)
             return -1;
-        long long value = count == 1 ? (long long)(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF) : -1;
+        long long value =
+            count == 1 ? (long long)(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF) : -1;
         XFree(data);
         return value;
     };
@@ -804,10 +828,14 @@ public:
     }
     ~DragSource() { XDestroyWindow(d_, window_); }
 
-    void Enter(XWindow target) { Send(target, "XdndEnter", {(long)window_, 5L << 24, (long)Atom("text/uri-list"), 0, 0}); }
+    void Enter(XWindow target)
+    {
+        Send(target, "XdndEnter", {(long)window_, 5L << 24, (long)Atom("text/uri-list"), 0, 0});
+    }
     void Position(XWindow target, POINT p)
     {
-        Send(target, "XdndPosition", {(long)window_, 0, (p.x << 16) | p.y, CurrentTime, (long)Atom("XdndActionCopy")});
+        Send(target, "XdndPosition",
+             {(long)window_, 0, (p.x << 16) | p.y, CurrentTime, (long)Atom("XdndActionCopy")});
     }
     void Drop(XWindow target) { Send(target, "XdndDrop", {(long)window_, 0, CurrentTime, 0, 0}); }
 
@@ -826,7 +854,8 @@ public:
             } else if (e.type == SelectionRequest) {
                 XSelectionRequestEvent& r = e.xselectionrequest;
                 XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uriList_.data()), (int)uriList_.size());
+                                reinterpret_cast<const unsigned char*>(uriList_.data()),
+                                (int)uriList_.size());
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
                 reply.xselection.requestor = r.requestor;
@@ -871,8 +900,8 @@ TEST_F(X11Displays, FilesDroppedByAnXdndSourceArriveAsWmDropFiles)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "XdndAware", False), 0, 1, False, XA_ATOM, &type,
-                       &format, &count, &after, &data);
+    XGetWindowProperty(user.Get(), xwin, XInternAtom(user.Get(), "XdndAware", False), 0, 1, False,
+                       XA_ATOM, &type, &format, &count, &after, &data);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(*reinterpret_cast<long*>(data), 5);
     XFree(data);
@@ -885,8 +914,9 @@ TEST_F(X11Displays, FilesDroppedByAnXdndSourceArriveAsWmDropFiles)
     std::string expectedFirst, expectedSecond;
     ASSERT_TRUE(platform::UnixPathToDos(first, &expectedFirst));
     ASSERT_TRUE(platform::UnixPathToDos(second, &expectedSecond));
-    std::string list = "# dragged from a file manager\r\nfile://" + dir.Path() + "/disk%20one.img\r\nfile://" +
-                       dir.Path() + "/%E6%98%A0%E5%83%8F.iso\r\nhttp://example.org/x.img\r\n";
+    std::string list = "# dragged from a file manager\r\nfile://" + dir.Path() +
+                       "/disk%20one.img\r\nfile://" + dir.Path() +
+                       "/%E6%98%A0%E5%83%8F.iso\r\nhttp://example.org/x.img\r\n";
     DragSource source(user.Get(), list);
     POINT over = CentreOf(GetDlgItem(dialog, kPath));
     source.Enter(xwin);
@@ -947,8 +977,8 @@ TEST(DisplayChoice, FollowsDisplayTheVariableAndTheSetting)
         {server.c_str(), "headless", nullptr, "headless"},
         {server.c_str(), nullptr, "headless", "headless"},
         {server.c_str(), "auto", "headless", "x11"},  // the variable wins over the setting
-        {nullptr, "x11", nullptr, "headless"},                         // no server to use
-        {":97", nullptr, nullptr, "headless"},                         // a server that is not there
+        {nullptr, "x11", nullptr, "headless"},        // no server to use
+        {":97", nullptr, nullptr, "headless"},        // a server that is not there
     };
     std::string conf = platform::PrefixDirectory() + "/platform.conf";
     for (const Case& c : cases) {
@@ -966,8 +996,9 @@ TEST(DisplayChoice, FollowsDisplayTheVariableAndTheSetting)
         ProcessResult run = RunProgram({DISPLAY_PROBE});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, std::string(c.chosen) + "\n")
-            << "DISPLAY=" << (c.display ? c.display : "(unset)") << " QUILLON_DISPLAY="
-            << (c.variable ? c.variable : "(unset)") << " setting=" << (c.setting ? c.setting : "(none)");
+            << "DISPLAY=" << (c.display ? c.display : "(unset)")
+            << " QUILLON_DISPLAY=" << (c.variable ? c.variable : "(unset)")
+            << " setting=" << (c.setting ? c.setting : "(none)");
     }
     unlink(conf.c_str());
     setenv("DISPLAY", server.c_str(), 1);
@@ -984,13 +1015,13 @@ TEST(XdndUriLists, LocalFilesBecomeWindowsPathsAndTheRestIsSkipped)
         std::vector<std::string> paths;
     } cases[] = {
         {"file:///tmp/a\r\n", {root}},
-        {"file:///tmp/a", {root}},                           // last line without an end
-        {"file://localhost/tmp/a\n", {root}},                // a host part
-        {"file:///tmp/a%20b%25\r\n", {spaced}},              // escapes
-        {"# comment\r\nfile:///tmp/a\r\n\r\n", {root}},      // comments and empty lines
-        {"http://example.org/a\r\nfile:/tmp/a\r\n", {}},     // not local file URIs
-        {"file:///tmp/a%00b\r\n", {}},                       // a zero byte never names a file
-        {"file:///tmp/a%2\r\n", {root + "%2"}},              // a cut escape stays as text
+        {"file:///tmp/a", {root}},                        // last line without an end
+        {"file://localhost/tmp/a\n", {root}},             // a host part
+        {"file:///tmp/a%20b%25\r\n", {spaced}},           // escapes
+        {"# comment\r\nfile:///tmp/a\r\n\r\n", {root}},   // comments and empty lines
+        {"http://example.org/a\r\nfile:/tmp/a\r\n", {}},  // not local file URIs
+        {"file:///tmp/a%00b\r\n", {}},                    // a zero byte never names a file
+        {"file:///tmp/a%2\r\n", {root + "%2"}},           // a cut escape stays as text
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::X11DropTarget::DosPathsOfUriList(c.list), c.paths) << c.list;
