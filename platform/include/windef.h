@@ -36,6 +36,8 @@ typedef WORD* PWORD;
 typedef WORD* LPWORD;
 typedef int INT;
 typedef unsigned int UINT;
+typedef UINT* PUINT;
+typedef int* LPINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef uint32_t DWORD;

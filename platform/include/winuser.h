@@ -164,6 +164,7 @@ typedef struct HDWP__* HDWP;
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
+#define WM_NOTIFYFORMAT 0x0055
 #define WM_CONTEXTMENU 0x007B
 #define WM_STYLECHANGING 0x007C
 #define WM_STYLECHANGED 0x007D
@@ -242,6 +243,38 @@ typedef struct HDWP__* HDWP;
 #define WM_THEMECHANGED 0x031A
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+
+// WM_NOTIFYFORMAT commands and answers
+#define NFR_ANSI 1
+#define NFR_UNICODE 2
+#define NF_QUERY 3
+#define NF_REQUERY 4
+
+// WM_MOUSEWHEEL
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
+#define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
+
+// Scroll bars: WM_VSCROLL and WM_HSCROLL codes, and which bar
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
 
 // WM_SIZE, WM_ACTIVATE, WM_SETICON, WM_PRINT and WM_MOUSEACTIVATE values
 #define SIZE_RESTORED 0
@@ -775,6 +808,7 @@ typedef struct HDWP__* HDWP;
 #define SPI_GETANIMATION 0x0048
 #define SPI_SETANIMATION 0x0049
 #define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETWHEELSCROLLLINES 0x0068
 
 // System colours
 #define COLOR_SCROLLBAR 0
@@ -1072,6 +1106,12 @@ typedef struct tagDRAWITEMSTRUCT {
     RECT rcItem;
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+
+// WM_STYLECHANGING and WM_STYLECHANGED: the style before and after.
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT, *LPSTYLESTRUCT;
 
 // The header of every WM_NOTIFY message: the control that sends it, its identifier and
 // the notification code.

@@ -16,6 +16,7 @@
 extern "C" {
 FARPROC QuillonExport_SetLayeredWindowAttributes() __attribute__((weak));
 FARPROC QuillonExport_DllGetVersion() __attribute__((weak));
+FARPROC QuillonExport_InitCommonControlsEx() __attribute__((weak));
 FARPROC QuillonExport_IsThemeActive() __attribute__((weak));
 }
 
@@ -44,7 +45,9 @@ Module g_modules[] = {
     {"user32",
      {{"SetLayeredWindowAttributes", QuillonExport_SetLayeredWindowAttributes},
       {nullptr, nullptr}}},
-    {"comctl32", {{"DllGetVersion", QuillonExport_DllGetVersion}, {nullptr, nullptr}}},
+    {"comctl32",
+     {{"DllGetVersion", QuillonExport_DllGetVersion},
+      {"InitCommonControlsEx", QuillonExport_InitCommonControlsEx}}},
     {"uxtheme", {{"IsThemeActive", QuillonExport_IsThemeActive}, {nullptr, nullptr}}},
 };
 

@@ -6,6 +6,7 @@
 //   may-create-services = yes | no   whether this user may create kernel services
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
 //   theme = on | off             whether the controls draw the themed look at start
+//   common-controls = 6.0        the version comctl32's DllGetVersion reports (5.82: older)
 #pragma once
 
 #include <string>

@@ -423,7 +423,7 @@ LRESULT OnQueryDragIcon(HWND hwnd)
     return static_cast<LRESULT>(GetClassLongPtrA(hwnd, GCLP_HICON));
 }
 
-// WM_CONTEXTMENU and WM_HELP go up to the parent of a child.
+// WM_CONTEXTMENU, WM_HELP and WM_MOUSEWHEEL go up to the parent of a child.
 LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
@@ -470,7 +470,10 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_GETICON: return OnGetIcon(hWnd, wParam);
     case WM_QUERYDRAGICON: return OnQueryDragIcon(hWnd);
     case WM_CONTEXTMENU:
-    case WM_HELP: return PassToParent(hWnd, Msg, wParam, lParam);
+    case WM_HELP:
+    case WM_MOUSEWHEEL: return PassToParent(hWnd, Msg, wParam, lParam);
+    // Every window of the platform is an 8-bit window.
+    case WM_NOTIFYFORMAT: return lParam == NF_QUERY ? NFR_ANSI : 0;
     case WM_QUERYENDSESSION: return TRUE;
     default: return 0;
     }

@@ -99,6 +99,11 @@ void Click(int x, int y)
     MouseButton(VK_LBUTTON, false);
 }
 
+void Wheel(int delta)
+{
+    DeliverInput(WM_MOUSEWHEEL, static_cast<WORD>(static_cast<short>(delta)));
+}
+
 void Key(UINT vk, bool down)
 {
     DeliverInput(down ? WM_KEYDOWN : WM_KEYUP, vk);

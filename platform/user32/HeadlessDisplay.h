@@ -17,6 +17,8 @@ SIZE ScreenSize();
 void MoveMouse(int x, int y);                // screen coordinates
 void MouseButton(UINT vkButton, bool down);  // VK_LBUTTON or VK_RBUTTON
 void Click(int x, int y);                    // move, left down, left up
+// Turns the wheel by delta (WHEEL_DELTA per notch, positive away from the user).
+void Wheel(int delta);
 void Key(UINT vk, bool down);
 void PressKey(UINT vk);  // down and up
 // Enters one Unicode character the way a key without a virtual key of its own does.

@@ -151,7 +151,7 @@ void DeliverInput(UINT kind, WPARAM vk)
     {
         std::lock_guard lock(UserLock());
         input.point = g_cursor;
-        if (kind == WM_CHAR) {
+        if (kind == WM_CHAR || kind == WM_MOUSEWHEEL) {
             queue = QueueOfWindow(KeyboardTarget());
         } else if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
             g_asyncKeys[vk & 0xFF] = kind == WM_KEYDOWN ? 0x80 : 0;
@@ -195,6 +195,20 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
         if (target == nullptr)
             return false;
         *msg = MSG{target, WM_CHAR, input.vk, 1, input.time, input.point};
+        return true;
+    }
+    if (input.kind == WM_MOUSEWHEEL) {
+        // The wheel turns for the focus window, with the pointer's screen position.
+        std::lock_guard lock(UserLock());
+        HWND target = KeyboardTarget();
+        if (target == nullptr)
+            return false;
+        *msg = MSG{target,
+                   WM_MOUSEWHEEL,
+                   MAKEWPARAM(MouseKeyState(), static_cast<WORD>(input.vk)),
+                   MAKELPARAM(input.point.x, input.point.y),
+                   input.time,
+                   input.point};
         return true;
     }
     if (input.kind == WM_KEYDOWN || input.kind == WM_KEYUP) {
@@ -261,6 +275,8 @@ bool TranslateRawInput(const RawInput& input, MSG* msg)
     if (input.kind == WM_LBUTTONDOWN || input.kind == WM_RBUTTONDOWN) {
         std::lock_guard lock(UserLock());
         Window* w = LookupWindow(target);
+        // The second click must come soon and within the double-click rectangle centred
+        // on the first.
         doubleClick = w != nullptr && (w->windowClass->style & CS_DBLCLKS) &&
                       g_lastClickWindow == target && g_lastClickMessage == input.kind &&
                       input.time - g_lastClickTime < GetDoubleClickTime() &&

@@ -9,9 +9,9 @@
 namespace platform {
 
 // Queues a device event (WM_MOUSEMOVE, a button message, WM_KEYDOWN or WM_KEYUP with its
-// virtual key, WM_CHAR with a character) at the mouse position: mouse input for the
-// thread of the window with the capture or under the mouse, keys for the thread of the
-// focus or the active window.
+// virtual key, WM_CHAR with a character, WM_MOUSEWHEEL with the wheel's signed 16-bit
+// turn) at the mouse position: mouse input for the thread of the window with the capture
+// or under the mouse, keys and the wheel for the thread of the focus or the active window.
 void DeliverInput(UINT kind, WPARAM vk);
 // Where the mouse is, in screen coordinates; a device sets it before it delivers the move.
 void SetMousePosition(POINT screen);

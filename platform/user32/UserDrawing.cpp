@@ -172,6 +172,11 @@ BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT, PVOID pvParam, UINT)
         info->iMinAnimate = 0;
         return TRUE;
     }
+    case SPI_GETWHEELSCROLLLINES:
+        if (pvParam == nullptr)
+            return FALSE;
+        *static_cast<UINT*>(pvParam) = 3;  // the lines one notch scrolls, as Windows sets it
+        return TRUE;
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
     }
 }

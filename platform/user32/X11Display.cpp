@@ -430,6 +430,14 @@ void X11Display::Impl::HandleProperty(const XPropertyEvent& event)
 void X11Display::Impl::HandleButton(const XButtonEvent& event)
 {
     lastInputTime = event.time;
+    // The wheel comes as buttons 4 (away from the user) and 5, pressed and released at once.
+    if (event.button == Button4 || event.button == Button5) {
+        if (event.type == ButtonPress) {
+            headless::MoveMouse(event.x_root, event.y_root);
+            headless::Wheel(event.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+        }
+        return;
+    }
     UINT vk = event.button == Button1 ? VK_LBUTTON : (event.button == Button3 ? VK_RBUTTON : 0);
     if (vk == 0)
         return;

@@ -1,5 +1,6 @@
 // Mouse input on the headless display turned into window messages: double clicks for
-// classes that ask for them, within the double-click rectangle, TrackMouseEvent's
+// classes that ask for them, within the double-click rectangle, the wheel for the focus
+// window and up to its parents, TrackMouseEvent's
 // WM_MOUSELEAVE when the pointer leaves a window, and the one clock behind message times,
 // timer procedures and double-click timing, which reads what GetTickCount reads.
 #include "platform/user32/HeadlessDisplay.h"
@@ -128,6 +129,34 @@ TEST(Input, QuickSecondClicksBecomeDoubleClicksForClassesThatAskForThem)
         EXPECT_TRUE(MatchesSequence(log.Only(kButtonMessages), c.expected));
         DestroyWindow(frame);
     }
+}
+
+TEST(Input, TheWheelTurnsForTheFocusWindowAndGoesUpToItsParents)
+{
+    HWND frame = CreateWindowExA(0, LoggingClass(), "frame", WS_POPUP | WS_VISIBLE, 100, 100, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, LoggingClass(), "child", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100,
+                                 frame, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    headless::PumpMessages();
+    SetFocus(child);
+    MessageLog log;
+    {
+        ScopedRecording recording(log);
+        headless::MoveMouse(350, 250);  // the wheel follows the focus, not the pointer
+        headless::Wheel(-WHEEL_DELTA);
+        headless::PumpMessages();
+    }
+    MessageLog wheel = log.Only({WM_MOUSEWHEEL});
+    // The child's DefWindowProc passes the message on to the frame unchanged.
+    ASSERT_EQ(wheel.Size(), 2u);
+    EXPECT_EQ(wheel[0].hwnd, child);
+    EXPECT_EQ(wheel[1].hwnd, frame);
+    for (const auto& entry : wheel) {
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(entry.wParam), -WHEEL_DELTA);
+        EXPECT_EQ(GET_X_LPARAM(entry.lParam), 350);
+        EXPECT_EQ(GET_Y_LPARAM(entry.lParam), 250);
+    }
+    DestroyWindow(frame);
 }
 
 // A time on GetTickCount's clock lies between two readings of it.

@@ -271,6 +271,38 @@ TEST(WindowPos, ClientAreaFollowsTheFrameAndAdjustWindowRectInvertsIt)
     }
 }
 
+// A window that keeps a 10-pixel strip of its own at the right, as a scroll bar does.
+LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCCALCSIZE)
+        reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0].right -= 10;
+    return result;
+}
+
+TEST(WindowPos, AMoveKeepsTheClientAreaTheWindowAskedFor)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StripProc;
+    wc.lpszClassName = "QuillonStripWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "QuillonStripWindow", "strip", WS_POPUP, 100, 100, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 290);
+    SetWindowPos(hwnd, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 290);
+    EXPECT_EQ(client.bottom, 200);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(origin.x, 150);
+    EXPECT_EQ(origin.y, 120);
+    DestroyWindow(hwnd);
+}
+
 TEST(WindowPos, ClientAreaNeverTurnsInsideOut)
 {
     HWND hwnd = CreateWindowExA(0, LoggingClass(), "tiny", WS_OVERLAPPEDWINDOW, 100, 100, 5, 5,

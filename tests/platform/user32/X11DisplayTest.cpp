@@ -181,6 +181,13 @@ public:
         XTestFakeButtonEvent(display_, 1, down, CurrentTime);
         XSync(display_, False);
     }
+    // One notch of the wheel: button 4 turns it away from the user, 5 towards.
+    void Wheel(unsigned button)
+    {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
+    }
     void Click(POINT p)
     {
         MoveTo(p.x, p.y);
@@ -346,6 +353,8 @@ protected:
     {
         if (msg == WM_MOUSEMOVE && g_mouseMoves != nullptr)
             g_mouseMoves->push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (msg == WM_MOUSEWHEEL && g_wheelTurns != nullptr)
+            g_wheelTurns->push_back(GET_WHEEL_DELTA_WPARAM(wParam));
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     void Pump()
@@ -402,8 +411,10 @@ protected:
     HWND dialog = nullptr;
     std::vector<HWND> windows;
     static std::vector<POINT>* g_mouseMoves;
+    static std::vector<int>* g_wheelTurns;
 };
 std::vector<POINT>* X11Displays::g_mouseMoves = nullptr;
+std::vector<int>* X11Displays::g_wheelTurns = nullptr;
 
 TEST_F(X11Displays, DialogKeepsTheHeadlessLayoutInAnUndecoratedXWindowOfItsOwn)
 {
@@ -641,6 +652,20 @@ TEST_F(X11Displays, CapturedWindowGetsTheMouseOutsideItself)
     ReleaseCapture();
     g_mouseMoves = nullptr;
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(X11Displays, TheWheelTurnsForTheFocusWindow)
+{
+    HWND hwnd = OpenWindow(IDC_ARROW, WS_POPUP | WS_BORDER, 0, RECT{100, 100, 300, 250});
+    SetFocus(hwnd);
+    std::vector<int> turns;
+    g_wheelTurns = &turns;
+    user.MoveTo(200, 170);
+    user.Wheel(4);
+    user.Wheel(5);
+    EXPECT_TRUE(WaitUntil([&] { return turns.size() >= 2; }));
+    g_wheelTurns = nullptr;
+    EXPECT_EQ(turns, (std::vector<int>{WHEEL_DELTA, -WHEEL_DELTA}));
 }
 
 struct CursorCase {
