@@ -4,6 +4,7 @@
 // platform.conf chooses. Both are found by name through GetProcAddress.
 #include "platform/comctl32/CommonControls.h"
 
+#include "platform/comctl32/TooltipAndProgress.h"
 #include "platform/ntdll/PlatformSettings.h"
 
 #include <commctrl.h>
@@ -117,6 +118,8 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
 {
     if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX))
         return FALSE;
+    // The tooltip and the progress bar keep their own registration, which runs once.
+    platform::RegisterTooltipAndProgressClasses();
     bool registered = true;
     for (const platform::ControlClass& control : platform::kControlClasses)
         if (picce->dwICC & control.group)

@@ -1,30 +1,27 @@
-// The controls' calls into the image lists, through weak references (ImageListCalls.h).
+// The controls' calls into the image lists (ImageListCalls.h).
 #include "platform/comctl32/ImageListCalls.h"
 
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST, int*, int*) __attribute__((weak));
-BOOL WINAPI ImageList_Draw(HIMAGELIST, int, HDC, int, int, UINT) __attribute__((weak));
-BOOL WINAPI ImageList_Destroy(HIMAGELIST) __attribute__((weak));
+#include <commctrl.h>
 
 namespace platform {
 
 SIZE ImageSize(HIMAGELIST images)
 {
     int cx = 0, cy = 0;
-    if (images != nullptr && &ImageList_GetIconSize != nullptr &&
-        !ImageList_GetIconSize(images, &cx, &cy))
+    if (images != nullptr && !ImageList_GetIconSize(images, &cx, &cy))
         cx = cy = 0;
     return SIZE{cx, cy};
 }
 
 void DrawImage(HIMAGELIST images, int index, HDC hdc, int x, int y, UINT style)
 {
-    if (images != nullptr && &ImageList_Draw != nullptr)
+    if (images != nullptr)
         ImageList_Draw(images, index, hdc, x, y, style);
 }
 
 void DestroyImages(HIMAGELIST images)
 {
-    if (images != nullptr && &ImageList_Destroy != nullptr)
+    if (images != nullptr)
         ImageList_Destroy(images);
 }
 

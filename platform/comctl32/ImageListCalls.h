@@ -1,7 +1,5 @@
-// The controls' calls into the image lists, in one place: image lists are linked only
-// into programs that create them, so the controls refer to them weakly and a program
-// that never makes one needs none of their code. Without the image list code, or
-// without a list, these do nothing.
+// The controls' calls into the image lists, in one place. Without a list, these do
+// nothing.
 #pragma once
 
 #include <commctrl.h>

@@ -76,6 +76,22 @@ TEST(CommonControls, InitCommonControlsExChecksItsRecordAndRegistersTheListClass
     }
 }
 
+TEST(CommonControlsDeathTest, InitCommonControlsRegistersTheTooltipAndTheProgressBar)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WNDCLASSA info{};
+            bool before = GetClassInfoA(nullptr, TOOLTIPS_CLASSA, &info) ||
+                          GetClassInfoA(nullptr, PROGRESS_CLASSA, &info);
+            InitCommonControls();
+            bool after = GetClassInfoA(nullptr, TOOLTIPS_CLASSA, &info) &&
+                         GetClassInfoA(nullptr, PROGRESS_CLASSA, &info);
+            _exit(!before && after ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CommonControls, TheLibraryLoadsByNameAndExportsItsEntryPoints)
 {
     for (const char* name : {"comctl32.dll", "COMCTL32", "C:\\Windows\\System32\\ComCtl32.DLL"}) {
