@@ -52,6 +52,15 @@ enum class MessageType : uint16_t {
     // Tells the other side of the connection to look at the area's exchange page; it has
     // no payload and gets no reply.
     Doorbell = 14,
+    // Named objects of the session (see NamedObjectService): mutexes, and sections whose
+    // memory file comes back with the create or open reply.
+    CreateMutant = 40,
+    OpenMutant = 41,
+    ReleaseMutant = 42,
+    WaitMutant = 43,
+    CreateSection = 44,
+    OpenSection = 45,
+    CloseNamedObject = 46,
 };
 
 // The shared transfer area: a page of exchange fields, then the transfer bytes.
