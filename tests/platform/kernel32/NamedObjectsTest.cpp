@@ -426,7 +426,8 @@ TEST_F(NamedObjects, MappingGoesWhenEveryHolderIsKilledOrCloses)
     EXPECT_STREQ("kept", view) << "this process's handle keeps it";
     EXPECT_TRUE(UnmapViewOfFile(view));
     EXPECT_TRUE(CloseHandle(mapping));
-    EXPECT_TRUE(MappingGone(name)) << "gone with the last handle";
+    EXPECT_TRUE(Eventually([name] { return MappingGone(name); }))
+        << "gone with the last handle, once the host has seen the holder die";
 
     Child second(holder);
     ASSERT_TRUE(second.Started());
