@@ -73,6 +73,13 @@ public:
         Join();
     }
     bool Started() const { return pid_ > 0; }
+    // True when the child sleeps (in a wait, for example), from /proc.
+    bool Sleeping() const
+    {
+        std::string stat = testing_support::FileContents("/proc/" + std::to_string(pid_) + "/stat");
+        size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+    }
 
 private:
     static char Await(int fd)
@@ -188,6 +195,35 @@ TEST_F(NamedObjects, MutexOfAKilledHolderIsAbandonedToTheNextWaiter)
         << "an abandonment is told once, to the first that takes the mutex";
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_TRUE(CloseHandle(mutex));
+}
+
+// A process killed while it waits does not leave the host waiting on its behalf: its
+// connection ends, and with it the handles it held (here, to a mapping).
+TEST_F(NamedObjects, WaiterKilledWhileWaitingLetsItsHandlesGo)
+{
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "Local\\waited");
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "waiters");
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE(nullptr, mapping);
+    Child child([](Child& self) {
+        HANDLE held = OpenFileMappingA(FILE_MAP_READ, FALSE, "waiters");
+        HANDLE waited = OpenMutexA(SYNCHRONIZE, FALSE, "Local\\waited");
+        if (!held || !waited)
+            return 1;
+        self.TellParent('w');
+        WaitForSingleObject(waited, INFINITE);  // killed in here
+        return 2;
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ('w', child.AwaitChild());
+    // After its word the child sleeps only in its wait for the host's answer.
+    ASSERT_TRUE(Eventually([&] { return child.Sleeping(); }));
+    child.Kill();
+    EXPECT_TRUE(CloseHandle(mapping));
+    EXPECT_TRUE(Eventually([] { return MappingGone("waiters"); }));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
 }
 
 TEST_F(NamedObjects, SecondCreateOpensTheExistingMutexWithoutOwningIt)
