@@ -343,4 +343,13 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
     return STATUS_PORT_DISCONNECTED;
 }
 
+NTSTATUS TransactForDescriptor(MessageType type, const PayloadWriter& request, Reply* reply,
+                               int* descriptor)
+{
+    NTSTATUS transport = Transact(type, request, reply);
+    Channel* channel = t_connection.channel.get();
+    *descriptor = transport == STATUS_SUCCESS && channel ? channel->TakeReceivedDescriptor() : -1;
+    return transport;
+}
+
 }  // namespace host

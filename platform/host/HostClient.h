@@ -38,6 +38,11 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply,
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Reply* reply, StartPolicy policy);
 
+// The same, for a request whose reply may bring a descriptor along: *descriptor gets it
+// (the caller owns it), or -1 when the reply brought none or the exchange failed.
+NTSTATUS TransactForDescriptor(MessageType type, const PayloadWriter& request, Reply* reply,
+                               int* descriptor);
+
 // This thread's shared transfer bytes with the host (kTransferDataSize of them, the area
 // attached on first use), or nullptr when there is none: no host, or
 // QUILLON_TRANSPORT=socket, which sends every transfer's bytes through the socket instead.

@@ -3,6 +3,7 @@
 #include "platform/host/HostServer.h"
 #include "platform/host/IoService.h"
 #include "platform/host/KernelBridge.h"
+#include "platform/host/NamedObjectService.h"
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
 #include "platform/host/SystemService.h"
@@ -33,9 +34,14 @@ int main()
     host::KernelDriverHost drivers;
     host::ServiceManager services(drivers);
     services.Register(server);
-    server.OnClientGone([&io, &services](pid_t pid) {
+    host::NamedObjectService namedObjects;
+    namedObjects.Register(server);
+    server.OnConnectionEnded(
+        [&namedObjects](uint64_t connection) { namedObjects.ConnectionEnded(connection); });
+    server.OnClientGone([&io, &services, &namedObjects](pid_t pid) {
         io.CloseProcessHandles(pid);
         services.CloseProcessHandles(pid);
+        namedObjects.CloseProcessHandles(pid);
     });
     // The host is the running kernel: it stays while a driver is loaded.
     server.SetKeepAlive([&services] { return services.AnyDriverLoaded(); });

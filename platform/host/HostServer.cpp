@@ -247,6 +247,8 @@ void HostServer::RunConnection(uint64_t id, int fd, PeerIdentity peer)
         std::lock_guard<std::mutex> guard(lock_);
         threads_.at(id).socket = -1;  // the channel closes it next
     }
+    if (connectionEnded_)
+        connectionEnded_(id);
     ConnectionEnded(peer.pid);
     std::lock_guard<std::mutex> guard(lock_);
     threads_.at(id).ended = true;
@@ -286,14 +288,23 @@ void HostServer::Serve(Channel& channel, PeerIdentity& peer)
         if (request.type == static_cast<uint16_t>(MessageType::Doorbell))
             continue;  // the exchange page is looked at next
         PayloadWriter reply;
+        int replyDescriptor = -1;
         if (attaching) {
             PayloadReader reader(request.payload);
             WriteReply(reply,
                        [&] { return ReplyHeader{AttachTransferArea(descriptor, reader, &peer)}; });
         } else {
+            peer.replyDescriptor = &replyDescriptor;
             Handle(peer, request, reply);
+            peer.replyDescriptor = nullptr;
         }
-        if (!channel.Send(request.type | kReplyFlag, request.requestId, reply.Data()))
+        uint16_t replyType = request.type | kReplyFlag;
+        bool sent = replyDescriptor < 0 ? channel.Send(replyType, request.requestId, reply.Data())
+                                        : channel.SendWithDescriptor(replyType, request.requestId,
+                                                                     reply.Data(), replyDescriptor);
+        if (replyDescriptor >= 0)
+            close(replyDescriptor);
+        if (!sent)
             break;
     }
     if (peer.exchange)
@@ -330,6 +341,7 @@ HostServer::Accepted HostServer::AcceptConnection(int listener)
         return Accepted::Refused;
     }
     PeerIdentity peer{credentials.pid, credentials.uid, credentials.gid, {}};
+    peer.socket = fd;
     if (!PeerGroups(fd, peer.pid, &peer.groups)) {
         int error = errno;
         close(fd);  // who it is cannot be told in full: it gets no answers
@@ -345,6 +357,7 @@ HostServer::Accepted HostServer::AcceptConnection(int listener)
         id = nextConnection_++;
         threads_[id].socket = fd;
     }
+    peer.connection = id;
     std::thread thread;
     try {
         thread = std::thread(&HostServer::RunConnection, this, id, fd, peer);

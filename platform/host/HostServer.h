@@ -33,6 +33,11 @@ struct PeerIdentity {
     SharedExchange* exchange = nullptr;  // the area's first page
     uint8_t* transfer = nullptr;         // the area's transfer bytes, after that page
     uint32_t transferSize = 0;
+    uint64_t connection = 0;  // this connection's number, unique while the host runs
+    int socket = -1;          // the connection's socket, for a handler that waits to watch
+    // Where a handler places a descriptor to go with its reply (the reply owns it from
+    // then on); nullptr where the request came other than over a connection.
+    int* replyDescriptor = nullptr;
 };
 
 // A handler reads its request's fields, writes the fields its reply adds after the reply
@@ -49,6 +54,12 @@ public:
     // Called when a client process's last connection has closed (the process ended
     // or let go of the host): its handles are to be closed.
     void OnClientGone(std::function<void(pid_t)> callback) { clientGone_ = std::move(callback); }
+    // Called when one connection has closed (the client thread ended or let go of the
+    // host), before its process's handles are let go.
+    void OnConnectionEnded(std::function<void(uint64_t)> callback)
+    {
+        connectionEnded_ = std::move(callback);
+    }
     // Asked when no client is connected: true keeps the host running (a loaded driver).
     void SetKeepAlive(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
 
@@ -97,6 +108,7 @@ private:
 
     std::map<uint16_t, Handler> handlers_;  // set before Run, read-only after
     std::function<void(pid_t)> clientGone_;
+    std::function<void(uint64_t)> connectionEnded_;
     std::function<bool()> keepAlive_;
     std::atomic<bool> stopping_{false};
 

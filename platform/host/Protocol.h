@@ -56,6 +56,15 @@ enum class MessageType : uint16_t {
     // The machine the session's kernel runs as (an IMAGE_FILE_MACHINE value: the host's
     // width), which tells a 32-bit program whether it runs as under WOW64.
     SystemInformation = 15,
+    // Named objects of the session (see NamedObjectService): mutexes, and sections whose
+    // memory file comes back with the create or open reply.
+    CreateMutant = 40,
+    OpenMutant = 41,
+    ReleaseMutant = 42,
+    WaitMutant = 43,
+    CreateSection = 44,
+    OpenSection = 45,
+    CloseNamedObject = 46,
 };
 
 // The shared transfer area: a page of exchange fields, then the transfer bytes.

@@ -20,6 +20,12 @@ Table& TheTable()
 
 }  // namespace
 
+DWORD KernelObject::Wait(DWORD)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
+
 NTSTATUS IoObject::SetSize(LONGLONG)
 {
     return STATUS_INVALID_DEVICE_REQUEST;

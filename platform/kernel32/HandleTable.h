@@ -15,6 +15,10 @@ namespace platform {
 class KernelObject {
 public:
     virtual ~KernelObject() = default;
+    // WaitForSingleObject on the object: WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT, or
+    // WAIT_FAILED with the last error set. Objects that cannot be waited for refuse with
+    // ERROR_INVALID_HANDLE.
+    virtual DWORD Wait(DWORD milliseconds);
 };
 
 class IoObject : public KernelObject {

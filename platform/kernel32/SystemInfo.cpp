@@ -29,6 +29,15 @@ void ReportedVersion(DWORD* major, DWORD* minor, DWORD* build)
 
 }  // namespace
 
+// For Windows NT: the major version in the low byte, the minor version in the next, the
+// build in the high word with its top bit clear.
+DWORD WINAPI GetVersion(void)
+{
+    DWORD major, minor, build;
+    ReportedVersion(&major, &minor, &build);
+    return (major & 0xFF) | (minor & 0xFF) << 8 | (build & 0x7FFF) << 16;
+}
+
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
 {
     if (!lpVersionInformation ||

@@ -44,6 +44,23 @@ TEST_F(SystemInfo, VersionIsAnNtVersionAndCanBeSet)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
 }
 
+TEST_F(SystemInfo, GetVersionPacksTheVersionAsWindowsDoes)
+{
+    struct Case {
+        const char* settings;
+        DWORD version;  // major in the low byte, minor in the next, the build in the high word
+    } cases[] = {
+        {"", 0x1DB10106},  // 6.1.7601
+        {"windows-version = 5.1.2600\n", 0x0A280105},
+        {"windows-version = 10.0.19045\n", 0x4A65000A},
+    };
+    for (const Case& c : cases) {
+        WritePlatformSettings(c.settings);
+        EXPECT_EQ(c.version, GetVersion()) << c.settings;
+        EXPECT_EQ(0u, GetVersion() & 0x80000000) << "the top bit is clear for NT";
+    }
+}
+
 using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
 
 IsWow64ProcessFunction LookUpIsWow64Process()
