@@ -244,10 +244,7 @@ UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 // ---- Arithmetic helpers used by the window system ----
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 
-// ---- Threads, waits, mutexes, events and interlocked operations ----
-#define WAIT_OBJECT_0 0x00000000L
-#define WAIT_ABANDONED 0x00000080L
-#define WAIT_FAILED ((DWORD)0xFFFFFFFF)
+// ---- Threads, events and interlocked operations (mutexes and waits above) ----
 #define STILL_ACTIVE 259
 #define CREATE_SUSPENDED 0x00000004
 #define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
@@ -259,7 +256,6 @@ int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 #define THREAD_PRIORITY_TIME_CRITICAL 15
 #define THREAD_PRIORITY_IDLE (-15)
 #define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
-#define MUTEX_ALL_ACCESS 0x001F0001
 #define EVENT_ALL_ACCESS 0x001F0003
 
 typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
@@ -277,11 +273,6 @@ DWORD WINAPI GetThreadId(HANDLE Thread);
 BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
 int WINAPI GetThreadPriority(HANDLE hThread);
 
-DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
-HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
-                           LPCSTR lpName);
-HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
-BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                            BOOL bInitialState, LPCSTR lpName);
 BOOL WINAPI SetEvent(HANDLE hEvent);

@@ -1,9 +1,8 @@
-// Waits and synchronisation objects of one process: WaitForSingleObject on any waitable
-// handle, unnamed mutexes (owned by a thread, recursive, abandoned when their owner ends
-// without releasing them), unnamed events, and the Interlocked functions. Named mutexes
-// and events belong to the session and are shared between processes; until the session
-// host keeps them, a name is refused with ERROR_NOT_SUPPORTED instead of giving an
-// object that other processes would not see.
+// Events of one process and the Interlocked functions; the waitable objects' shared wait
+// (WaitableObject). Named events belong to the session and are shared between processes;
+// until the session host keeps them, a name is refused with ERROR_NOT_SUPPORTED instead
+// of giving an object that other processes would not see. Mutexes and
+// WaitForSingleObject live in NamedObjects.cpp.
 #include "platform/kernel32/LastError.h"
 #include "platform/kernel32/WaitableObject.h"
 
@@ -14,61 +13,6 @@
 using namespace platform;
 
 namespace {
-
-class MutexObject : public WaitableObject {
-public:
-    bool Release(DWORD threadId)
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (owner_ != threadId)
-                return false;
-            if (--count_ > 0)
-                return true;
-            owner_ = 0;
-        }
-        changed_.notify_all();
-        return true;
-    }
-    void Abandon(DWORD threadId)
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (owner_ != threadId)
-                return;
-            owner_ = 0;
-            count_ = 0;
-            abandoned_ = true;
-        }
-        changed_.notify_all();
-    }
-    void TakeInitially(DWORD threadId)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        Satisfy(threadId);
-    }
-
-protected:
-    bool IsSignaledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
-    DWORD Satisfy(DWORD threadId) override
-    {
-        if (owner_ == threadId) {
-            ++count_;
-            return WAIT_OBJECT_0;
-        }
-        owner_ = threadId;
-        count_ = 1;
-        if (!abandoned_)
-            return WAIT_OBJECT_0;
-        abandoned_ = false;
-        return WAIT_ABANDONED;
-    }
-
-private:
-    DWORD owner_ = 0;         // guarded by lock_; 0 when no thread owns the mutex
-    ULONG count_ = 0;         // guarded by lock_; recursive acquisitions of the owner
-    bool abandoned_ = false;  // guarded by lock_; the last owner ended holding it
-};
 
 class EventObject : public WaitableObject {
 public:
@@ -98,35 +42,7 @@ private:
     bool signaled_;  // guarded by lock_
 };
 
-// The mutexes the calling thread has taken; the ones it still holds when it ends are
-// abandoned, so that their next owner learns of it.
-class OwnedMutexes {
-public:
-    // Each mutex once; entries of closed mutexes are dropped on the way.
-    void Remember(const std::shared_ptr<MutexObject>& mutex)
-    {
-        bool known = false;
-        std::erase_if(owned_, [&](const std::weak_ptr<MutexObject>& entry) {
-            std::shared_ptr<MutexObject> held = entry.lock();
-            known = known || held == mutex;
-            return held == nullptr;
-        });
-        if (!known)
-            owned_.push_back(mutex);
-    }
-    ~OwnedMutexes()
-    {
-        for (const std::weak_ptr<MutexObject>& entry : owned_)
-            if (std::shared_ptr<MutexObject> mutex = entry.lock())
-                mutex->Abandon(threadId_);
-    }
-
-private:
-    DWORD threadId_ = CurrentThreadIdentifier();
-    std::vector<std::weak_ptr<MutexObject>> owned_;
-};
-thread_local OwnedMutexes t_ownedMutexes;
-
+// A named event would be the session's; refused until the session host keeps events.
 bool RefuseName(LPCSTR name)
 {
     if (name == nullptr)
@@ -147,57 +63,6 @@ BOOL SetEventState(HANDLE hEvent, bool signaled)
 }
 
 }  // namespace
-
-DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
-{
-    std::shared_ptr<WaitableObject> object = LookupHandleAs<WaitableObject>(hHandle);
-    if (object == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
-    DWORD result = object->Wait(dwMilliseconds);
-    if (result != WAIT_TIMEOUT)
-        if (auto mutex = std::dynamic_pointer_cast<MutexObject>(object))
-            t_ownedMutexes.Remember(mutex);
-    return result;
-}
-
-HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName)
-{
-    if (RefuseName(lpName))
-        return nullptr;
-    auto mutex = std::make_shared<MutexObject>();
-    if (bInitialOwner) {
-        mutex->TakeInitially(CurrentThreadIdentifier());
-        t_ownedMutexes.Remember(mutex);
-    }
-    SetLastError(ERROR_SUCCESS);
-    return InsertHandle(mutex);
-}
-
-HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR lpName)
-{
-    if (lpName == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    RefuseName(lpName);
-    return nullptr;
-}
-
-BOOL WINAPI ReleaseMutex(HANDLE hMutex)
-{
-    std::shared_ptr<MutexObject> mutex = LookupHandleAs<MutexObject>(hMutex);
-    if (mutex == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!mutex->Release(CurrentThreadIdentifier())) {
-        SetLastError(ERROR_NOT_OWNER);
-        return FALSE;
-    }
-    return TRUE;
-}
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState,
                            LPCSTR lpName)

@@ -1,4 +1,4 @@
-// Kernel objects a thread can wait on (threads, mutexes, events): one lock and one
+// Kernel objects a thread can wait on (threads, events): one lock and one
 // condition per object, the signalled test and what a satisfied wait takes from the
 // object (a mutex's ownership, an auto-reset event's signal), and the calling thread's
 // identifier.
@@ -21,7 +21,7 @@ DWORD NextThreadIdentifier();
 class WaitableObject : public KernelObject {
 public:
     // WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT; INFINITE waits without a limit.
-    DWORD Wait(DWORD milliseconds);
+    DWORD Wait(DWORD milliseconds) override;
 
 protected:
     // Both are called with lock_ held, for the waiting thread.

@@ -168,14 +168,8 @@ TEST(Mutexes, AnOwnerThatEndsAbandonsItsMutex)
     ASSERT_TRUE(ReleaseMutex(mutex));
 }
 
-TEST(Mutexes, NamedObjectsAreRefusedUntilTheSessionKeepsThem)
+TEST(Events, NamedEventsAreRefusedUntilTheSessionKeepsThem)
 {
-    SetLastError(0);
-    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "QLN"), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-    SetLastError(0);
-    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "QLN"), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     SetLastError(0);
     EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "QLN"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));

@@ -122,17 +122,18 @@ TEST(SyncObjects, ALockWaitsForTheOwnerAndReleasesOnDestruction)
     EXPECT_FALSE(none.Lock());
 }
 
-TEST(SyncObjects, NamedMutexesAreRefusedUntilTheSessionKeepsThem)
+// A named mutex is the session's: a second one of the name is the same object, which the
+// program's single-instance check reads from the last error.
+TEST(SyncObjects, ASecondNamedMutexOfANameFindsTheFirst)
 {
-    bool thrown = false;
-    try {
-        CMutex named(FALSE, "QLN");
-    } catch (CResourceException* e) {
-        thrown = true;
-        e->Delete();
-    }
-    EXPECT_TRUE(thrown);
-    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    CMutex first(TRUE, "QLN");
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    CMutex second(FALSE, "QLN");
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CSingleLock lock(&second);
+    EXPECT_TRUE(lock.Lock(0)) << "the owner thread takes it again";
+    lock.Unlock();
+    EXPECT_TRUE(first.Unlock());
 }
 
 TEST(SyncObjects, AutoResetReleasesOneWait)
