@@ -6,6 +6,7 @@
 
 #include "platform/user32/Display.h"
 #include "platform/user32/Input.h"
+#include "platform/user32/NotificationArea.h"
 #include "platform/user32/Window.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ std::atomic<int> g_beeps{0};
 class HeadlessDevice : public DisplayDevice {
 public:
     const char* Name() const override { return "headless"; }
+    NotificationArea* Tray() override { return HeadlessTray(); }
 };
 
 UINT ButtonMessage(UINT vk, bool down)

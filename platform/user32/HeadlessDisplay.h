@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include "platform/user32/NotificationArea.h"
+
+#include <vector>
+
 namespace headless {
 
 SIZE ScreenSize();
@@ -25,5 +29,18 @@ bool Snapshot(HWND hwnd, const char* pngPath);
 void PumpMessages();
 // Counts MessageBeep calls (ES_NUMBER refusals and message boxes beep).
 int BeepCount();
+
+// The notification area: a tray that runs from the start. Its icons, in the order added.
+std::vector<platform::TrayIcon> TrayIcons();
+// A click on an icon with VK_LBUTTON or VK_RBUTTON (button down, then up); a double click
+// (down, up, double click, up); the mouse moving over it. False without such an icon.
+bool ClickTrayIcon(HWND hwnd, UINT id, UINT vkButton);
+bool DoubleClickTrayIcon(HWND hwnd, UINT id);
+bool HoverTrayIcon(HWND hwnd, UINT id);
+// Ends the tray (its icons are gone; NIM_ADD fails), starts it (every top-level window
+// hears "TaskbarCreated"), or both, as when the desktop's shell restarts.
+void StopTray();
+void StartTray();
+void RestartTray();
 
 }  // namespace headless
