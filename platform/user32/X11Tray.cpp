@@ -262,6 +262,7 @@ void X11Tray::Impl::ShowTip(const std::string& text, int x, int y)
             CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     }
     tipText = text;
+    XStoreName(display, tipWindow, text.c_str());
     XMoveResizeWindow(display, tipWindow, left, top, width, height);
     XMapRaised(display, tipWindow);
     XClearArea(display, tipWindow, 0, 0, 0, 0, True);

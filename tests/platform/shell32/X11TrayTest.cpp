@@ -22,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Xlib last: its macros would break the headers above.
 #define Window XWindow
@@ -114,6 +116,20 @@ bool PumpUntil(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A 16 by 16 icon whose left half is opaque red and whose right half is transparent.
+HICON HalfRedIcon()
+{
+    std::vector<DWORD> bits(16 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            bits[y * 16 + x] = 0xFFFF0000;
+    HBITMAP color = CreateBitmap(16, 16, 1, 32, bits.data());
+    ICONINFO info{TRUE, 0, 0, nullptr, color};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    return icon;
 }
 
 class X11TrayTest : public ::testing::Test {
@@ -258,6 +274,43 @@ protected:
         }
         XFlush(x_);
     }
+    // The colour (0xRRGGBB) the server shows at a point of a window.
+    unsigned long PixelAt(XWindow xwin, int x, int y)
+    {
+        XImage* image = XGetImage(x_, xwin, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return ~0UL;
+        unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+    XWindowAttributes Attributes(XWindow xwin)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x_, xwin, &attributes);
+        return attributes;
+    }
+    // A shown override-redirect top-level window named so (the tip pop-up).
+    bool PopupShown(const std::string& text)
+    {
+        XWindow root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count))
+            return false;
+        bool shown = false;
+        for (unsigned i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes = Attributes(children[i]);
+            char* name = nullptr;
+            if (attributes.override_redirect && attributes.map_state == IsViewable &&
+                XFetchName(x_, children[i], &name) && name != nullptr)
+                shown = text == name;
+            if (name != nullptr)
+                XFree(name);
+        }
+        XFree(children);
+        return shown;
+    }
+
     // The callback messages other than mouse moves, once the last one expected came.
     MessageLog ButtonMessages(size_t count)
     {
@@ -341,6 +394,41 @@ TEST_F(X11TrayTest, NoTrayFailsAndARestartedTrayAnnouncesItself)
         << "no TaskbarCreated when the tray came back";
     ASSERT_TRUE(AddIcon());
     EXPECT_NE(DockedIcon(), 0u);
+}
+
+TEST_F(X11TrayTest, IconIsDrawnWithItsAlphaAndShowsItsTip)
+{
+    StartTrayer();
+    NOTIFYICONDATAA data = Record();
+    data.hIcon = HalfRedIcon();
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
+    XWindow icon = DockedIcon();
+    ASSERT_NE(icon, 0u);
+    XWindowAttributes placed = Attributes(icon);
+    // The icon is centred in the window the tray gave it, at its own size or smaller.
+    int left = std::max(0, (placed.width - 16) / 2);
+    int top = std::max(0, (placed.height - 16) / 2);
+    int across = std::min(16, placed.width);
+    ASSERT_TRUE(PumpUntil([&] { return PixelAt(icon, left + 1, top + 1) == 0xFF0000; }))
+        << "the opaque half is not drawn";
+    // Where the icon is transparent the tray's own background shows.
+    unsigned long transparent = PixelAt(icon, left + across - 2, top + 1);
+    EXPECT_NE(transparent, 0xFF0000u);
+    EXPECT_EQ(transparent, PixelAt(TopAncestor(icon), 0, 0)) << "the tray's background";
+
+    EXPECT_FALSE(PopupShown("Quillon"));
+    int cx = 0, cy = 0;
+    XWindow child;
+    XTranslateCoordinates(x_, icon, DefaultRootWindow(x_), placed.width / 2, placed.height / 2, &cx,
+                          &cy, &child);
+    XTestFakeMotionEvent(x_, DefaultScreen(x_), cx, cy, CurrentTime);
+    XFlush(x_);
+    EXPECT_TRUE(PumpUntil([&] { return PopupShown("Quillon"); })) << "no tip on hover";
+    // The tip leaves with the pointer.
+    XTestFakeMotionEvent(x_, DefaultScreen(x_), cx, cy + 200, CurrentTime);
+    XFlush(x_);
+    EXPECT_TRUE(PumpUntil([&] { return !PopupShown("Quillon"); })) << "the tip stays";
+    DestroyIcon(data.hIcon);
 }
 
 }  // namespace
