@@ -398,6 +398,9 @@ TEST_F(X11TrayTest, NoTrayFailsAndARestartedTrayAnnouncesItself)
 
 TEST_F(X11TrayTest, IconIsDrawnWithItsAlphaAndShowsItsTip)
 {
+    // The pointer away from where the icon will dock: the tip shows only on hover.
+    XTestFakeMotionEvent(x_, DefaultScreen(x_), 10, 500, CurrentTime);
+    XSync(x_, False);
     StartTrayer();
     NOTIFYICONDATAA data = Record();
     data.hIcon = HalfRedIcon();
