@@ -37,7 +37,7 @@ std::vector<platform::TrayIcon> TrayIcons();
 bool ClickTrayIcon(HWND hwnd, UINT id, UINT vkButton);
 bool DoubleClickTrayIcon(HWND hwnd, UINT id);
 bool HoverTrayIcon(HWND hwnd, UINT id);
-// Ends the tray (its icons are gone; NIM_ADD fails), starts it (every top-level window
+// Ends the tray (its icons are gone; NIM_ADD fails), starts a new one (every top-level window
 // hears "TaskbarCreated"), or both, as when the desktop's shell restarts.
 void StopTray();
 void StartTray();

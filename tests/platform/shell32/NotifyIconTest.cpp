@@ -192,7 +192,8 @@ TEST_F(NotifyIconTest, IconWithoutCallbackMessageSendsNothing)
 {
     ASSERT_TRUE(Add(NIF_ICON | NIF_TIP));
     ASSERT_TRUE(headless::ClickTrayIcon(owner_, kIconId, VK_LBUTTON));
-    EXPECT_TRUE(CallbackMessages().Empty());
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, owner_, 0, 0, PM_NOREMOVE)) << "message " << msg.message;
 }
 
 TEST_F(NotifyIconTest, RestartedTrayForgetsIconsAndAnnouncesItself)
@@ -222,6 +223,14 @@ TEST_F(NotifyIconTest, RestartedTrayForgetsIconsAndAnnouncesItself)
 
     log_.Clear();
     headless::RestartTray();
+    headless::PumpMessages();
+    EXPECT_EQ(log_.Only({taskbarCreated}).Size(), 2u);
+    EXPECT_TRUE(headless::TrayIcons().empty());
+
+    // A tray that takes over from a running one knows none of its icons either.
+    ASSERT_TRUE(Add());
+    log_.Clear();
+    headless::StartTray();
     headless::PumpMessages();
     EXPECT_EQ(log_.Only({taskbarCreated}).Size(), 2u);
     EXPECT_TRUE(headless::TrayIcons().empty());
