@@ -1,8 +1,10 @@
 // The notification area on a real X server with a real tray: each test process starts
 // its own Xvfb and the tests start trayer on it. An icon added with Shell_NotifyIconA docks
 // in the tray (its window becomes a descendant of the tray's), clicks made with XTest reach
-// the callback message, and a tray that ends and starts again makes NIM_ADD fail while it
-// is gone and brings "TaskbarCreated" when it is back.
+// the callback message, the icon shows with its alpha and its tip on hover, and a tray
+// that ends and starts again makes NIM_ADD fail while it is gone and brings
+// "TaskbarCreated" when it is back. A small tray of the test's own offers a 32-bit visual,
+// which trayer does not: the icon's window takes it and keeps the icon's alpha.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -32,6 +34,7 @@
 
 // Xlib last: its macros would break the headers above.
 #define Window XWindow
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -431,6 +434,72 @@ TEST_F(X11TrayTest, IconIsDrawnWithItsAlphaAndShowsItsTip)
     XTestFakeMotionEvent(x_, DefaultScreen(x_), cx, cy + 200, CurrentTime);
     XFlush(x_);
     EXPECT_TRUE(PumpUntil([&] { return !PopupShown("Quillon"); })) << "the tip stays";
+    DestroyIcon(data.hIcon);
+}
+
+// A tray of the test's own that offers a 32-bit visual to its icons: it takes the
+// selection, announces itself with MANAGER and docks the first icon that asks.
+TEST_F(X11TrayTest, TrayOfferingAnArgbVisualGetsIconsWithAlpha)
+{
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    XVisualInfo argb{};
+    if (!XMatchVisualInfo(x_, DefaultScreen(x_), 32, TrueColor, &argb))
+        GTEST_SKIP() << "the server has no 32-bit visual";
+    XWindow root = DefaultRootWindow(x_);
+    XWindow tray = XCreateSimpleWindow(x_, root, 0, 0, 64, 24, 0, 0, 0xFFFFFF);
+    unsigned long visualId = argb.visualid;
+    XChangeProperty(x_, tray, XInternAtom(x_, "_NET_SYSTEM_TRAY_VISUAL", False), XA_VISUALID, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&visualId), 1);
+    XMapWindow(x_, tray);
+    XSetSelectionOwner(x_, selection_, tray, CurrentTime);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(x_, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = static_cast<long>(selection_);
+    manager.xclient.data.l[2] = static_cast<long>(tray);
+    XSendEvent(x_, root, False, StructureNotifyMask, &manager);
+    XFlush(x_);
+    ASSERT_TRUE(PumpUntil([&] { return !log_.Only({taskbarCreated}).Empty(); }))
+        << "no TaskbarCreated for the new tray";
+
+    NOTIFYICONDATAA data = Record();
+    data.hIcon = HalfRedIcon();
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
+    XWindow icon = tray_->IconWindowOf(owner_, kIconId);
+    ASSERT_NE(icon, 0u);
+    // The dock request comes to the tray's window, naming the icon's window.
+    Atom opcode = XInternAtom(x_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    XEvent request{};
+    ASSERT_TRUE(PumpUntil([&] {
+        return XCheckTypedWindowEvent(x_, tray, ClientMessage, &request) &&
+               request.xclient.message_type == opcode;
+    }));
+    EXPECT_EQ(request.xclient.data.l[1], 0) << "SYSTEM_TRAY_REQUEST_DOCK";
+    EXPECT_EQ(static_cast<XWindow>(request.xclient.data.l[2]), icon);
+    EXPECT_EQ(Attributes(icon).depth, 32);
+
+    XReparentWindow(x_, icon, tray, 4, 4);
+    XMapWindow(x_, icon);
+    XFlush(x_);
+    auto argbAt = [&](int x, int y) {
+        XImage* image = XGetImage(x_, icon, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return ~0UL;
+        unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return argbAt(2, 2) == 0xFFFF0000UL; })) << "the opaque half";
+    EXPECT_EQ(argbAt(13, 2), 0UL) << "the transparent half keeps its alpha";
+
+    NOTIFYICONDATAA gone = Record();
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &gone));
+    XDestroyWindow(x_, tray);
+    XFlush(x_);
+    EXPECT_TRUE(PumpUntil([&] { return !tray_->Running(); }));
     DestroyIcon(data.hIcon);
 }
 
