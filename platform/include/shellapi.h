@@ -1,6 +1,6 @@
 // Shell functions: opening files and addresses with the desktop's programs
-// (ShellExecute), and files dropped on windows (WM_DROPFILES). The window system makes the
-// drop block with malloc; DragFinish frees it.
+// (ShellExecute), files dropped on windows (WM_DROPFILES; the window system makes the drop
+// block with malloc, DragFinish frees it) and the icons of the notification area.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,8 @@
 HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                LPCSTR lpDirectory, INT nShowCmd);
 
+#include <stddef.h>
+
 typedef struct HDROP__* HDROP;
 
 typedef struct _DROPFILES {
@@ -35,3 +37,50 @@ UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
 BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT ppt);
 void WINAPI DragFinish(HDROP hDrop);
 void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
+
+// ---- The notification area (Shell_NotifyIconA) ----
+
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIM_SETFOCUS 0x00000003
+#define NIM_SETVERSION 0x00000004
+
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+#define NIF_STATE 0x00000008
+#define NIF_INFO 0x00000010
+
+// The icon record in its second version (the balloon fields after the tip); the first
+// version ends after a tip of 64 characters.
+typedef struct _NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[128];
+    DWORD dwState;
+    DWORD dwStateMask;
+    CHAR szInfo[256];
+    union {
+        UINT uTimeout;
+        UINT uVersion;
+    };
+    CHAR szInfoTitle[64];
+    DWORD dwInfoFlags;
+} NOTIFYICONDATAA, *PNOTIFYICONDATAA;
+
+#define NOTIFYICONDATAA_V1_SIZE offsetof(NOTIFYICONDATAA, szTip[64])
+#define NOTIFYICONDATAA_V2_SIZE sizeof(NOTIFYICONDATAA)
+
+#ifdef __cplusplus
+static_assert(NOTIFYICONDATAA_V1_SIZE == (sizeof(void*) == 4 ? 88 : 104),
+              "NOTIFYICONDATAA_V1_SIZE");
+static_assert(sizeof(NOTIFYICONDATAA) == (sizeof(void*) == 4 ? 488 : 504),
+              "NOTIFYICONDATAA layout");
+#endif
+
+BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);

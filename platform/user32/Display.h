@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class NotificationArea;
+
 class DisplayDevice {
 public:
     virtual ~DisplayDevice() = default;
@@ -40,10 +42,14 @@ public:
     virtual void CursorChanged(HCURSOR) {}
     // Mouse capture moved to a window (null: released).
     virtual void CaptureChanged(HWND) {}
+    // The desktop's notification area (null: the display has none).
+    virtual NotificationArea* Tray() { return nullptr; }
 };
 
 // The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
 DisplayDevice* OpenHeadlessDisplay();
+// The headless display's tray (HeadlessTray.cpp).
+NotificationArea* HeadlessTray();
 
 }  // namespace platform
 

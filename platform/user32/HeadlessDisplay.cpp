@@ -7,6 +7,7 @@
 #include "platform/user32/Display.h"
 #include "platform/user32/Input.h"
 #include "platform/user32/SessionEnd.h"
+#include "platform/user32/NotificationArea.h"
 #include "platform/user32/Window.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ public:
     void IconChanged(HWND hwnd) override { RecordCall("IconChanged", hwnd); }
     void TextChanged(HWND hwnd) override { RecordCall("TextChanged", hwnd); }
     void ForegroundRequested(HWND hwnd) override { RecordCall("ForegroundRequested", hwnd); }
+    NotificationArea* Tray() override { return HeadlessTray(); }
 };
 
 UINT ButtonMessage(UINT vk, bool down)

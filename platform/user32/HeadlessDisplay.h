@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "platform/user32/NotificationArea.h"
+
 #include <string>
 #include <vector>
 
@@ -55,5 +57,18 @@ void ClearDisplayCalls();
 // process running. Works on either display; call it on any thread but without the user
 // lock.
 bool EndSession(LPARAM reason);
+
+// The notification area: a tray that runs from the start. Its icons, in the order added.
+std::vector<platform::TrayIcon> TrayIcons();
+// A click on an icon with VK_LBUTTON or VK_RBUTTON (button down, then up); a double click
+// (down, up, double click, up); the mouse moving over it. False without such an icon.
+bool ClickTrayIcon(HWND hwnd, UINT id, UINT vkButton);
+bool DoubleClickTrayIcon(HWND hwnd, UINT id);
+bool HoverTrayIcon(HWND hwnd, UINT id);
+// Ends the tray (its icons are gone; NIM_ADD fails), starts a new one (every top-level window
+// hears "TaskbarCreated"), or both, as when the desktop's shell restarts.
+void StopTray();
+void StartTray();
+void RestartTray();
 
 }  // namespace headless

@@ -34,6 +34,7 @@ public:
     void OpacityChanged(HWND hwnd, BYTE alpha) override;
     void CursorChanged(HCURSOR cursor) override;
     void CaptureChanged(HWND hwnd) override;
+    NotificationArea* Tray() override;  // X11Tray.cpp
 
     // The X window that shows a top-level window (0 when none does yet).
     unsigned long XWindowOf(HWND hwnd);
