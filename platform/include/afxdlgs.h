@@ -1,5 +1,9 @@
-// The class library's header of the standard dialogs. The file dialogs come with the
-// common dialogs of the platform; until then it gives what afxwin.h gives.
+// The class library's header of the standard dialogs: CCommonDialog and the open and save
+// file dialog CFileDialog, over comdlg32 (commdlg.h).
 #pragma once
 
 #include "afxwin.h"
+
+#include <commdlg.h>
+
+#include "platform/mfc/FileDialog.h"

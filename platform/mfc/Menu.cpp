@@ -1,5 +1,4 @@
-// CMenu's handle map and members. user32 has no ModifyMenu; ModifyMenu replaces the item
-// by removing it and inserting the new one at the same position.
+// CMenu's handle map and members, each a thin call of the user32 menu function.
 #include "platform/mfc/Menu.h"
 
 #include "platform/mfc/HandleMap.h"
@@ -26,18 +25,6 @@ platform::mfc::HandleMap<CMenu, HMENU>& MenuMap()
     static auto* map =
         new platform::mfc::HandleMap<CMenu, HMENU>(MakeTemporaryMenu, ReleaseTemporaryMenu);
     return *map;
-}
-
-// The position of an item given by command or by position, or -1.
-int PositionOf(HMENU hMenu, UINT nPosition, UINT nFlags)
-{
-    if (nFlags & MF_BYPOSITION)
-        return static_cast<int>(nPosition) < ::GetMenuItemCount(hMenu) ? static_cast<int>(nPosition)
-                                                                       : -1;
-    for (int i = 0, count = ::GetMenuItemCount(hMenu); i < count; ++i)
-        if (::GetMenuItemID(hMenu, i) == nPosition)
-            return i;
-    return -1;
 }
 
 }  // namespace
@@ -158,15 +145,7 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
 
 BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
 {
-    int at = PositionOf(m_hMenu, nPosition, nFlags);
-    if (at < 0) {
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-        return FALSE;
-    }
-    if (!::RemoveMenu(m_hMenu, static_cast<UINT>(at), MF_BYPOSITION))
-        return FALSE;
-    return ::InsertMenuA(m_hMenu, static_cast<UINT>(at), (nFlags & ~MF_BYCOMMAND) | MF_BYPOSITION,
-                         nIDNewItem, lpszNewItem);
+    return ::ModifyMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
 }
 
 BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)

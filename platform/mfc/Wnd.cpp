@@ -562,19 +562,6 @@ CWnd* CWnd::FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName)
     return FromHandle(::FindWindowA(lpszClassName, lpszWindowName));
 }
 
-namespace {
-
-bool IsOwnedBy(HWND hWnd, HWND hWndOwner)
-{
-    for (HWND owner = ::GetWindow(hWnd, GW_OWNER); owner != nullptr;
-         owner = ::GetWindow(owner, GW_OWNER))
-        if (owner == hWndOwner)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop)
 {
     HWND hWnd = pParent != nullptr ? pParent->m_hWnd : nullptr;
@@ -588,10 +575,9 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop)
         *pWndTop = hWnd;
     // A window disabled by a modal window of its own hands the ownership to that one.
     if (hWnd != nullptr && !::IsWindowEnabled(hWnd)) {
-        HWND active = ::GetActiveWindow();
-        if (active != nullptr && active != hWnd && ::IsWindowEnabled(active) &&
-            IsOwnedBy(active, hWnd))
-            hWnd = active;
+        HWND popup = ::GetLastActivePopup(hWnd);
+        if (popup != nullptr && ::IsWindowEnabled(popup))
+            hWnd = popup;
     }
     return FromHandle(hWnd);
 }

@@ -17,6 +17,22 @@ namespace {
 HWND g_focus = nullptr;
 HWND g_active = nullptr;
 
+// The window being activated becomes the last active pop-up of itself and of each of its
+// owners (caller holds the user lock).
+void RecordLastActivePopup(HWND hwnd)
+{
+    for (Window* w = LookupWindow(hwnd); w != nullptr; w = LookupWindow(w->owner))
+        w->lastActivePopup = hwnd;
+}
+
+bool IsOwnedBy(HWND hwnd, HWND owner)
+{
+    for (Window* w = LookupWindow(hwnd); w != nullptr; w = LookupWindow(w->owner))
+        if (w->owner == owner)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 namespace platform {
@@ -95,6 +111,7 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
             return old;
         g_active = hWnd;
         if (hWnd != nullptr) {
+            RecordLastActivePopup(hWnd);
             auto& tops = TopLevelWindows();
             tops.erase(std::remove(tops.begin(), tops.end(), hWnd), tops.end());
             tops.insert(tops.begin(), hWnd);
@@ -116,6 +133,19 @@ HWND WINAPI GetActiveWindow(void)
 {
     std::lock_guard lock(UserLock());
     return g_active;
+}
+
+HWND WINAPI GetLastActivePopup(HWND hWnd)
+{
+    std::lock_guard lock(UserLock());
+    Window* w = CheckWindow(hWnd);
+    if (w == nullptr)
+        return nullptr;
+    HWND popup = w->lastActivePopup;
+    if (popup != nullptr && popup != hWnd && LookupWindow(popup) != nullptr &&
+        IsOwnedBy(popup, hWnd))
+        return popup;
+    return hWnd;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd)

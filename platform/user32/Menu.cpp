@@ -312,6 +312,39 @@ BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
     return Remove(hMenu, uPosition, uFlags, false);
 }
 
+// The item's content and state become what uFlags says (state bits not given are
+// cleared); a pop-up the item opened is destroyed unless it is the one given again.
+BOOL WINAPI ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                        LPCSTR lpNewItem)
+{
+    std::lock_guard lock(g_menuLock);
+    MenuObject* owner = nullptr;
+    MenuItem* item = FindMenuItem(hMnu, uPosition, uFlags, &owner);
+    if (item == nullptr) {
+        SetLastError(LookupMenu(hMnu) == nullptr ? ERROR_INVALID_MENU_HANDLE
+                                                 : ERROR_MENU_ITEM_NOT_FOUND);
+        return FALSE;
+    }
+    std::unique_ptr<MenuObject> old = std::move(item->popup);
+    bool samePopup = (uFlags & MF_POPUP) && old != nullptr &&
+                     old->Handle() == reinterpret_cast<HMENU>(uIDNewItem);
+    if (samePopup)
+        old->parent = nullptr;
+    MenuItem replacement;
+    if (!MakeItem(owner, uFlags, uIDNewItem, lpNewItem, &replacement)) {
+        if (old != nullptr)
+            old->parent = owner;
+        item->popup = std::move(old);
+        return FALSE;
+    }
+    if (samePopup)
+        old.release();  // the replacement owns it now
+    else if (old != nullptr)
+        UnregisterTree(old.get());
+    *item = std::move(replacement);
+    return TRUE;
+}
+
 HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos)
 {
     std::lock_guard lock(g_menuLock);

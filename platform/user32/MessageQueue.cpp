@@ -214,36 +214,60 @@ bool MessageQueue::TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool
     return false;
 }
 
-bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+// Translation counts clicks towards a double click, sets the key state and activates the
+// window clicked, so the input at the head is translated once: a message peeked and left
+// in the queue comes back unchanged. Only this thread takes from its queue.
+bool MessageQueue::HeadInput(MSG* msg)
 {
     for (;;) {
         RawInput input;
+        std::optional<MSG> translated;
         {
             std::lock_guard lock(lock_);
             if (input_.empty())
                 return false;
             input = input_.front();
+            translated = headTranslated_;
         }
-        // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
-        MSG translated{};
-        bool made = TranslateRawInput(input, &translated);
-        if (!made) {
-            std::lock_guard lock(lock_);
-            if (!input_.empty())
-                input_.pop_front();
-            continue;
+        if (translated.has_value() && translated->hwnd != nullptr && !IsWindow(translated->hwnd))
+            translated.reset();  // its window went while it waited
+        else if (!translated.has_value()) {
+            // Translation sends WM_NCHITTEST and WM_SETCURSOR, so it runs unlocked.
+            MSG made{};
+            if (TranslateRawInput(input, &made))
+                translated = made;
         }
-        if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
-            return false;  // input stays in order; a later unfiltered call takes it
-        if (remove) {
-            std::lock_guard lock(lock_);
-            if (!input_.empty())
-                input_.pop_front();
+        std::lock_guard lock(lock_);
+        if (translated.has_value()) {
+            headTranslated_ = translated;
+            *msg = *translated;
+            return true;
         }
-        *msg = translated;
-        lastMessage = *msg;
-        return true;
+        DropHeadInput();
     }
+}
+
+void MessageQueue::DropHeadInput()
+{
+    if (!input_.empty())
+        input_.pop_front();
+    headTranslated_.reset();
+}
+
+bool MessageQueue::TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    MSG translated{};
+    if (!HeadInput(&translated))
+        return false;
+    if (!InRange(translated.message, first, last) || !MatchesWindow(translated.hwnd, filter))
+        return false;  // input stays in order; a later unfiltered call takes it
+    if (remove) {
+        std::lock_guard lock(lock_);
+        DropHeadInput();
+    }
+    *msg = translated;
+    lastMessage = *msg;
+    return true;
 }
 
 bool MessageQueue::TakePaint(MSG* msg, HWND filter)

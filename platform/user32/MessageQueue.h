@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -79,6 +80,9 @@ public:
 private:
     bool TakePosted(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
     bool TakeInput(MSG* msg, HWND filter, UINT first, UINT last, bool remove);
+    // The message the input at the head makes, translated on first look; false when none.
+    bool HeadInput(MSG* msg);
+    void DropHeadInput();  // caller holds lock_
     bool TakePaint(MSG* msg, HWND filter);
     bool TakeTimer(MSG* msg, HWND filter, bool remove);
 
@@ -91,6 +95,8 @@ private:
     bool quit_ = false;                // guarded by lock_
     int quitCode_ = 0;                 // guarded by lock_
     bool woken_ = false;               // guarded by lock_
+    // input_.front() as translated, once it has been looked at; guarded by lock_.
+    std::optional<MSG> headTranslated_;
 };
 
 }  // namespace platform

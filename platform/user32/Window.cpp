@@ -3,7 +3,6 @@
 #include "platform/user32/Window.h"
 
 #include <algorithm>
-#include <atomic>
 #include <unordered_map>
 
 namespace {
@@ -67,11 +66,11 @@ std::vector<HWND>& TopLevelWindows()
     return *list;
 }
 
+// The thread's identifier as kernel32 gives it, so that GetWindowThreadProcessId and
+// PostThreadMessage agree with GetCurrentThreadId.
 DWORD CurrentThreadId()
 {
-    static std::atomic<DWORD> next{1};
-    thread_local DWORD id = next.fetch_add(1);
-    return id;
+    return GetCurrentThreadId();
 }
 
 POINT ClientOriginOnScreen(Window* window)

@@ -55,6 +55,8 @@ struct Window {
     HICON iconSmall = nullptr;
     cairo_surface_t* surface = nullptr;  // top-level windows only
     int hiliteButton = 0;                // caption button drawn pushed (HTCLOSE...)
+    // Of the windows it owns and itself, the one last active (GetLastActivePopup).
+    HWND lastActivePopup = nullptr;
     // user32's own state of the window, one owned slot per concern (WindowState.h).
     std::unique_ptr<platform::WindowState> states[platform::kStateSlots];
 

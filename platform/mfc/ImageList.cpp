@@ -1,0 +1,76 @@
+// CImageList's members over the ImageList_* functions.
+#include "platform/mfc/ImageList.h"
+
+IMPLEMENT_DYNCREATE(CImageList, CObject)
+
+CImageList::~CImageList()
+{
+    DeleteImageList();
+}
+
+BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
+{
+    return Attach(::ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
+}
+
+BOOL CImageList::Attach(HIMAGELIST hImageList)
+{
+    if (hImageList == nullptr)
+        return FALSE;
+    m_hImageList = hImageList;
+    return TRUE;
+}
+
+HIMAGELIST CImageList::Detach()
+{
+    HIMAGELIST hImageList = m_hImageList;
+    m_hImageList = nullptr;
+    return hImageList;
+}
+
+BOOL CImageList::DeleteImageList()
+{
+    if (m_hImageList == nullptr)
+        return FALSE;
+    return ::ImageList_Destroy(Detach());
+}
+
+int CImageList::GetImageCount() const
+{
+    return ::ImageList_GetImageCount(m_hImageList);
+}
+
+int CImageList::Add(HICON hIcon)
+{
+    return ::ImageList_AddIcon(m_hImageList, hIcon);
+}
+
+int CImageList::Replace(int nImage, HICON hIcon)
+{
+    return ::ImageList_ReplaceIcon(m_hImageList, nImage, hIcon);
+}
+
+BOOL CImageList::Remove(int nImage)
+{
+    return ::ImageList_Remove(m_hImageList, nImage);
+}
+
+COLORREF CImageList::SetBkColor(COLORREF cr)
+{
+    return ::ImageList_SetBkColor(m_hImageList, cr);
+}
+
+COLORREF CImageList::GetBkColor() const
+{
+    return ::ImageList_GetBkColor(m_hImageList);
+}
+
+BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)
+{
+    return ::ImageList_Draw(m_hImageList, nImage, pDC->GetSafeHdc(), pt.x, pt.y, nStyle);
+}
+
+HICON CImageList::ExtractIcon(int nImage)
+{
+    return ImageList_ExtractIcon(nullptr, m_hImageList, nImage);
+}
