@@ -49,6 +49,8 @@ public:
     // Called when a client process's last connection has closed (the process ended
     // or let go of the host): its handles are to be closed.
     void OnClientGone(std::function<void(pid_t)> callback) { clientGone_ = std::move(callback); }
+    // Called once Run serves the folder (no other host does), before the first connection.
+    void OnServing(std::function<void()> callback) { serving_ = std::move(callback); }
     // Asked when no client is connected: true keeps the host running (a loaded driver).
     void SetKeepAlive(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
 
@@ -98,6 +100,7 @@ private:
     std::map<uint16_t, Handler> handlers_;  // set before Run, read-only after
     std::function<void(pid_t)> clientGone_;
     std::function<bool()> keepAlive_;
+    std::function<void()> serving_;
     std::atomic<bool> stopping_{false};
 
     std::mutex lock_;
