@@ -2,8 +2,6 @@
 // alignment, and its mounting as drive letters come and go.
 #include "platform/host/DriveExport.h"
 
-#include "platform/ntdll/PlatformSettings.h"
-
 #include <ntdddisk.h>
 #include <winioctl.h>
 
@@ -143,6 +141,11 @@ int GetAttributes(const char* path, struct stat* status, fuse_file_info*)
         return -ENOENT;
     DriveExport::DriveFacts facts;
     NTSTATUS result = Export()->Facts(letter, RequestIdentity(), &facts);
+    // A device without a medium (a mount under way) shows an empty disk; one that cannot
+    // be opened (gone, or locked by an unmount) is not shown.
+    if (!NT_SUCCESS(result) && result != STATUS_NO_MEDIA_IN_DEVICE &&
+        result != STATUS_DEVICE_NOT_READY)
+        return -ErrnoOf(result);
     status->st_mode = S_IFREG | (NT_SUCCESS(result) && facts.writable ? 0600 : 0400);
     status->st_nlink = 1;
     status->st_size = static_cast<off_t>(facts.length);  // 0 while no medium is in
@@ -327,11 +330,6 @@ NTSTATUS Control(OpenObject& device, ULONG code, void* out, ULONG outLength)
 
 }  // namespace
 
-std::string DriveExportFolder(const std::string& runtimeFolder)
-{
-    return platform::PlatformSetting("drives-folder", runtimeFolder + "/drives");
-}
-
 DriveExport::DriveExport(const IoService& io, const DosDeviceTable& dosDevices, Opener opener,
                          std::string folder)
     : io_(io), dosDevices_(dosDevices), opener_(std::move(opener)), folder_(std::move(folder))
@@ -408,9 +406,11 @@ NTSTATUS DriveExport::Facts(const std::string& letter, const PeerIdentity& peer,
         geometry.BytesPerSector != 0)
         learned.sectorSize = geometry.BytesPerSector;
     learned.writable = NT_SUCCESS(Control(*device, IOCTL_DISK_IS_WRITABLE, nullptr, 0));
+    *facts = learned;
+    if (learned.length == 0)
+        return STATUS_SUCCESS;  // an empty device is asked again: its medium may come
     std::lock_guard<std::mutex> guard(lock_);
     facts_[found->second] = learned;
-    *facts = learned;
     return STATUS_SUCCESS;
 }
 

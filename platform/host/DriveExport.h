@@ -19,9 +19,6 @@
 
 namespace host {
 
-// The drives folder: "drives-folder" of platform.conf, or "drives" in the runtime folder.
-std::string DriveExportFolder(const std::string& runtimeFolder);
-
 class DriveExport {
 public:
     DriveExport(const IoService& io, const DosDeviceTable& dosDevices, Opener opener,

@@ -7,6 +7,7 @@
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
 #include "platform/host/SystemService.h"
+#include "platform/ntdll/DrivesFolder.h"
 #include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ int main()
     io.SetOpener(volumes);
     io.Register(server);
     // The drives' files share the volumes with the handles of the programs.
-    host::DriveExport exports(io, dosDevices, volumes, host::DriveExportFolder(runtime));
+    host::DriveExport exports(io, dosDevices, volumes, platform::DrivesFolder());
     server.OnServing([&exports] { exports.CleanStaleMount(); });
     host::RegisterDosDeviceService(server, dosDevices, [&exports] { exports.Refresh(); });
     host::KernelDriverHost drivers;
