@@ -5,6 +5,7 @@
 // while a file is open, and a host killed under an open file: the reader gets an error,
 // nothing hangs, and the next host removes the stale mount.
 #include "platform/ntdll/Prefix.h"
+#include "platform/ntdll/DrivesFolder.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -321,6 +322,25 @@ TEST_F(DriveExport, KilledHostCutsTheReaderOffAndTheNextHostCleansTheMount)
     EXPECT_EQ(bytes.substr(0, 4096), again.bytes);
     ASSERT_EQ(0, Ctl({"unmount", "E:"}).status);
     EXPECT_FALSE(IsMountPoint(folder_)) << "a mount is left behind";
+}
+
+TEST_F(DriveExport, DrivesFolderSettingMovesTheFilesAndListNamesThem)
+{
+    std::string elsewhere = temp_.File("shown drives");
+    testing_support::WriteTestFile(platform::PrefixDirectory() + "/platform.conf",
+                                   "drives-folder = " + elsewhere + "\n");
+    std::string image = temp_.File("disk.img");
+    std::string bytes = Pattern(1 << 20, 6);
+    testing_support::WriteTestFile(image, bytes);
+    Mount({"E:", image});
+    EXPECT_TRUE(IsMountPoint(elsewhere.replace(elsewhere.find(' '), 1, "\\040")));
+    std::string file = temp_.File("shown drives") + "/E";
+    EXPECT_EQ(bytes, testing_support::FileContents(file));
+    EXPECT_FALSE(IsMountPoint(folder_));
+    ProcessResult listed = Ctl({"list"});
+    EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\t" + file + "\n", listed.out) << listed.err;
+    EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
+    EXPECT_FALSE(IsMountPoint(elsewhere));
 }
 
 }  // namespace
