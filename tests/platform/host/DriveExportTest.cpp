@@ -11,6 +11,9 @@
 
 #include "platform/host/HostClient.h"
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -341,6 +344,76 @@ TEST_F(DriveExport, DrivesFolderSettingMovesTheFilesAndListNamesThem)
     EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\t" + file + "\n", listed.out) << listed.err;
     EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
     EXPECT_FALSE(IsMountPoint(elsewhere));
+}
+
+// Readers in several processes at once, each over its own ranges, all get the disk's bytes.
+TEST_F(DriveExport, ConcurrentReadersGetTheDisksBytes)
+{
+    std::string image = temp_.File("disk.img");
+    constexpr size_t kSize = 4 << 20;
+    std::string bytes = Pattern(kSize, 7);
+    testing_support::WriteTestFile(image, bytes);
+    Mount({"E:", image});
+    int fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    constexpr int kReaders = 6;
+    std::vector<pid_t> readers;
+    for (int reader = 0; reader < kReaders; ++reader) {
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(kAnswerSeconds);
+            std::mt19937 random(static_cast<unsigned>(reader));
+            std::string buffer;
+            for (int round = 0; round < 200; ++round) {
+                size_t length = 1 + random() % 200000;
+                off_t offset = static_cast<off_t>(random() % (kSize - length));
+                buffer.assign(length, '\0');
+                if (pread(fd, buffer.data(), length, offset) != static_cast<ssize_t>(length) ||
+                    buffer != bytes.substr(static_cast<size_t>(offset), length))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        readers.push_back(child);
+    }
+    for (pid_t reader : readers) {
+        int status = -1;
+        waitpid(reader, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a reader got other bytes, failed or hung (status " << status << ")";
+    }
+    close(fd);
+    EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
+}
+
+// A dismount by a Windows program cuts the open file off: its reads fail with EIO.
+TEST_F(DriveExport, DismountCutsTheOpenFileOffWithEio)
+{
+    std::string image = temp_.File("disk.img");
+    testing_support::WriteTestFile(image, Pattern(1 << 20, 8));
+    Mount({"E:", image});
+    int fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_EQ(0, ReadInChild(fd, 0, 512).error);
+    HANDLE drive =
+        CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, drive) << GetLastError();
+    DWORD returned = 0;
+    EXPECT_TRUE(
+        DeviceIoControl(drive, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr))
+        << GetLastError();
+    CloseHandle(drive);
+    host::DisconnectFromHost();
+    ChildRead cut = ReadInChild(fd, 0, 512);
+    EXPECT_EQ(EIO, cut.error) << strerror(cut.error);
+    close(fd);
+    // A new open sees the new mount of the volume.
+    fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    EXPECT_EQ(0, ReadInChild(fd, 0, 512).error);
+    close(fd);
+    EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
 }
 
 }  // namespace
