@@ -100,6 +100,7 @@ std::unique_ptr<FuseMount> FuseMount::Start(const std::string& folder,
     fuse_args args =
         FUSE_ARGS_INIT(static_cast<int>(arguments.size()), const_cast<char**>(arguments.data()));
     fuse* session = fuse_new(&args, &operations, sizeof(operations), data);
+    fuse_opt_free_args(&args);  // the library may have copied them
     if (!session) {
         *error = "cannot create the file system";
         return nullptr;
