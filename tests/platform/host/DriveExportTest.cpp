@@ -1,9 +1,10 @@
 // The drives' disk files, read and changed by real Linux tools through a real host with
 // images mounted by quillonctl: a FAT floppy through mtools, an ISO through isoinfo and
-// blkid, the chosen partition of an MBR disk with transfers of any alignment landing
-// inside the partition only, a read-only drive refusing write opens, an unmount refused
-// while a file is open, and a host killed under an open file: the reader gets an error,
-// nothing hangs, and the next host removes the stale mount.
+// blkid, an NTFS disk through ntfs-3g's tools, the chosen partition of an MBR disk with
+// transfers of any alignment landing inside the partition only, a read-only drive
+// refusing write opens, an unmount refused while a file is open, a dismount cutting the
+// file off, concurrent readers, and a host killed under an open file: the reader gets an
+// error, nothing hangs, and the next host removes the stale mount.
 #include "platform/ntdll/Prefix.h"
 #include "platform/ntdll/DrivesFolder.h"
 #include "tests/platform/host/HostProcess.h"
@@ -200,6 +201,27 @@ TEST_F(DriveExport, IsoIsListedByIsoinfoAndRefusesWriteOpens)
     EXPECT_EQ(-1, open(Export("F").c_str(), O_RDWR));
     EXPECT_EQ(EROFS, errno);
     EXPECT_EQ(0, Ctl({"unmount", "F:"}).status);
+}
+
+TEST_F(DriveExport, NtfsDiskIsListedByNtfsTools)
+{
+    if (!testing_support::HaveProgram("mkntfs") || !testing_support::HaveProgram("ntfsls"))
+        GTEST_SKIP() << "ntfs-3g's tools are not installed";
+    std::string image = temp_.File("ntfs.img");
+    testing_support::MakeZeroFile(image, 16 << 20);
+    ASSERT_EQ(0, Tool({"mkntfs", "-F", "-f", "-q", "-L", "EXPORTED", image}).status);
+    std::string note = temp_.File("note.txt");
+    testing_support::WriteTestFile(note, std::string("an NTFS file\n"));
+    ASSERT_EQ(0, Tool({"ntfscp", "-f", image, note, "NOTE.TXT"}).status);
+    Mount({"E:", image});
+
+    ProcessResult listed = Tool({"ntfsls", Export("E")});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    EXPECT_NE(std::string::npos, listed.out.find("NOTE.TXT")) << listed.out;
+    ProcessResult label = Tool({"ntfsinfo", "-m", Export("E")});
+    EXPECT_NE(std::string::npos, label.out.find("EXPORTED")) << label.out << label.err;
+    EXPECT_EQ(0, Tool({"cmp", Export("E"), image}).status);
+    EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
 }
 
 TEST_F(DriveExport, ReadOnlyDiskRefusesWriteOpensAndServesReads)
