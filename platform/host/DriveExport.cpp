@@ -338,9 +338,14 @@ DriveExport::DriveExport(const IoService& io, const DosDeviceTable& dosDevices, 
 
 DriveExport::~DriveExport()
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    mount_.reset();
-    retired_.clear();
+    std::unique_ptr<FuseMount> mount;
+    std::vector<std::unique_ptr<FuseMount>> retired;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        mount = std::move(mount_);
+        retired.swap(retired_);
+    }
+    // Unmounted outside the lock: the requests still served take it.
 }
 
 void DriveExport::CleanStaleMount()
@@ -430,6 +435,9 @@ void DriveExport::Refresh()
                 fprintf(stderr, "quillon-host: the drives are not shown in %s: %s\n",
                         folder_.c_str(), error.c_str());
         } else if (!wanted && mount_) {
+            // Detached under the lock: a mount made next at the folder is never the one
+            // detached.
+            mount_->Detach();
             ending = std::move(mount_);
         }
     }

@@ -2,6 +2,7 @@
 #include "platform/host/FuseMount.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -121,15 +122,21 @@ std::unique_ptr<FuseMount> FuseMount::Start(const std::string& folder,
     return mount;
 }
 
+void FuseMount::Detach()
+{
+    if (detached_)
+        return;
+    detached_ = true;
+    // The library's own unmount closes the device while the loop's threads read it; a
+    // lazy unmount leaves the device to them, and the kernel ends the connection (and
+    // with it the loop) as soon as no file is open.
+    if (!DetachMount(folder_))
+        fprintf(stderr, "quillon-host: cannot unmount %s\n", folder_.c_str());
+}
+
 bool FuseMount::Stop(std::chrono::milliseconds wait)
 {
-    if (!unmounted_) {
-        fuse_exit(session_);
-        fuse_unmount(session_);
-        unmounted_ = true;
-    }
-    // The loop ends when the kernel lets the connection go: at once, unless a file is
-    // still open.
+    Detach();
     std::unique_lock<std::mutex> guard(loop_->lock);
     return loop_->changed.wait_for(guard, wait, [this] { return loop_->ended; });
 }
@@ -137,7 +144,7 @@ bool FuseMount::Stop(std::chrono::milliseconds wait)
 FuseMount::~FuseMount()
 {
     if (Stop(std::chrono::seconds(2)))
-        fuse_destroy(session_);
+        fuse_destroy(session_);  // closes the device
     // Otherwise a process still holds a file open and the loop still serves it: the
     // session is left to the process's end, which closes the connection.
 }

@@ -26,9 +26,11 @@ public:
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
-    // Unmounts the folder and waits up to wait for the loop's threads to end: they go on
-    // serving a file that a process still holds open. False when they have not ended;
-    // the loop then ends with that file's close, or with the process.
+    // Unmounts the folder lazily: a file still open goes on being served.
+    void Detach();
+    // Detaches and waits up to wait for the loop's threads to end, which they do once no
+    // file is open any more. False when they have not ended; the loop then ends with that
+    // file's close, or with the process.
     bool Stop(std::chrono::milliseconds wait);
 
 private:
@@ -43,7 +45,7 @@ private:
     fuse* session_;
     std::string folder_;
     std::shared_ptr<LoopState> loop_ = std::make_shared<LoopState>();
-    bool unmounted_ = false;
+    bool detached_ = false;
 };
 
 // Unmounts a FUSE mount at folder that nothing serves any more (its process died); one
