@@ -143,8 +143,13 @@ bool FuseMount::Stop(std::chrono::milliseconds wait)
 
 FuseMount::~FuseMount()
 {
-    if (Stop(std::chrono::seconds(2)))
-        fuse_destroy(session_);  // closes the device
+    if (Stop(std::chrono::seconds(2))) {
+        // The connection has ended, so the library's unmount only closes the device and
+        // lets go of the folder's name (it unmounts nothing once the device reports the
+        // connection gone).
+        fuse_unmount(session_);
+        fuse_destroy(session_);
+    }
     // Otherwise a process still holds a file open and the loop still serves it: the
     // session is left to the process's end, which closes the connection.
 }
