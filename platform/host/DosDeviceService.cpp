@@ -3,16 +3,20 @@
 
 namespace host {
 
-void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table)
+void RegisterDosDeviceService(HostServer& server, DosDeviceTable& table,
+                              std::function<void()> changed)
 {
     server.Register(MessageType::DefineDosDevice,
-                    [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter&) {
+                    [&table, changed](const PeerIdentity&, PayloadReader& request, PayloadWriter&) {
                         DWORD flags = request.U32();
                         std::string name = request.String();
                         std::string target = request.String();
                         if (!request.Ok())
                             return ReplyHeader{STATUS_INVALID_PARAMETER};
-                        return ReplyHeader{table.Define(flags, name, target)};
+                        NTSTATUS status = table.Define(flags, name, target);
+                        if (NT_SUCCESS(status) && changed)
+                            changed();
+                        return ReplyHeader{status};
                     });
     server.Register(MessageType::QueryDosDevice,
                     [&table](const PeerIdentity&, PayloadReader& request, PayloadWriter& reply) {

@@ -1,5 +1,6 @@
 // quillon-host: the session host process, the running kernel of one user's session.
 #include "platform/host/DosDeviceService.h"
+#include "platform/host/DriveExport.h"
 #include "platform/host/HostServer.h"
 #include "platform/host/IoService.h"
 #include "platform/host/KernelBridge.h"
@@ -7,6 +8,7 @@
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
 #include "platform/host/SystemService.h"
+#include "platform/ntdll/DrivesFolder.h"
 #include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
@@ -27,10 +29,14 @@ int main()
     host::HostServer server;
     host::DosDeviceTable dosDevices;
     host::RegisterSystemService(server);
-    host::RegisterDosDeviceService(server, dosDevices);
     host::IoService io(dosDevices);
-    io.SetOpener(host::RawVolumeOpener(host::KernelDeviceOpener()));
+    host::Opener volumes = host::RawVolumeOpener(host::KernelDeviceOpener());
+    io.SetOpener(volumes);
     io.Register(server);
+    // The drives' files share the volumes with the handles of the programs.
+    host::DriveExport exports(io, dosDevices, volumes, platform::DrivesFolder());
+    server.OnServing([&exports] { exports.CleanStaleMount(); });
+    host::RegisterDosDeviceService(server, dosDevices, [&exports] { exports.Refresh(); });
     host::KernelDriverHost drivers;
     host::ServiceManager services(drivers);
     services.Register(server);

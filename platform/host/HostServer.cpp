@@ -426,6 +426,8 @@ int HostServer::Run(const std::string& runtimeFolder)
         return 1;
     }
     PLATFORM_TRACE(Host, "host %d serving %s", getpid(), socketPath.c_str());
+    if (serving_)
+        serving_();
     {
         std::lock_guard<std::mutex> guard(lock_);
         lastActivityMs_ = NowMs();

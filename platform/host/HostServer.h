@@ -60,6 +60,8 @@ public:
     {
         connectionEnded_ = std::move(callback);
     }
+    // Called once Run serves the folder (no other host does), before the first connection.
+    void OnServing(std::function<void()> callback) { serving_ = std::move(callback); }
     // Asked when no client is connected: true keeps the host running (a loaded driver).
     void SetKeepAlive(std::function<bool()> keepAlive) { keepAlive_ = std::move(keepAlive); }
 
@@ -110,6 +112,7 @@ private:
     std::function<void(pid_t)> clientGone_;
     std::function<void(uint64_t)> connectionEnded_;
     std::function<bool()> keepAlive_;
+    std::function<void()> serving_;
     std::atomic<bool> stopping_{false};
 
     std::mutex lock_;

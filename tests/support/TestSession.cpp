@@ -16,8 +16,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +98,26 @@ void ForgetCachedState()
 
 }  // namespace
 
+namespace {
+
+// The drives' FUSE mount of a host that was killed stays behind it; the folder could not
+// be removed while it does.
+void RemoveDrivesMount(const std::string& folder)
+{
+    if (umount2(folder.c_str(), MNT_DETACH) == 0 || errno != EPERM)
+        return;  // removed, or none was there
+    pid_t child = fork();
+    if (child == 0) {
+        execlp("fusermount3", "fusermount3", "-u", "-z", "-q", folder.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
 bool StopSessionHost(const std::string& runtimeFolder)
 {
     host::DisconnectFromHost();
@@ -116,6 +138,8 @@ bool StopSessionHost(const std::string& runtimeFolder)
     close(fd);
     if (!ended)
         fprintf(stderr, "test session: the host of %s did not end\n", runtimeFolder.c_str());
+    else
+        RemoveDrivesMount(runtimeFolder + "/drives");
     return ended;
 }
 

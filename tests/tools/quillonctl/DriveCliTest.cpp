@@ -3,6 +3,7 @@
 // drive, and the statuses and messages of each failure.
 #include "platform/host/HostClient.h"
 #include "platform/ntdll/DosPath.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>
@@ -48,7 +49,8 @@ TEST_F(DriveCli, MountListReadUnmountStop)
                   ".\nAssuming image file is a fixed drive.\n",
               result.err);
     result = Ctl({"list"});
-    EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\n", result.out);
+    EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\t" + platform::RuntimeDirectory() + "/drives/E\n",
+              result.out);
 
     std::vector<uint8_t> bytes = testing_support::ReadWholeFile(disk);
     result = Ctl({"read", "E:"});
@@ -130,7 +132,9 @@ TEST_F(DriveCli, AnotherProcessHoldingTheDriveBlocksUnmount)
     ProcessResult result = Ctl({"unmount", "G:"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("Failed to lock G:.\n\nAccess is denied. (error: 0x00000005)\n", result.err);
-    EXPECT_EQ("G:\t\\Device\\Tessaly\\Fixed0\n", Ctl({"list"}).out) << "the drive stays mounted";
+    EXPECT_EQ("G:\t\\Device\\Tessaly\\Fixed0\t" + platform::RuntimeDirectory() + "/drives/G\n",
+              Ctl({"list"}).out)
+        << "the drive stays mounted";
 
     close(release[1]);
     waitpid(holder, nullptr, 0);

@@ -4,6 +4,7 @@
 // stop while a program holds a drive open. Each command is its own process; the test
 // process plays the other program through the drive letters and the volume lock.
 #include "common/QtdControl.h"
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <windows.h>
@@ -220,8 +221,10 @@ TEST_F(DriveConcurrency, ALetterPointingAtAnEmptyDeviceIsUnmounted)
     ASSERT_TRUE(Control(interrupted, FSCTL_LOCK_VOLUME));
     ASSERT_TRUE(Control(interrupted, IOCTL_QTD_UNMOUNT));
     CloseHandle(interrupted);
-    EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\nK:\t\\Device\\Tessaly\\Fixed1\n"
-              "L:\t\\Device\\Tessaly\\Fixed5\n",
+    // The empty device shows as an empty disk file; the missing one shows none.
+    std::string drives = platform::RuntimeDirectory() + "/drives/";
+    EXPECT_EQ("E:\t\\Device\\Tessaly\\Fixed0\t" + drives + "E\nK:\t\\Device\\Tessaly\\Fixed1\t" +
+                  drives + "K\nL:\t\\Device\\Tessaly\\Fixed5\n",
               Ctl({"list"}).out);
 
     struct Case {
@@ -259,7 +262,9 @@ TEST_F(DriveConcurrency, StopKeepsTheServiceWhileADriveCannotBeUnmounted)
     EXPECT_EQ("Failed to lock G:.\n\nAccess is denied. (error: 0x00000005)\n\n"
               "The driver service was not stopped because G: could not be unmounted.\n",
               result.err);
-    EXPECT_EQ("G:\t\\Device\\Tessaly\\Fixed0\n", Ctl({"list"}).out) << "H: is unmounted";
+    EXPECT_EQ("G:\t\\Device\\Tessaly\\Fixed0\t" + platform::RuntimeDirectory() + "/drives/G\n",
+              Ctl({"list"}).out)
+        << "H: is unmounted";
     EXPECT_EQ(BootSector(held), FirstSector(holder)) << "the service still serves G:";
     result = Ctl({"mount", "H:", free});
     EXPECT_EQ(0, result.status) << "the service is still installed: " << result.err;

@@ -4,6 +4,7 @@
 // through a 32-bit host (with qtd-x86.sys); without IsWow64Process it registers the
 // 32-bit driver, which the 64-bit host refuses as a bad image. Needs both configurations
 // built (the 32-bit one in build-x86), and says so when one is missing.
+#include "platform/ntdll/Prefix.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,8 @@ TEST_F(Wow64Cli, TheThirtyTwoBitProgramMountsThroughTheHostsDriver)
         EXPECT_EQ("", result.err);
         EXPECT_EQ("\\\\?\\" + testing_support::WindowsPath(program_.Path()) + "\\" + c.driver,
                   RegisteredDriver());
-        EXPECT_EQ("E:\t\\Device\\Tessaly\\Floppy0\n", Ctl({"list"}).out);
+        EXPECT_EQ("E:\t\\Device\\Tessaly\\Floppy0\t" + platform::RuntimeDirectory() + "/drives/E\n",
+                  Ctl({"list"}).out);
 
         result = Ctl({"read", "E:"});
         ASSERT_EQ(0, result.status) << result.err;
