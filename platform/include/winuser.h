@@ -727,23 +727,8 @@ typedef struct HDWP__* HDWP;
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
-// Scroll bar styles and the WM_VSCROLL and WM_HSCROLL requests
+// Scroll bar styles (the WM_VSCROLL and WM_HSCROLL codes are above)
 #define SBS_HORZ 0x0000L
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
 
 // Class atoms of the system classes
 #define WC_DIALOG (MAKEINTATOM(0x8002))

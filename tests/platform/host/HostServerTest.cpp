@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -122,7 +123,12 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
     ASSERT_GT(hostPid_, 0);
     std::unique_ptr<host::Channel> channel = Connect();
     ASSERT_EQ(STATUS_SUCCESS, AskHello(*channel));
+    // The least of a few readings: other work of the host may hold one for a moment.
     int before = OpenDescriptors(hostPid_);
+    for (int reading = 0; reading < 10; ++reading) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        before = std::min(before, OpenDescriptors(hostPid_));
+    }
     ASSERT_GT(before, 0);
 
     PayloadWriter hello;
@@ -181,7 +187,8 @@ TEST_F(HostDescriptors, EveryDescriptorAMessageBringsIsClosedUnlessTaken)
     // A malformed message ends its connection: its socket and what it brought close.
     std::unique_ptr<host::Channel> bad = Connect();
     ASSERT_EQ(STATUS_SUCCESS, AskHello(*bad));
-    EXPECT_EQ(before + 1, OpenDescriptors(hostPid_)) << "the new connection's socket";
+    EXPECT_EQ(before + 1, host_testing::OpenDescriptorsSettlingAt(hostPid_, before + 1))
+        << "the new connection's socket";
     host::MessageHeader foreign{0x12345678, host::kProtocolVersion, 1, 1, 0};
     ASSERT_TRUE(SendCarrying(bad->Fd(), foreign, {}, mine.Null(5)));
     EXPECT_EQ(STATUS_PORT_DISCONNECTED, ReplyStatus(*bad)) << "closed without an answer";
