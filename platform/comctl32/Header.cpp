@@ -201,6 +201,7 @@ LRESULT InsertItem(HWND hwnd, HeaderState* s, int index, const HDITEMA* source)
     HeaderItem item;
     Apply(&item, *source);
     s->items.insert(s->items.begin() + index, item);
+    s->hot = -1;
     for (int& entry : s->order)
         if (entry >= index)
             ++entry;
@@ -215,6 +216,7 @@ LRESULT DeleteItem(HWND hwnd, HeaderState* s, int index)
     if (!ValidIndex(s, index))
         return FALSE;
     s->items.erase(s->items.begin() + index);
+    s->hot = -1;  // the next pointer move finds the item under it again
     s->order.erase(s->order.begin() + PositionOf(s, index));
     for (int& entry : s->order)
         if (entry > index)
