@@ -4,12 +4,16 @@
 // presses items under the mouse, lets the user drag dividers (HDN_BEGINTRACK, HDN_TRACK
 // or the live width changes of HDS_FULLDRAG, HDN_ENDTRACK) and reorder items (HDS_DRAGDROP),
 // and sends its notifications in the 8-bit or the wide form, as its parent's
-// WM_NOTIFYFORMAT answer asks. The themed look is not drawn here: the classic one is
-// shown whatever the theme.
+// WM_NOTIFYFORMAT answer asks. With the theme on it draws the themed look: light
+// gradient faces with thin dividers, the item under the pointer lit up (hot) until the
+// pointer leaves, a darker face while pressed; with the theme off, the classic 3-D look.
+// It repaints on WM_THEMECHANGED.
 #include "platform/comctl32/CommonControls.h"
 #include "platform/comctl32/ImageListCalls.h"
 #include "platform/comctl32/WideText.h"
 #include "platform/user32/ControlKit.h"
+#include "platform/user32/Theme.h"
+#include "platform/user32/ThemeParts.h"
 
 #include <commctrl.h>
 
@@ -43,12 +47,14 @@ struct HeaderState : ControlState {
     bool unicode = false;  // the parent takes the wide notifications
     CommonControlsVersion version;
     Mode mode = Mode::Idle;
-    int active = -1;           // the item pressed, tracked or dragged
-    bool pressedLook = false;  // the pressed item shows pressed (the pointer is over it)
-    POINT pressPoint{};        // where the press began
-    int grabOffset = 0;        // tracking: pointer minus divider; dragging: pointer minus left
-    int dragX = 0;             // the pointer while dragging
-    int hotDivider = -1;       // the drop place shown while dragging, -1 for none
+    int active = -1;            // the item pressed, tracked or dragged
+    bool pressedLook = false;   // the pressed item shows pressed (the pointer is over it)
+    POINT pressPoint{};         // where the press began
+    int grabOffset = 0;         // tracking: pointer minus divider; dragging: pointer minus left
+    int dragX = 0;              // the pointer while dragging
+    int hotDivider = -1;        // the drop place shown while dragging, -1 for none
+    int hot = -1;               // the item under the pointer, -1 for none
+    bool leaveTracked = false;  // TrackMouseEvent reports the pointer's leaving
 };
 
 HeaderState* State(HWND hwnd)
@@ -195,6 +201,7 @@ LRESULT InsertItem(HWND hwnd, HeaderState* s, int index, const HDITEMA* source)
     HeaderItem item;
     Apply(&item, *source);
     s->items.insert(s->items.begin() + index, item);
+    s->hot = -1;
     for (int& entry : s->order)
         if (entry >= index)
             ++entry;
@@ -209,6 +216,7 @@ LRESULT DeleteItem(HWND hwnd, HeaderState* s, int index)
     if (!ValidIndex(s, index))
         return FALSE;
     s->items.erase(s->items.begin() + index);
+    s->hot = -1;  // the next pointer move finds the item under it again
     s->order.erase(s->order.begin() + PositionOf(s, index));
     for (int& entry : s->order)
         if (entry > index)
@@ -400,11 +408,50 @@ void DrawFrame(HDC hdc, RECT r, bool pressed)
     }
 }
 
+// The themed look of an item: a gradient face; a thin divider on its right when at rest,
+// a rounded frame when hot or pressed; and the line along the bottom of the header.
+struct ThemedItemLook {
+    COLORREF top, bottom;  // the face's gradient
+    COLORREF frame;        // the divider at rest, the rounded frame otherwise
+};
+
+const ThemedItemLook& ThemedLook(PartState state)
+{
+    static const ThemedItemLook kNormal{RGB(255, 255, 255), RGB(241, 242, 244), RGB(213, 213, 213)};
+    static const ThemedItemLook kHot{RGB(227, 247, 255), RGB(189, 237, 255), RGB(136, 203, 235)};
+    static const ThemedItemLook kPressed{RGB(188, 228, 249), RGB(141, 214, 247), RGB(97, 130, 148)};
+    switch (state) {
+    case PartState::Hot: return kHot;
+    case PartState::Pressed: return kPressed;
+    default: return kNormal;
+    }
+}
+
+void FillLine(HDC hdc, const RECT& r, COLORREF color)
+{
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(hdc, &r, brush);
+    DeleteObject(brush);
+}
+
+void DrawThemedFace(HDC hdc, const RECT& r, PartState state, bool divider)
+{
+    const ThemedItemLook& look = ThemedLook(state);
+    FillGradient(hdc, r, look.top, look.bottom);
+    if (state != PartState::Normal) {
+        FrameRounded(hdc, r, look.frame);
+        return;
+    }
+    if (divider)
+        FillLine(hdc, RECT{r.right - 1, r.top, r.right, r.bottom}, look.frame);
+    FillLine(hdc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, look.frame);
+}
+
 void DrawItemContents(HDC hdc, const HeaderState* s, const HeaderItem& item, RECT r, bool pressed)
 {
     int margin = 3 * GetSystemMetrics(SM_CXEDGE);
     RECT text{r.left + margin, r.top, r.right - margin, r.bottom};
-    if (pressed)
+    if (pressed && !ThemeActive())
         OffsetRect(&text, 1, 1);
     SIZE image = ImageSize(s->images);
     if ((item.format & HDF_IMAGE) && image.cx > 0 && text.right - text.left >= image.cx) {
@@ -421,7 +468,8 @@ void DrawItemContents(HDC hdc, const HeaderState* s, const HeaderItem& item, REC
     }
     if (text.right > text.left) {
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+        SetTextColor(hdc, ThemeActive() ? ThemedTextColor(PartState::Normal)
+                                        : GetSysColor(COLOR_BTNTEXT));
         DrawTextA(hdc, item.text.c_str(), -1, &text,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
                       TextAlignment(item.format));
@@ -448,18 +496,50 @@ void DrawOwnerItem(HWND hwnd, HDC hdc, const HeaderState* s, int index, RECT r, 
     SelectClipRgn(hdc, nullptr);
 }
 
-void DrawItem(HWND hwnd, HDC hdc, HeaderState* s, int index, RECT r, bool pressed)
+// Owner-drawn items are drawn by the parent in either look, with the frame of the look
+// around them; they show no hot state.
+void DrawItem(HWND hwnd, HDC hdc, HeaderState* s, int index, RECT r, PartState state)
 {
     const HeaderItem& item = s->items[index];
+    bool pressed = state == PartState::Pressed;
+    bool themed = ThemeActive();
     if (item.format & HDF_OWNERDRAW) {
         DrawOwnerItem(hwnd, hdc, s, index, r, pressed);
         SelectObject(hdc, ControlFont(s));
-        DrawFrame(hdc, r, pressed);
+        if (themed)
+            FrameRounded(hdc, r,
+                         ThemedLook(pressed ? PartState::Pressed : PartState::Normal).frame);
+        else
+            DrawFrame(hdc, r, pressed);
+        return;
+    }
+    if (themed) {
+        DrawThemedFace(hdc, r, state, true);
+        DrawItemContents(hdc, s, item, r, pressed);
         return;
     }
     FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
     DrawItemContents(hdc, s, item, r, pressed);
     DrawFrame(hdc, r, pressed);
+}
+
+PartState StateOfItem(const HeaderState* s, int index)
+{
+    if (s->mode == Mode::Pressing && s->active == index && s->pressedLook)
+        return PartState::Pressed;
+    if (ThemeActive() && s->mode == Mode::Idle && s->hot == index)
+        return PartState::Hot;
+    return PartState::Normal;
+}
+
+void DrawRest(HDC hdc, RECT rest)
+{
+    if (ThemeActive()) {
+        DrawThemedFace(hdc, rest, PartState::Normal, false);
+        return;
+    }
+    FillRect(hdc, &rest, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(hdc, &rest, EDGE_RAISED, BF_RECT | BF_SOFT);
 }
 
 void DrawDropMarker(HDC hdc, const HeaderState* s, RECT client)
@@ -477,19 +557,15 @@ void Paint(HWND hwnd, HDC hdc)
     HeaderState* s = State(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
-    for (int index : s->order) {
-        bool pressed = s->mode == Mode::Pressing && s->active == index && s->pressedLook;
-        DrawItem(hwnd, hdc, s, index, ItemRect(hwnd, s, index), pressed);
-    }
+    for (int index : s->order)
+        DrawItem(hwnd, hdc, s, index, ItemRect(hwnd, s, index), StateOfItem(s, index));
     RECT rest{ItemsRight(s), client.top, client.right + 2, client.bottom};
-    if (rest.left < client.right) {
-        FillRect(hdc, &rest, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(hdc, &rest, EDGE_RAISED, BF_RECT | BF_SOFT);
-    }
+    if (rest.left < client.right)
+        DrawRest(hdc, rest);
     if (s->mode == Mode::Dragging) {
         RECT dragged = ItemRect(hwnd, s, s->active);
         OffsetRect(&dragged, s->dragX - s->grabOffset - dragged.left, 0);
-        DrawItem(hwnd, hdc, s, s->active, dragged, true);
+        DrawItem(hwnd, hdc, s, s->active, dragged, PartState::Pressed);
         if (s->hotDivider >= 0)
             DrawDropMarker(hdc, s, client);
     }
@@ -502,6 +578,60 @@ POINT PointOf(LPARAM lParam)
     return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
 }
 
+// The item whose rectangle holds a client point, -1 for none.
+int ItemAt(HWND hwnd, const HeaderState* s, POINT point)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (!PtInRect(&client, point))
+        return -1;
+    int left = 0;
+    for (int index : s->order) {
+        int right = left + s->items[index].width;
+        if (point.x >= left && point.x < right)
+            return index;
+        left = right;
+    }
+    return -1;
+}
+
+void SetHot(HWND hwnd, HeaderState* s, int hot)
+{
+    if (hot == s->hot)
+        return;
+    s->hot = hot;
+    if (ThemeActive())
+        Redraw(hwnd);
+}
+
+// Follows the item under the pointer while no press, track or drag is under way, and
+// asks for WM_MOUSELEAVE once the pointer is over the header.
+void UpdateHot(HWND hwnd, HeaderState* s, POINT point)
+{
+    int hot = s->mode == Mode::Idle ? ItemAt(hwnd, s, point) : -1;
+    if (hot >= 0 && !s->leaveTracked) {
+        s->leaveTracked = true;
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+    }
+    SetHot(hwnd, s, hot);
+}
+
+LRESULT OnMouseLeave(HWND hwnd, HeaderState* s)
+{
+    s->leaveTracked = false;
+    SetHot(hwnd, s, -1);
+    return 0;
+}
+
+void UpdateHotAtCursor(HWND hwnd, HeaderState* s)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    ScreenToClient(hwnd, &cursor);
+    UpdateHot(hwnd, s, cursor);
+}
+
 void EndMode(HWND hwnd, HeaderState* s)
 {
     s->mode = Mode::Idle;
@@ -510,6 +640,7 @@ void EndMode(HWND hwnd, HeaderState* s)
     if (GetCapture() == hwnd)
         ReleaseCapture();
     Redraw(hwnd);
+    UpdateHotAtCursor(hwnd, s);
 }
 
 void BeginTrack(HWND hwnd, HeaderState* s, int index, POINT point)
@@ -627,6 +758,7 @@ LRESULT OnButtonDown(HWND hwnd, HeaderState* s, LPARAM lParam, bool doubleClick)
     int index = HitTest(hwnd, s, point, &flags);
     if (index < 0)
         return 0;
+    SetHot(hwnd, s, -1);
     if (flags & HHT_ONDIVIDER) {
         if (doubleClick)
             Notify(hwnd, HDN_DIVIDERDBLCLICKA, index, 0, nullptr);
@@ -662,7 +794,7 @@ LRESULT OnMouseMove(HWND hwnd, HeaderState* s, LPARAM lParam)
         }
         break;
     }
-    case Mode::Idle: break;
+    case Mode::Idle: UpdateHot(hwnd, s, point); break;
     }
     return 0;
 }
@@ -805,6 +937,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: return OnButtonUp(hwnd, s, lParam);
     case WM_CAPTURECHANGED: return OnCaptureChanged(hwnd, s, lParam);
     case WM_SETCURSOR: return OnSetCursor(hwnd, s, wParam, lParam);
+    case WM_MOUSELEAVE: return OnMouseLeave(hwnd, s);
+    case WM_THEMECHANGED:
     case WM_STYLECHANGED: Redraw(hwnd); return 0;
     case HDM_GETITEMCOUNT: return static_cast<LRESULT>(s->items.size());
     case HDM_INSERTITEMA:

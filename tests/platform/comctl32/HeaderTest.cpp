@@ -2,7 +2,8 @@
 // their rectangles, layout and hit test; a divider dragged with HDN_BEGINTRACK and
 // HDN_ENDTRACK in the 8-bit or the wide form, as the parent's WM_NOTIFYFORMAT answer asks,
 // with and without HDS_FULLDRAG; clicks with the pressed look; owner-drawn items through
-// WM_DRAWITEM; sort arrows from version 6 on; and items reordered by dragging them.
+// WM_DRAWITEM; sort arrows from version 6 on; and items reordered by dragging them. The
+// looks checked here are the classic ones (the themed look has a test file of its own).
 #include "ControlTestSupport.h"
 
 #include <commctrl.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/user32/Theme.h"
 #include "tests/support/MessageLog.h"
 
 #include <functional>
@@ -135,6 +137,8 @@ protected:
     void SetUp() override
     {
         InitCommonControls();
+        themeBefore = platform::ThemeActive();
+        platform::SetThemeActive(false);
         g_parent = ParentBehaviour{};
         g_parent.log = &log;
     }
@@ -144,6 +148,7 @@ protected:
             DestroyWindow(parent);
         headless::PumpMessages();
         g_parent = ParentBehaviour{};
+        platform::SetThemeActive(themeBefore);
     }
     // A header of three items, 100, 80 and 120 pixels wide, along the top of a window.
     void Create(DWORD style = HDS_BUTTONS)
@@ -226,6 +231,7 @@ protected:
 
     MessageLog log;
     HWND parent = nullptr, header = nullptr;
+    bool themeBefore = true;
 };
 
 TEST_F(Headers, ItemsKeepTheirFieldsAndLieSideBySideInDisplayOrder)
