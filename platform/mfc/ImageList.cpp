@@ -1,7 +1,48 @@
-// CImageList's members over the ImageList_* functions.
+// CImageList's members over the ImageList_* functions, and its handle map.
 #include "platform/mfc/ImageList.h"
 
+#include "platform/mfc/HandleMap.h"
+
+namespace {
+
+CImageList* MakeTemporaryImageList(HIMAGELIST hImageList)
+{
+    auto* images = new CImageList;
+    images->m_hImageList = hImageList;
+    return images;
+}
+
+void ReleaseTemporaryImageList(CImageList* images)
+{
+    images->m_hImageList = nullptr;  // a temporary object never destroys the list it stood for
+    delete images;
+}
+
+platform::mfc::HandleMap<CImageList, HIMAGELIST>& ImageListMap()
+{
+    static auto* map = new platform::mfc::HandleMap<CImageList, HIMAGELIST>(
+        MakeTemporaryImageList, ReleaseTemporaryImageList);
+    return *map;
+}
+
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CImageList, CObject)
+
+CImageList* CImageList::FromHandle(HIMAGELIST hImageList)
+{
+    return ImageListMap().FromHandle(hImageList);
+}
+
+CImageList* CImageList::FromHandlePermanent(HIMAGELIST hImageList)
+{
+    return hImageList != nullptr ? ImageListMap().LookupPermanent(hImageList) : nullptr;
+}
+
+void CImageList::DeleteTempMap()
+{
+    ImageListMap().DeleteTemporaries();
+}
 
 CImageList::~CImageList()
 {
@@ -10,13 +51,17 @@ CImageList::~CImageList()
 
 BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)
 {
+    if (m_hImageList != nullptr)
+        return FALSE;
     return Attach(::ImageList_Create(cx, cy, nFlags, nInitial, nGrow));
 }
 
 BOOL CImageList::Attach(HIMAGELIST hImageList)
 {
-    if (hImageList == nullptr)
+    if (hImageList == nullptr || m_hImageList != nullptr)
         return FALSE;
+    if (!ImageListMap().SetPermanent(hImageList, this))
+        return FALSE;  // another object owns it already
     m_hImageList = hImageList;
     return TRUE;
 }
@@ -24,6 +69,8 @@ BOOL CImageList::Attach(HIMAGELIST hImageList)
 HIMAGELIST CImageList::Detach()
 {
     HIMAGELIST hImageList = m_hImageList;
+    if (hImageList != nullptr)
+        ImageListMap().RemovePermanent(hImageList, this);
     m_hImageList = nullptr;
     return hImageList;
 }

@@ -1,5 +1,6 @@
 // CImageList: an image list of comctl32 owned by an object: made with Create or taken
-// over with Attach, destroyed with the object unless Detach gave it back first.
+// over with Attach, destroyed with the object unless Detach gave it back first. An owned
+// list is in the handle map, so FromHandle finds its object again.
 #pragma once
 
 #include <commctrl.h>
@@ -14,6 +15,12 @@ public:
     ~CImageList() override;
     CImageList(const CImageList&) = delete;
     CImageList& operator=(const CImageList&) = delete;
+
+    // The object that owns the list (Attach), else a temporary one of this thread that
+    // lives until its next idle time; null for a null handle.
+    static CImageList* FromHandle(HIMAGELIST hImageList);
+    static CImageList* FromHandlePermanent(HIMAGELIST hImageList);
+    static void DeleteTempMap();
 
     BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
     BOOL Attach(HIMAGELIST hImageList);

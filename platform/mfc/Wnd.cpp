@@ -6,6 +6,7 @@
 
 #include "platform/mfc/DC.h"
 #include "platform/mfc/Font.h"
+#include "platform/mfc/HeaderCtrl.h"
 #include "platform/mfc/HandleMap.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/Module.h"
@@ -23,9 +24,13 @@ using platform::mfc::CurrentThreadState;
 
 namespace {
 
+// A header's temporary object is a CHeaderCtrl, so that CListCtrl::GetHeaderCtrl hands
+// out an object of the class it names.
 CWnd* MakeTemporaryWnd(HWND hWnd)
 {
-    auto* wnd = new CWnd;
+    char className[32] = "";
+    ::GetClassNameA(hWnd, className, sizeof className);
+    CWnd* wnd = lstrcmpiA(className, WC_HEADERA) == 0 ? new CHeaderCtrl : new CWnd;
     wnd->m_hWnd = hWnd;
     return wnd;
 }
