@@ -819,6 +819,63 @@ TEST_F(DriveList, InfoTipsCarryTheWholeTextOfACutOffCell)
     EXPECT_EQ(tips.relayedMoves, 10);
 }
 
+// Without LVM_SETTOOLTIPS the list makes its own tooltips_class32 window: a cut-off cell's
+// whole text shows in it after the initial delay, with the pointer resting on the cell.
+TEST_F(DriveList, InfoTipsShowInTheListsOwnTooltipAfterTheInitialDelay)
+{
+    AddColumns(90);  // too narrow for the image paths
+    AddRows();
+    ListView_SetExtendedListViewStyle(list, LVS_EX_INFOTIP);
+    HWND tip = ListView_GetToolTips(list);
+    ASSERT_NE(tip, nullptr);
+    char className[64] = "";
+    GetClassNameA(tip, className, sizeof className);
+    EXPECT_STREQ(className, TOOLTIPS_CLASSA);
+    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 150);
+    int asked = 0;
+    g_dialog.answer = [&](NMHDR* h) -> LRESULT {
+        asked += h->code == LVN_GETINFOTIPA;
+        return 0;
+    };
+    POINT cell = CellMiddle(2, 1);
+    POINT p = OnScreen(list, cell.x, cell.y);
+    ULONGLONG start = GetTickCount64();
+    headless::MoveMouse(p.x, p.y);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    // The real clock, with a generous safety timeout.
+    ULONGLONG end = start + 10000;
+    while (!IsWindowVisible(tip) && GetTickCount64() < end) {
+        UINT_PTR wake = SetTimer(nullptr, 0, 20, nullptr);
+        MSG msg;
+        if (GetMessageA(&msg, nullptr, 0, 0) > 0 && !IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        KillTimer(nullptr, wake);
+    }
+    ASSERT_TRUE(IsWindowVisible(tip));
+    EXPECT_GE(GetTickCount64() - start, 150u);
+    EXPECT_EQ(asked, 0);  // sub-item 1: the list's own text, no LVN_GETINFOTIP
+    char text[256] = "";
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    ASSERT_TRUE(SendMessageA(tip, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    tool.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, kRows[2].path);
+    // A top-level pop-up at the pointer, wide enough for the whole text.
+    EXPECT_EQ(GetAncestor(tip, GA_ROOT), tip);
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), dialog);  // a child cannot own a pop-up
+    RECT r;
+    GetWindowRect(tip, &r);
+    EXPECT_GT(r.top, p.y);
+    EXPECT_GT(r.right - r.left, 90);
+    // The list destroys the tooltip it made.
+    DestroyWindow(dialog);
+    EXPECT_FALSE(IsWindow(tip));
+}
+
 TEST_F(DriveList, HeaderClicksAreColumnClicksAndDividerDragsReachTheOwnerIn8Bit)
 {
     AddColumns();
