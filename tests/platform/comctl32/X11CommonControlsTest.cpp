@@ -120,6 +120,28 @@ private:
     ::Display* display_;
 };
 
+// The pixels along the middle row of a progress bar that are green (the themed bar) and
+// in the highlight colour (the classic blocks).
+struct BarPixels {
+    int green = 0;
+    int highlight = 0;
+};
+
+BarPixels CountBarPixels(HWND bar)
+{
+    RECT client;
+    GetClientRect(bar, &client);
+    HDC hdc = GetDC(bar);
+    BarPixels pixels;
+    for (int x = 0; x < client.right; ++x) {
+        COLORREF c = GetPixel(hdc, x, client.bottom / 2);
+        pixels.green += GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 60;
+        pixels.highlight += c == GetSysColor(COLOR_HIGHLIGHT);
+    }
+    ReleaseDC(bar, hdc);
+    return pixels;
+}
+
 class X11CommonControls : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -232,6 +254,15 @@ TEST_P(X11CommonControls, DialogWithAListAProgressBarAndATooltipWorks)
     EXPECT_EQ(SendMessageA(bar, PBM_DELTAPOS, 30, 0), 120);
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 150);
     Pump();
+    // Drawn in the look of the theme: a smooth green bar, or the classic highlight blocks.
+    BarPixels pixels = CountBarPixels(bar);
+    if (GetParam()) {
+        EXPECT_GT(pixels.green, 0);
+        EXPECT_EQ(pixels.highlight, 0);
+    } else {
+        EXPECT_EQ(pixels.green, 0);
+        EXPECT_GT(pixels.highlight, 0);
+    }
 
     // The pointer resting on the button brings its tip after the initial delay.
     RECT client;
