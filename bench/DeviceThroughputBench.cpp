@@ -4,23 +4,20 @@
 // reports the session host's memory with the driver's fifteen devices idle.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
+#include "bench/TakeTurns.h"
 #include "platform/host/HostClient.h"
 #include "platform/ntdll/DosPath.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <sys/mman.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,7 +66,7 @@ struct Session {
             for (uint64_t written = 0; written < kImageSize; written += block.size())
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-        DropFromPageCache(image);
+        bench::DropFromPageCache(image);
         if (service.InstallDriver(TRUE) != INSTALL_OK)
             abort();
         hostRssKb = HostRss();
@@ -100,16 +97,6 @@ struct Session {
         std::error_code error;
         if (std::filesystem::remove_all(folder, error) == static_cast<std::uintmax_t>(-1))
             fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), error.message().c_str());
-    }
-
-    // Unbuffered transfers over cached pages first write back or drop them; whichever path
-    // came first would pay for that, so the image starts out of the cache.
-    static void DropFromPageCache(const std::string& path)
-    {
-        int fd = open(path.c_str(), O_RDONLY);
-        if (fd < 0 || fsync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0)
-            abort();
-        close(fd);
     }
 
     // The resident memory of the host serving this bench's runtime folder: the host
@@ -173,62 +160,30 @@ void* HugePageBuffer(size_t size)
 enum Path { kDrive, kDirect, kDirectHugePage, kPaths };
 const char* const kPathNames[kPaths] = {"drive", "direct", "direct_hugepage"};
 
-// Each path runs on a thread of its own: a thread doing unbuffered I/O is drawn to the
-// processor that takes the disk's interrupts, and the drive's client thread, were it the
-// same thread, would then sit there spinning while the host waits for the disk.
+// One path's transfers: its buffer and where in its third the next one lies. The shared
+// turn thread runs them, each path on a thread of its own.
 class PathRunner {
 public:
     PathRunner(Session& session, Path path, size_t size, bool randomly)
         : session_(session), path_(path), size_(size), randomly_(randomly),
           buffer_(path == kDirectHugePage ? HugePageBuffer(size) : AlignedBuffer(size)),
-          random_(11 + path), thread_(&PathRunner::Serve, this)
+          random_(11 + path), thread_([this] { return TransferOnce(writing_, NextOffset()); })
     {
     }
-    ~PathRunner()
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            ending_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-        free(buffer_);
-    }
+    ~PathRunner() { free(buffer_); }
     PathRunner(const PathRunner&) = delete;
     PathRunner& operator=(const PathRunner&) = delete;
 
     // Runs count transfers on the path's thread: the seconds they took, or a negative
-    // number when one failed or came back short.
+    // number when one failed or came back short. The turn thread's lock hands writing_
+    // over to it.
     double Run(bool writing, int count)
     {
-        std::unique_lock<std::mutex> lock(lock_);
         writing_ = writing;
-        pending_ = count;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return pending_ == 0; });
-        return seconds_;
+        return thread_.Run(count);
     }
 
 private:
-    void Serve()
-    {
-        std::unique_lock<std::mutex> lock(lock_);
-        for (;;) {
-            changed_.wait(lock, [&] { return ending_ || pending_ > 0; });
-            if (ending_)
-                return;
-            auto start = std::chrono::steady_clock::now();
-            bool ok = true;
-            for (int i = 0; i < pending_ && ok; ++i)
-                ok = TransferOnce(writing_, NextOffset());
-            seconds_ =
-                ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-                   : -1;
-            pending_ = 0;
-            changed_.notify_all();
-        }
-    }
-
     uint64_t NextOffset()
     {
         uint64_t slots = kImageSize / kPaths / size_;
@@ -260,13 +215,8 @@ private:
     void* buffer_;
     uint64_t next_ = 0;
     std::mt19937_64 random_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool ending_ = false;
     bool writing_ = false;
-    int pending_ = 0;
-    double seconds_ = 0;
-    std::thread thread_;  // last: it starts once everything it uses is set
+    bench::TurnThread thread_;  // last: it starts once everything it uses is set
 };
 
 // The disk's speed drifts by a factor of two within a minute, so the paths take turns in

@@ -1,9 +1,11 @@
 // Reads through a drive's disk file in the drives folder (Linux tool, FUSE, host, driver,
 // image) beside ReadFile on the drive itself and pread on the image file opened
-// unbuffered, in one run: sequential 1 MiB and random 4 KiB. The export is meant to reach
-// at least 0.7 of the drive path at 1 MiB and 0.5 at 4 KiB.
+// unbuffered, in one run: sequential 1 MiB and random 4 KiB. The three paths take turns in
+// short rounds, each on a thread of its own and in its own third of the image. The export
+// is meant to reach at least 0.7 of the drive path at 1 MiB and 0.5 at 4 KiB.
 #include "app/mount/DriverService.h"
 #include "app/mount/MountManager.h"
+#include "bench/TakeTurns.h"
 #include "platform/host/HostClient.h"
 #include "platform/ntdll/DosPath.h"
 #include "platform/ntdll/DrivesFolder.h"
@@ -15,8 +17,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +70,7 @@ struct Session {
             for (uint64_t written = 0; written < kImageSize; written += block.size())
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
+        bench::DropFromPageCache(image);
         if (service.InstallDriver(TRUE) != INSTALL_OK)
             abort();
         std::string windows;
@@ -102,7 +107,10 @@ Session& TheSession()
     return *session;
 }
 
-enum Path { kDrive, kExport, kImage };
+// Each path reads its own third of the image, so a block one path has just read is never
+// the next path's and none is served from a cache below the file system another filled.
+enum Path { kDrive, kExport, kImage, kPaths };
+const char* const kPathNames[kPaths] = {"drive", "export", "image"};
 
 bool ReadAt(Session& session, Path path, void* buffer, size_t size, uint64_t offset)
 {
@@ -118,42 +126,93 @@ bool ReadAt(Session& session, Path path, void* buffer, size_t size, uint64_t off
     return pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
-// Arguments: the path, the transfer size, and 1 for random offsets (else sequential).
+// One path's reads: its buffer and where in its third the next read lies.
+class PathReader {
+public:
+    PathReader(Session& session, Path path, size_t size, bool randomly)
+        : session_(session), path_(path), size_(size), randomly_(randomly), random_(7 + path)
+    {
+        if (posix_memalign(&buffer_, 4096, size) != 0)
+            abort();
+    }
+    ~PathReader() { free(buffer_); }
+    PathReader(const PathReader&) = delete;
+    PathReader& operator=(const PathReader&) = delete;
+
+    bool ReadOnce() { return ReadAt(session_, path_, buffer_, size_, NextOffset()); }
+
+private:
+    uint64_t NextOffset()
+    {
+        uint64_t slots = kImageSize / kPaths / size_;
+        return slots * size_ * path_ + (randomly_ ? random_() % slots : next_++ % slots) * size_;
+    }
+
+    Session& session_;
+    Path path_;
+    size_t size_;
+    bool randomly_;
+    void* buffer_ = nullptr;
+    uint64_t next_ = 0;
+    std::mt19937_64 random_;
+};
+
+// The disk's speed drifts within a minute, so the paths take turns in rounds of some tens
+// of milliseconds and each round's figures count for all three alike; each path goes
+// first in every third round. Time and the rates of the benchmark line are the export's;
+// the counters give each path in MB/s and transfers per second, and the export's share of
+// the drive path's speed.
+// Arguments: the transfer size, and 1 for random offsets (else sequential).
 void Read(benchmark::State& state)
 {
     Session& session = TheSession();
-    Path path = static_cast<Path>(state.range(0));
-    size_t size = static_cast<size_t>(state.range(1));
-    bool randomly = state.range(2) != 0;
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, 4096, size) != 0)
-        abort();
-    std::mt19937_64 random(7 + path);
-    uint64_t slots = kImageSize / size;
-    uint64_t next = 0;
+    size_t size = static_cast<size_t>(state.range(0));
+    bool randomly = state.range(1) != 0;
+    int perRound = size >= (1u << 20) ? 64 : 256;
+    std::vector<std::unique_ptr<PathReader>> readers;
+    std::vector<std::unique_ptr<bench::TurnThread>> threads;
+    for (int path = 0; path < kPaths; ++path) {
+        readers.push_back(
+            std::make_unique<PathReader>(session, static_cast<Path>(path), size, randomly));
+        PathReader* reader = readers.back().get();
+        threads.push_back(
+            std::make_unique<bench::TurnThread>([reader] { return reader->ReadOnce(); }));
+    }
+    double seconds[kPaths] = {};
+    int round = 0;
     for (auto _ : state) {
-        uint64_t slot = randomly ? random() % slots : next++ % slots;
-        if (!ReadAt(session, path, buffer, size, slot * size)) {
-            state.SkipWithError("a read failed");
-            break;
+        for (int turn = 0; turn < kPaths; ++turn) {
+            int path = (round + turn) % kPaths;
+            double taken = threads[path]->Run(perRound);
+            if (taken < 0) {
+                state.SkipWithError("a read failed");
+                return;
+            }
+            seconds[path] += taken;
+            if (path == kExport)
+                state.SetIterationTime(taken);
         }
+        ++round;
     }
-    free(buffer);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    static const char* const kNames[] = {"drive", "export", "image"};
-    state.SetLabel(kNames[path]);
+    threads.clear();  // before the readers they call
+    double transfers = static_cast<double>(state.iterations()) * perRound;
+    state.SetItemsProcessed(static_cast<int64_t>(transfers));
+    state.SetBytesProcessed(static_cast<int64_t>(transfers * static_cast<double>(size)));
+    for (int path = 0; path < kPaths; ++path) {
+        state.counters[std::string(kPathNames[path]) + "_MBps"] =
+            transfers * static_cast<double>(size) / seconds[path] / 1e6;
+        state.counters[std::string(kPathNames[path]) + "_per_s"] = transfers / seconds[path];
+    }
+    state.counters["ratio"] = seconds[kDrive] / seconds[kExport];
 }
 
-void Cases(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgNames({"path", "size", "random"});
-    for (int64_t path : {kDrive, kExport, kImage}) {
-        benchmark->Args({path, 1 << 20, 0});
-        benchmark->Args({path, 4096, 1});
-    }
-}
-
-BENCHMARK(Read)->Apply(Cases)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Read)
+    ->ArgNames({"size", "random"})
+    ->Args({1 << 20, 0})
+    ->Args({4096, 1})
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
