@@ -2,8 +2,7 @@
 // pwrite on the same file opened as the driver opens it (unbuffered, so both bypass the
 // page cache), in one run: sequential 1 MiB and random 4 KiB, reads and writes. Also
 // reports the session host's memory with the driver's fifteen devices idle.
-#include "app/mount/DriverService.h"
-#include "app/mount/MountManager.h"
+#include "bench/MountedImage.h"
 #include "bench/TakeTurns.h"
 #include "platform/host/HostClient.h"
 #include "platform/ntdll/DosPath.h"
@@ -24,64 +23,23 @@ namespace {
 
 constexpr uint64_t kImageSize = 512ULL << 20;
 
-class QuietPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT) override
-    {
-        fprintf(stderr, "%s\n", text);
-        return IDOK;
-    }
-};
-
-class NoChooser : public IPartitionChooser {
-public:
-    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
-};
-
 // One mounted image for the whole run, in a private prefix and runtime folder.
 struct Session {
-    std::string folder;
-    std::string image;
+    bench::MountedImage mounted{"quillon-bench", kImageSize};
     HANDLE drive = INVALID_HANDLE_VALUE;
     int direct = -1;
     long hostRssKb = 0;
-    ErrorMessage error;
-    QuietPrompt prompt;
-    NoChooser chooser;
-    DriverService service{error, prompt};
 
     Session()
     {
-        char pattern[] = "/var/tmp/quillon-bench.XXXXXX";
-        folder = mkdtemp(pattern);
-        setenv("QUILLON_PREFIX", (folder + "/prefix").c_str(), 1);
-        setenv("QUILLON_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-        image = folder + "/disk.img";
-        {
-            std::ofstream out(image, std::ios::binary);
-            std::vector<char> block(1 << 20);
-            std::mt19937 random(1);
-            for (char& c : block)
-                c = static_cast<char>(random());
-            for (uint64_t written = 0; written < kImageSize; written += block.size())
-                out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-        bench::DropFromPageCache(image);
-        if (service.InstallDriver(TRUE) != INSTALL_OK)
-            abort();
         hostRssKb = HostRss();
-        std::string windows;
-        platform::UnixPathToDos(image, &windows);
-        MountManager manager(error, prompt, chooser);
-        MountRecord record;
-        if (manager.MountImage("E:", windows.c_str(), &record, FALSE) != MOUNT_OK)
-            abort();
+        mounted.Mount();
         drive = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_NO_BUFFERING, nullptr);
         // The driver's image is open already; this second opener shares it as a reader
         // and writer through Linux directly.
-        direct = open(image.c_str(), O_RDWR | O_DIRECT);
+        direct = open(mounted.image.c_str(), O_RDWR | O_DIRECT);
         if (drive == INVALID_HANDLE_VALUE || direct < 0)
             abort();
     }
@@ -90,13 +48,6 @@ struct Session {
     {
         CloseHandle(drive);
         close(direct);
-        MountManager manager(error, prompt, chooser);
-        manager.UnmountDrive("E:");
-        service.RemoveDriver();
-        host::DisconnectFromHost();
-        std::error_code error;
-        if (std::filesystem::remove_all(folder, error) == static_cast<std::uintmax_t>(-1))
-            fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), error.message().c_str());
     }
 
     // The resident memory of the host serving this bench's runtime folder: the host

@@ -3,8 +3,7 @@
 // unbuffered, in one run: sequential 1 MiB and random 4 KiB. The three paths take turns in
 // short rounds, each on a thread of its own and in its own third of the image. The export
 // is meant to reach at least 0.7 of the drive path at 1 MiB and 0.5 at 4 KiB.
-#include "app/mount/DriverService.h"
-#include "app/mount/MountManager.h"
+#include "bench/MountedImage.h"
 #include "bench/TakeTurns.h"
 #include "platform/host/HostClient.h"
 #include "platform/ntdll/DosPath.h"
@@ -27,62 +26,21 @@ namespace {
 
 constexpr uint64_t kImageSize = 256ULL << 20;
 
-class QuietPrompt : public IUserPrompt {
-public:
-    int MessageBox(const char* text, UINT) override
-    {
-        fprintf(stderr, "%s\n", text);
-        return IDOK;
-    }
-};
-
-class NoChooser : public IPartitionChooser {
-public:
-    bool ChoosePartition(const std::string (&)[4], int*) override { return false; }
-};
-
 // One mounted image for the whole run, in a private prefix and runtime folder, opened
 // three ways.
 struct Session {
-    std::string folder;
-    std::string image;
+    bench::MountedImage mounted{"quillon-export-bench", kImageSize};
     HANDLE drive = INVALID_HANDLE_VALUE;
     int exported = -1;
     int direct = -1;
-    ErrorMessage error;
-    QuietPrompt prompt;
-    NoChooser chooser;
-    DriverService service{error, prompt};
 
     Session()
     {
-        char pattern[] = "/var/tmp/quillon-export-bench.XXXXXX";
-        folder = mkdtemp(pattern);
-        setenv("QUILLON_PREFIX", (folder + "/prefix").c_str(), 1);
-        setenv("QUILLON_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-        image = folder + "/disk.img";
-        {
-            std::ofstream out(image, std::ios::binary);
-            std::vector<char> block(1 << 20);
-            std::mt19937 random(1);
-            for (char& c : block)
-                c = static_cast<char>(random());
-            for (uint64_t written = 0; written < kImageSize; written += block.size())
-                out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-        bench::DropFromPageCache(image);
-        if (service.InstallDriver(TRUE) != INSTALL_OK)
-            abort();
-        std::string windows;
-        platform::UnixPathToDos(image, &windows);
-        MountManager manager(error, prompt, chooser);
-        MountRecord record;
-        if (manager.MountImage("E:", windows.c_str(), &record, FALSE) != MOUNT_OK)
-            abort();
+        mounted.Mount();
         drive = CreateFileA("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
         exported = open(platform::DriveExportPath("E:").c_str(), O_RDONLY);
-        direct = open(image.c_str(), O_RDONLY | O_DIRECT);
+        direct = open(mounted.image.c_str(), O_RDONLY | O_DIRECT);
         if (drive == INVALID_HANDLE_VALUE || exported < 0 || direct < 0)
             abort();
     }
@@ -92,12 +50,6 @@ struct Session {
         CloseHandle(drive);
         close(exported);
         close(direct);
-        MountManager manager(error, prompt, chooser);
-        manager.UnmountDrive("E:");
-        service.RemoveDriver();
-        host::DisconnectFromHost();
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
     }
 };
 

@@ -1,6 +1,6 @@
-// The desktop entry rules of DesktopEntry.h, after the Desktop Entry Specification: the
-// string escapes, the Exec quoting and its reading, the group and key syntax, and the
-// XDG base folders.
+// The desktop entry rules of DesktopEntry.h, as the freedesktop desktop entry format has
+// them: the string escapes, the Exec quoting and its reading, the group and key syntax,
+// and the XDG base folders.
 #include "platform/advapi32/DesktopEntry.h"
 
 #include "platform/ntdll/Prefix.h"

@@ -24,21 +24,21 @@ struct Directive {
     char type = 0;
 };
 
-// The snprintf specification for the directive with the given C length modifier.
-std::string Spec(const Directive& d, const char* length, char type)
+// The snprintf directive text for the directive with the given C length modifier.
+std::string DirectiveText(const Directive& d, const char* length, char type)
 {
-    std::string spec = "%" + d.flags;
+    std::string text = "%" + d.flags;
     if (d.width >= 0)
-        spec += std::to_string(d.width);
+        text += std::to_string(d.width);
     if (d.precision >= 0)
-        spec += "." + std::to_string(d.precision);
-    return spec + length + type;
+        text += "." + std::to_string(d.precision);
+    return text + length + type;
 }
 
-template <typename T> void AppendFormatted(std::string* out, const std::string& spec, T value)
+template <typename T> void AppendFormatted(std::string* out, const std::string& directive, T value)
 {
     char small[128];
-    int length = snprintf(small, sizeof small, spec.c_str(), value);
+    int length = snprintf(small, sizeof small, directive.c_str(), value);
     if (length < 0)
         return;
     if (static_cast<size_t>(length) < sizeof small) {
@@ -46,7 +46,7 @@ template <typename T> void AppendFormatted(std::string* out, const std::string& 
         return;
     }
     std::string big(length + 1, '\0');
-    snprintf(big.data(), big.size(), spec.c_str(), value);
+    snprintf(big.data(), big.size(), directive.c_str(), value);
     out->append(big.data(), length);
 }
 
@@ -166,7 +166,7 @@ void AppendSigned(std::string* out, const Directive& d, va_list* args)
     case Size::Char: value = static_cast<signed char>(va_arg(*args, int)); break;
     default: value = va_arg(*args, int); break;  // int and Windows' 32-bit long
     }
-    AppendFormatted(out, Spec(d, "ll", d.type), value);
+    AppendFormatted(out, DirectiveText(d, "ll", d.type), value);
 }
 
 void AppendUnsigned(std::string* out, const Directive& d, va_list* args)
@@ -179,7 +179,7 @@ void AppendUnsigned(std::string* out, const Directive& d, va_list* args)
     case Size::Char: value = static_cast<unsigned char>(va_arg(*args, unsigned)); break;
     default: value = va_arg(*args, unsigned); break;
     }
-    AppendFormatted(out, Spec(d, "ll", d.type), value);
+    AppendFormatted(out, DirectiveText(d, "ll", d.type), value);
 }
 
 // The digits of |value| with precision decimals, rounded as the Windows runtime rounds:
@@ -236,7 +236,7 @@ void AppendFloating(std::string* out, const Directive& d, va_list* args)
     if ((d.type == 'f' || d.type == 'F') && std::isfinite(value) && std::fabs(value) < 1e300)
         AppendFixed(out, d, value);
     else
-        AppendFormatted(out, Spec(d, "", d.type), value);
+        AppendFormatted(out, DirectiveText(d, "", d.type), value);
 }
 
 bool IsWide(const Directive& d, char narrowType)
