@@ -9,6 +9,7 @@
 // pointer leaves, a darker face while pressed; with the theme off, the classic 3-D look.
 // It repaints on WM_THEMECHANGED.
 #include "platform/comctl32/CommonControls.h"
+#include "platform/comctl32/HeaderItemFields.h"
 #include "platform/comctl32/ImageListCalls.h"
 #include "platform/comctl32/WideText.h"
 #include "platform/user32/ControlKit.h"
@@ -250,17 +251,7 @@ LRESULT GetItem(const HeaderState* s, int index, HDITEMA* out)
 // The 8-bit form of a wide item: the same fields, the text converted into text.
 HDITEMA NarrowItem(const HDITEMW& wide, std::string* text)
 {
-    HDITEMA item{};
-    item.mask = wide.mask;
-    item.cxy = wide.cxy;
-    item.hbm = wide.hbm;
-    item.fmt = wide.fmt;
-    item.lParam = wide.lParam;
-    item.iImage = wide.iImage;
-    item.iOrder = wide.iOrder;
-    item.type = wide.type;
-    item.pvFilter = wide.pvFilter;
-    item.state = wide.state;
+    HDITEMA item = HeaderItemWithoutText<HDITEMA>(wide);
     if ((wide.mask & HDI_TEXT) && wide.pszText != nullptr) {
         *text = Narrow(wide.pszText);
         item.pszText = text->data();

@@ -7,6 +7,7 @@
 #include "platform/comctl32/ListView.h"
 
 #include "platform/comctl32/CommonControls.h"
+#include "platform/comctl32/HeaderItemFields.h"
 #include "platform/comctl32/ImageListCalls.h"
 #include "platform/comctl32/WideText.h"
 
@@ -231,17 +232,7 @@ HDITEMA NarrowHeaderItem(const HDITEMW& wide, std::string* text)
 
 HDITEMW WideHeaderItem(const HDITEMA& narrow, std::u16string* text)
 {
-    HDITEMW item{};
-    item.mask = narrow.mask;
-    item.cxy = narrow.cxy;
-    item.hbm = narrow.hbm;
-    item.fmt = narrow.fmt;
-    item.lParam = narrow.lParam;
-    item.iImage = narrow.iImage;
-    item.iOrder = narrow.iOrder;
-    item.type = narrow.type;
-    item.pvFilter = narrow.pvFilter;
-    item.state = narrow.state;
+    HDITEMW item = HeaderItemWithoutText<HDITEMW>(narrow);
     if ((narrow.mask & HDI_TEXT) && narrow.pszText != nullptr) {
         *text = Widen(narrow.pszText);
         item.pszText = text->data();
