@@ -2,8 +2,6 @@
 // registered before the first one is made.
 #include "platform/mfc/ProgressCtrl.h"
 
-#include "platform/comctl32/TooltipAndProgress.h"
-
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 
 CProgressCtrl::~CProgressCtrl()
@@ -13,7 +11,8 @@ CProgressCtrl::~CProgressCtrl()
 
 BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    platform::RegisterTooltipAndProgressClasses();
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_PROGRESS_CLASS};
+    ::InitCommonControlsEx(&init);
     return CWnd::Create(PROGRESS_CLASS, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 

@@ -3,7 +3,6 @@
 // as the class library registers the common controls it creates.
 #include "platform/mfc/ToolTipCtrl.h"
 
-#include "platform/comctl32/TooltipAndProgress.h"
 #include "platform/mfc/Module.h"
 
 IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
@@ -15,7 +14,8 @@ CToolTipCtrl::~CToolTipCtrl()
 
 BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle)
 {
-    platform::RegisterTooltipAndProgressClasses();
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&init);
     return CreateEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | dwStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT,
                     pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, nullptr);
