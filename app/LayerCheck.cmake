@@ -10,7 +10,7 @@ include_guard(GLOBAL)
 # of the platform or the program's own window side), or empty.
 function(quillon_window_code_chain target result)
   set(window_libraries
-      "^(user32|gdi32|shell32|comctl32|comdlg32|uxtheme|mfc|quillon_ui|quillon_shell)$")
+      "^(user32|gdi32|shell32|comctl32|comdlg32|uxtheme|mfc|quillon_ui|quillon_shell|quillon_res|quillon_[a-z]+_dialogs)$")
   set(queue ${target})
   set(seen ${target})
   set("chain_${target}" ${target})
