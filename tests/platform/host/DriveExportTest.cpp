@@ -2,9 +2,10 @@
 // images mounted by quillonctl: a FAT floppy through mtools, an ISO through isoinfo and
 // blkid, an NTFS disk through ntfs-3g's tools, the chosen partition of an MBR disk with
 // transfers of any alignment landing inside the partition only, a read-only drive
-// refusing write opens, an unmount refused while a file is open, a dismount cutting the
-// file off, concurrent readers, and a host killed under an open file: the reader gets an
-// error, nothing hangs, and the next host removes the stale mount.
+// refusing write opens, a bad-sector block failing reads with EIO, an unmount refused
+// while a file is open, a dismount cutting the file off, concurrent readers, and a host
+// killed under an open file: the reader gets an error, nothing hangs, and the next host
+// removes the stale mount.
 #include "platform/ntdll/Prefix.h"
 #include "platform/ntdll/DrivesFolder.h"
 #include "tests/platform/host/HostProcess.h"
@@ -242,6 +243,48 @@ TEST_F(DriveExport, ReadOnlyDiskRefusesWriteOpensAndServesReads)
     EXPECT_EQ(0, read.error);
     EXPECT_EQ(bytes.substr(3, 5000), read.bytes);
     EXPECT_EQ(0, Ctl({"unmount", "G:"}).status);
+}
+
+// A block that starts with the bad-sector marker cannot be read: every read through the
+// export that touches it fails with EIO, of any alignment, and the blocks around it read.
+TEST_F(DriveExport, BadSectorBlockFailsReadsWithEio)
+{
+    std::string image = temp_.File("disk.img");
+    std::string bytes = Pattern(1 << 20, 3);
+    constexpr size_t kBadBlock = 512 * 300;
+    static const char kMarker[] = "BAD SECTOR DUMMY BLOCK";  // with its zero byte
+    memcpy(bytes.data() + kBadBlock, kMarker, sizeof(kMarker));
+    testing_support::WriteTestFile(image, bytes);
+    Mount({"H:", image});
+    int fd = open(Export("H").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    struct Case {
+        off_t offset;
+        size_t length;
+        bool touchesBadBlock;
+    };
+    const Case cases[] = {
+        {kBadBlock, 512, true},          // the block itself
+        {kBadBlock + 100, 10, true},     // a few bytes inside it
+        {kBadBlock - 4096, 8192, true},  // a span across it
+        {kBadBlock - 1, 2, true},        // one byte on each side of its start
+        {0, 1 << 20, true},              // the whole disk
+        {kBadBlock - 512, 512, false},   // the block before
+        {kBadBlock + 512, 4096, false},  // the blocks after
+        {kBadBlock - 7, 7, false},       // unaligned, ending where it starts
+    };
+    for (const Case& c : cases) {
+        ChildRead read = ReadInChild(fd, c.offset, c.length);
+        if (c.touchesBadBlock) {
+            EXPECT_EQ(EIO, read.error) << "offset " << c.offset << " length " << c.length;
+        } else {
+            EXPECT_EQ(0, read.error) << "offset " << c.offset << " length " << c.length;
+            EXPECT_EQ(bytes.substr(static_cast<size_t>(c.offset), c.length), read.bytes)
+                << "offset " << c.offset;
+        }
+    }
+    close(fd);
+    EXPECT_EQ(0, Ctl({"unmount", "H:"}).status);
 }
 
 // An MBR disk of two partitions; the second one is mounted. Reads and writes of every
