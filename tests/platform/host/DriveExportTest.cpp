@@ -179,6 +179,48 @@ TEST_F(DriveExport, FatFloppyIsListedAndChangedByMtools)
     EXPECT_EQ(testing_support::FileContents(second), testing_support::FileContents(back));
 }
 
+// As root, the disk file attached as a read-only loop device: the kernel mounts the
+// disk's ext2 file system from it (a file system every Linux kernel has) and reads its
+// files; the drive is in use until the loop device is detached.
+TEST_F(DriveExport, LoopDeviceOnTheFileMountsItsFileSystem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testing_support::HaveProgram("mke2fs") || !testing_support::HaveProgram("losetup"))
+        GTEST_SKIP() << "mke2fs or losetup is not installed";
+    std::string content = temp_.File("content");
+    ASSERT_EQ(0, mkdir(content.c_str(), 0700));
+    std::string hello = Pattern(100000, 4);
+    testing_support::WriteTestFile(content + "/hello.bin", hello);
+    std::string image = temp_.File("disk.img");
+    ASSERT_EQ(0, Tool({"mke2fs", "-q", "-t", "ext2", "-d", content, image, "4M"}).status);
+    Mount({"E:", image});
+
+    ProcessResult attached = Tool({"losetup", "-f", "--show", "-r", Export("E")});
+    if (attached.status != 0)
+        GTEST_SKIP() << "this machine gives no loop device: " << attached.err;
+    std::string device = attached.out.substr(0, attached.out.find('\n'));
+    std::string folder = temp_.File("mnt");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    bool mounted = mount(device.c_str(), folder.c_str(), "ext2", MS_RDONLY, nullptr) == 0;
+    int mountError = errno;
+    if (mounted) {
+        EXPECT_EQ(hello, testing_support::FileContents(folder + "/hello.bin"));
+        EXPECT_NE(0, Ctl({"unmount", "E:"}).status) << "unmounted under a mounted loop device";
+        EXPECT_EQ(0, umount(folder.c_str()));
+    }
+    EXPECT_EQ(0, Tool({"losetup", "-d", device}).status);
+    if (!mounted)
+        GTEST_SKIP() << "the loop device attached but this machine cannot mount ext2: "
+                     << strerror(mountError);
+    EXPECT_TRUE(host_testing::WaitFor(
+        [&] {
+            return Ctl({"unmount", "E:"}).status == 0;
+        },
+        5000))
+        << "the drive stayed in use after the loop device was detached";
+}
+
 TEST_F(DriveExport, IsoIsListedByIsoinfoAndRefusesWriteOpens)
 {
     if (!testing_support::HaveProgram("xorriso") || !testing_support::HaveProgram("isoinfo"))
