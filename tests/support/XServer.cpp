@@ -1,7 +1,7 @@
-// Starting and ending the tests' own X servers and window managers, and the property
-// readers. Children get their environment built before the fork, so only exec runs in
-// them (the test process has threads).
-#include "XServer.h"
+// Starting and ending the tests' own X servers and window managers, the server of a test
+// program, child programs and the property readers. Children get their environment built before the
+// fork, so only exec runs in them (the test process has threads).
+#include "tests/support/XServer.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -201,6 +201,26 @@ void XServer::Kill()
 {
     EndChild(manager_);
     EndChild(server_);
+}
+
+ProgramXServer::ProgramXServer() : server_(new XServer) {}
+
+ProgramXServer& ProgramXServer::Get()
+{
+    static ProgramXServer* const environment = [] {
+        auto* made = new ProgramXServer;
+        ::testing::AddGlobalTestEnvironment(made);
+        return made;
+    }();
+    return *environment;
+}
+
+void ProgramXServer::SetUp()
+{
+    if (!server_->Start())
+        return;
+    setenv("DISPLAY", server_->Name().c_str(), 1);
+    setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
 }
 
 ChildProgram::ChildProgram(const std::vector<std::string>& argv,
