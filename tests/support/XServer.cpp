@@ -203,7 +203,19 @@ void XServer::Kill()
     EndChild(server_);
 }
 
-ProgramXServer::ProgramXServer() : server_(new XServer) {}
+namespace {
+
+// Held here, not by the environment, which the test framework deletes at the end while
+// the server must stay to the very end of the process.
+XServer& TheProgramServer()
+{
+    static XServer* const server = new XServer;
+    return *server;
+}
+
+}  // namespace
+
+ProgramXServer::ProgramXServer() : server_(&TheProgramServer()) {}
 
 ProgramXServer& ProgramXServer::Get()
 {
