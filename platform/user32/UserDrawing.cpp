@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <mutex>
 #include <set>
 
@@ -336,11 +337,13 @@ HICON Register(IconObject* icon)
     return reinterpret_cast<HICON>(icon);
 }
 
-// Draws one of the system pictures into a 32x32 ARGB surface.
-HBITMAP SystemPicture(int kind)
+// Draws one of the system pictures into a square ARGB surface, drawn at 32 by 32 and
+// scaled to the size.
+HBITMAP SystemPicture(int kind, int size)
 {
-    cairo_surface_t* surface = CreateImageSurface(32, 32, true);
+    cairo_surface_t* surface = CreateImageSurface(size, size, true);
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, size / 32.0, size / 32.0);
     switch (kind) {
     case 32513:  // hand / error: red disc with a white cross
         cairo_arc(cr, 16, 16, 14, 0, 6.2832);
@@ -398,16 +401,19 @@ HBITMAP SystemPicture(int kind)
     return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, 32)));
 }
 
+// The shared system icon or cursor of a resource number; icons at the standard size of
+// the screen's resolution, cursors at 32 by 32.
 HICON SharedSystemIcon(int id, bool icon)
 {
+    int size = icon ? GetSystemMetrics(SM_CXICON) : 32;
     static std::mutex lock;
-    static auto* cache =
-        new std::map<int, HICON>();  // guarded by lock; lives as long as the process
+    static auto* cache = new std::map<std::pair<int, int>, HICON>();  // guarded by lock; lives
+                                                                      // as long as the process
     std::lock_guard guard(lock);
-    HICON& slot = (*cache)[id * 2 + (icon ? 1 : 0)];
+    HICON& slot = (*cache)[{id * 2 + (icon ? 1 : 0), size}];
     if (slot == nullptr) {
         auto* object = new IconObject();
-        object->color = SystemPicture(icon ? id : 32512 + 1000);
+        object->color = SystemPicture(icon ? id : 32512 + 1000, size);
         object->icon = icon;
         object->shared = true;
         slot = Register(object);

@@ -84,6 +84,15 @@ TEST_F(Screen, MetricsAndFontsScaleAsWindowsScalesThem)
         EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
         // The screen keeps its pixels.
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+        // The system's icons come at the standard size.
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(LoadIconA(nullptr, IDI_INFORMATION), &info));
+        BITMAP picture{};
+        GetObjectA(info.hbmColor, sizeof picture, &picture);
+        EXPECT_EQ(picture.bmWidth, c.icon);
+        EXPECT_EQ(picture.bmHeight, c.icon);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
         TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 50, "Font", "MS Shell Dlg", 8);
         HWND dialog = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, nullptr, 0);
         ASSERT_NE(dialog, nullptr);
