@@ -14,9 +14,12 @@ using comctl_test::Dark;
 using comctl_test::Snapshot;
 using comctl_test::WritePlatformConf;
 
+// The class library and the common controls' classes, which the dialogs' templates name.
 inline void InitApplication()
 {
     AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
 }
 
 // Runs what is ready on this thread, posted messages and paints included.
