@@ -518,7 +518,7 @@ TEST_F(Windows, PlacementKeepsTheNormalPositionWhileMinimised)
     EXPECT_LT(work.bottom, GetSystemMetrics(SM_CYSCREEN));
     ANIMATIONINFO animation{sizeof animation, 1};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETANIMATION, sizeof animation, &animation, 0));
-    EXPECT_EQ(animation.iMinAnimate, 0);
+    EXPECT_EQ(animation.iMinAnimate, 1);  // on unless platform.conf turns it off
     DestroyWindow(hwnd);
 }
 
