@@ -13,7 +13,7 @@ run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcair
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3 clang-format
                exfat-fuse exfatprogs xvfb libglib2.0-bin
-               openbox xdotool trayer mtools)
+               openbox xdotool trayer mtools e2fsprogs)
 # The i386 libraries sit beside the amd64 ones (Debian multiarch); the cross compiler
 # finds them in /usr/lib/i386-linux-gnu.
 x86_packages=(g++-i686-linux-gnu libc6-dev:i386 libstdc++6:i386 libsqlite3-dev:i386
