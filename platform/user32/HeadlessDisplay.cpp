@@ -29,6 +29,20 @@ constexpr size_t kKeptCalls = 256;
 std::mutex g_callLock;
 std::deque<headless::DisplayCall> g_calls;  // guarded by g_callLock
 
+struct OpacityChange {
+    HWND hwnd;
+    BYTE alpha;
+};
+std::deque<OpacityChange> g_opacities;  // guarded by g_callLock
+
+void RecordOpacity(HWND hwnd, BYTE alpha)
+{
+    std::lock_guard lock(g_callLock);
+    g_opacities.push_back(OpacityChange{hwnd, alpha});
+    if (g_opacities.size() > kKeptCalls)
+        g_opacities.pop_front();
+}
+
 void RecordCall(const char* call, HWND hwnd)
 {
     std::lock_guard lock(g_callLock);
@@ -47,6 +61,7 @@ public:
     void IconChanged(HWND hwnd) override { RecordCall("IconChanged", hwnd); }
     void TextChanged(HWND hwnd) override { RecordCall("TextChanged", hwnd); }
     void ForegroundRequested(HWND hwnd) override { RecordCall("ForegroundRequested", hwnd); }
+    void OpacityChanged(HWND hwnd, BYTE alpha) override { RecordOpacity(hwnd, alpha); }
     NotificationArea* Tray() override { return HeadlessTray(); }
 };
 
@@ -242,6 +257,23 @@ void ClearDisplayCalls()
 {
     std::lock_guard lock(g_callLock);
     g_calls.clear();
+}
+
+std::vector<BYTE> Opacities(HWND hwnd)
+{
+    std::lock_guard lock(g_callLock);
+    std::vector<BYTE> alphas;
+    for (const OpacityChange& change : g_opacities) {
+        if (change.hwnd == hwnd)
+            alphas.push_back(change.alpha);
+    }
+    return alphas;
+}
+
+void ClearOpacities()
+{
+    std::lock_guard lock(g_callLock);
+    g_opacities.clear();
 }
 
 bool EndSession(LPARAM reason)

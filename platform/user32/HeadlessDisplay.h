@@ -49,6 +49,11 @@ struct DisplayCall {
 // The calls since the last ClearDisplayCalls, oldest first (the latest 256 are kept).
 std::vector<DisplayCall> DisplayCalls();
 void ClearDisplayCalls();
+// Each opacity the window was shown with since the last ClearOpacities (a layered
+// window's SetLayeredWindowAttributes; 255 without LWA_ALPHA), oldest first, the latest
+// 256 kept. Thread-safe: fades set opacities from threads of their own.
+std::vector<BYTE> Opacities(HWND hwnd);
+void ClearOpacities();
 
 // The test hook of the session's end: sends WM_QUERYENDSESSION and WM_ENDSESSION to the
 // process's top-level windows as a logoff does (reason is their lParam, for example
