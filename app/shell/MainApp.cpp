@@ -25,9 +25,7 @@ BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CMainApp::CMainApp()
-{
-}
+CMainApp::CMainApp() {}
 
 BOOL CMainApp::InitInstance()
 {
