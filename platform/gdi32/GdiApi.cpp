@@ -113,6 +113,28 @@ cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
                                  std::abs(y2 - y1)};
 }
 
+// A one-pixel slanted line as Windows draws it: one pixel per step along the longer
+// axis, from the start up to, not including, the end (Bresenham's stepping).
+void AddLinePixels(cairo_t* cr, POINT from, POINT to)
+{
+    int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    int sx = to.x > from.x ? 1 : -1, sy = to.y > from.y ? 1 : -1;
+    int steps = std::max(dx, dy);
+    int error = (dx > dy ? dx : -dy) / 2;
+    for (int i = 0, px = from.x, py = from.y; i < steps; ++i) {
+        cairo_rectangle(cr, px, py, 1, 1);
+        int before = error;
+        if (before > -dx) {
+            error -= dy;
+            px += sx;
+        }
+        if (before < dy) {
+            error += dx;
+            py += sy;
+        }
+    }
+}
+
 }  // namespace
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
@@ -446,6 +468,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
             }
             cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
         }
+        cairo_fill(cr);
+    } else if (pen->style == PS_SOLID && width == 1) {
+        AddLinePixels(cr, from, POINT{x, y});
         cairo_fill(cr);
     } else {
         cairo_move_to(cr, from.x + 0.5, from.y + 0.5);

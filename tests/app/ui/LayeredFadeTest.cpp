@@ -5,6 +5,7 @@
 #include "tests/app/ui/ToolkitFixture.h"
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,60 @@ TEST_F(DragFade, ADragDuringTheFadeBackTurnsTheFadeRoundFromWhereItStands)
     expected.insert(expected.end(), up.begin(), up.end());
     EXPECT_EQ(shown, expected);
     dialog.DestroyWindow();
+}
+
+// Presses and releases faster than a fade step: each new fade must take over from the one
+// before, never wait for a fade that itself waits for it.
+TEST_F(DragFade, DragsInQuickSuccessionNeverLeaveTwoFadesWaitingForEachOther)
+{
+    CTestDialog dialog(IDD_TOOLKIT);
+    Open(dialog, IDD_TOOLKIT);
+    LayeredFade& fade = dialog.m_layeredFade;
+    auto press = [&] {
+        fade.Observe(&dialog, WM_NCLBUTTONDOWN, HTCAPTION);
+        fade.Observe(&dialog, WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+    };
+    auto release = [&] { fade.Observe(&dialog, WM_SETCURSOR, 0); };
+    for (int i = 0; i < 60; ++i) {
+        press();
+        ::Sleep(static_cast<DWORD>(i % 5) * 3);
+        release();
+        ::Sleep(static_cast<DWORD>(i % 3));
+    }
+    // A last drag and its end: the dialog fades to half and back to opaque, whatever the
+    // presses before left running.
+    // A fade that starts between two steps of the usual ten stops within one step below
+    // 128.
+    press();
+    auto atHalf = [] {
+        int alpha = LayeredFade::CurrentAlpha();
+        return !LayeredFade::Fading() && alpha <= 128 && alpha > 128 - 13;
+    };
+    ASSERT_TRUE(PumpUntil(atHalf))
+        << "alpha " << LayeredFade::CurrentAlpha() << (LayeredFade::Fading() ? ", fading" : "");
+    EXPECT_EQ(AlphaOf(dialog.m_hWnd), LayeredFade::CurrentAlpha());
+    release();
+    ASSERT_TRUE(PumpUntil([] { return Settled(255); }))
+        << "alpha " << LayeredFade::CurrentAlpha() << (LayeredFade::Fading() ? ", fading" : "");
+    EXPECT_EQ(AlphaOf(dialog.m_hWnd), 255);
+    dialog.DestroyWindow();
+}
+
+TEST_F(DragFade, AFadeWhoseDialogGoesEndsWithoutHarm)
+{
+    auto dialog = std::make_unique<CTestDialog>(IDD_TOOLKIT);
+    Open(*dialog, IDD_TOOLKIT);
+    HWND hwnd = dialog->m_hWnd;
+    headless::ClearOpacities();
+    dialog->m_layeredFade.Observe(dialog.get(), WM_NCLBUTTONDOWN, HTCAPTION);
+    dialog->m_layeredFade.Observe(dialog.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+    ASSERT_TRUE(PumpUntil([&] { return headless::Opacities(hwnd).size() >= 2; }));
+    dialog->DestroyWindow();
+    dialog.reset();
+    // The fade goes on to its end, its steps refused for the handle that is gone.
+    ASSERT_TRUE(PumpUntil([] { return !LayeredFade::Fading(); }, 2000));
+    EXPECT_LT(headless::Opacities(hwnd).size(), kToMoving.size());
+    EXPECT_LE(LayeredFade::CurrentAlpha(), 128);
 }
 
 TEST_F(DragFade, WithTheAlphaSwitchOffNoDialogIsLayeredAndADragFadesNothing)
