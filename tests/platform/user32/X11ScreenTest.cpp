@@ -211,7 +211,7 @@ TEST_F(X11Screen, ADockWithStrutsIsTheTaskbarAndShrinksTheWorkArea)
 TEST_F(X11Screen, ThePanelHoldingTheTrayIsTheTaskbarAndAllPanelsShrinkTheWorkArea)
 {
     MapDock(RECT{0, 0, 1024, 24}, {0, 0, 24, 0});
-    XWindow right = MapDock(RECT{984, 24, 1024, 768}, {0, 40, 0, 0});
+    XWindow right = MapDock(RECT{984, 24, 1024, 768}, {0, 40, 0, 0, 0, 0, 24, 767, 0, 0, 0, 0});
     // Without a tray the bar at the top comes first, as Windows keeps its taskbar at an
     // edge across the screen.
     UINT edge = 0;
@@ -424,6 +424,28 @@ TEST(X11ScreenResolution, XftDpiOfTheResourcesIsTheResolutionUnlessPlatformConfS
     XDeleteProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER);
     XCloseDisplay(x);
     WriteTestFile(conf, "");
+}
+
+TEST(X11Struts, TheStripOfAStrutLiesAlongItsEdge)
+{
+    const SIZE screen{1024, 768};
+    const struct {
+        std::vector<unsigned long> strut;
+        UINT edge;
+        long depth;
+        const char* strip;
+    } cases[] = {
+        {{0, 0, 0, 40}, ABE_BOTTOM, 40, "0,728,1024,768"},
+        {{0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 300, 699}, ABE_BOTTOM, 40, "300,728,700,768"},
+        {{0, 0, 24, 0, 0, 0, 0, 0, 1022, 1023, 0, 0}, ABE_TOP, 24, "1022,0,1024,24"},
+        {{48, 0, 0, 0, 100, 399, 0, 0, 0, 0, 0, 0}, ABE_LEFT, 48, "0,100,48,400"},
+        {{0, 30, 0, 0, 0, 0, 24, 767, 0, 0, 0, 0}, ABE_RIGHT, 30, "994,24,1024,768"},
+        // A partial strut that names no span, or one past the screen's end.
+        {{0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ABE_TOP, 24, "0,0,1024,24"},
+        {{0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 4000}, ABE_BOTTOM, 40, "0,728,1024,768"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(platform::StrutRect(c.strut, c.edge, c.depth, screen)), c.strip);
 }
 
 TEST(X11Struts, EdgeOfAStrutIsItsDeepestSide)
