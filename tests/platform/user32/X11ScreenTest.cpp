@@ -296,6 +296,54 @@ TEST_F(X11Screen, CaptionAnimationMovesAnOverrideRedirectBarBetweenTheRectangles
     XCloseDisplay(watcher);
 }
 
+TEST_F(X11Screen, TheAnimatedBarShowsTheWindowsCaption)
+{
+    HWND hwnd =
+        CreateWindowExA(0, "Static", "A caption with a long white title", WS_OVERLAPPEDWINDOW, 100,
+                        100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    windows_.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    headless::PumpMessages();
+    ::Display* watcher = XOpenDisplay(g_server->Name().c_str());
+    ASSERT_NE(watcher, nullptr);
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+    RECT from, to{874, 738, 1008, 768};
+    GetWindowRect(hwnd, &from);
+    // The animation runs on a thread of its own while this one looks at the bar.
+    std::thread animation([&] { DrawAnimatedRects(hwnd, IDANI_CAPTION, &from, &to); });
+    XWindow bar = 0;
+    int whitePixels = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (whitePixels == 0 && std::chrono::steady_clock::now() < end) {
+        XEvent event;
+        if (XPending(watcher) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        XNextEvent(watcher, &event);
+        if (event.type == CreateNotify && bar == 0)
+            bar = event.xcreatewindow.window;
+        if (event.type != ConfigureNotify || event.xconfigure.window != bar)
+            continue;
+        // The first steps are nearly the caption's size: its white title is on the bar.
+        XImage* image = XGetImage(watcher, bar, 0, 0, event.xconfigure.width,
+                                  event.xconfigure.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            continue;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                whitePixels += (XGetPixel(image, x, y) & 0xF0F0F0) == 0xF0F0F0;
+        XDestroyImage(image);
+    }
+    animation.join();
+    XCloseDisplay(watcher);
+    EXPECT_NE(bar, 0u);
+    EXPECT_GT(whitePixels, 10) << "the bar shows the caption's title";
+}
+
 TEST_F(X11Screen, CursorPositionFollowsThePointerOutsideOurWindows)
 {
     OpenWindow(RECT{100, 100, 300, 250}, LoadCursorA(nullptr, IDC_ARROW));
