@@ -18,7 +18,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
 # finds them in /usr/lib/i386-linux-gnu.
 x86_packages=(g++-i686-linux-gnu libc6-dev:i386 libstdc++6:i386 libsqlite3-dev:i386
               libcairo2-dev:i386 libpango1.0-dev:i386 libx11-dev:i386 libxtst-dev:i386 libxrender-dev:i386
-              libgtest-dev:i386 libgmock-dev:i386 libfuse3-dev:i386)
+              libgtest-dev:i386 libgmock-dev:i386 libfuse3-dev:i386 libxfixes-dev:i386)
 
 mode=${1:-run}
 packages=("${run_packages[@]}")
