@@ -1,6 +1,7 @@
-// The STATIC class: text with its alignments and ellipses, icons and bitmaps (centred with
-// SS_CENTERIMAGE), frames and rectangles, SS_NOTIFY clicks, and the WM_CTLCOLORSTATIC
-// colours its parent chooses.
+// The STATIC class: text with its alignments and ellipses, icons and bitmaps (the control
+// takes the image's size, unless SS_CENTERIMAGE centres the image in it or
+// SS_REALSIZECONTROL keeps its size), frames and rectangles, SS_NOTIFY clicks, and the
+// WM_CTLCOLORSTATIC colours its parent chooses.
 #include "platform/user32/ControlKit.h"
 #include "platform/user32/WindowClass.h"
 
@@ -175,11 +176,28 @@ void NotifyClick(HWND hwnd, UINT msg)
         NotifyCommand(hwnd, msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
 }
 
+// An image control takes its image's size (its border added) unless it centres the image
+// (SS_CENTERIMAGE) or fits the image to itself (SS_REALSIZECONTROL).
+void FitToImage(HWND hwnd)
+{
+    StaticState* s = State(hwnd);
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    if (s->image == nullptr || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
+        return;
+    SIZE size = ImageSize(s);
+    RECT frame{0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(style), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT SetImage(HWND hwnd, StaticState* s, HANDLE image, UINT imageType)
 {
     HANDLE old = s->image;
     s->image = image;
     s->imageType = imageType;
+    FitToImage(hwnd);
     Redraw(hwnd);
     return reinterpret_cast<LRESULT>(old);
 }
@@ -203,6 +221,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    case WM_CREATE: {
+        UINT kind = Kind(hwnd);
+        if (kind == SS_ICON || kind == SS_BITMAP)
+            FitToImage(hwnd);
+        return 0;
+    }
     case WM_NCDESTROY: FreeState(hwnd); return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
@@ -219,6 +243,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         UINT kind = Kind(hwnd);
         if (kind == SS_ICON || kind == SS_BITMAP) {
             LoadImageFromText(hwnd, reinterpret_cast<LPCSTR>(lParam), kind);
+            FitToImage(hwnd);
             Redraw(hwnd);
             return TRUE;
         }
