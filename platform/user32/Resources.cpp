@@ -267,8 +267,13 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
     if (group == nullptr)
         return nullptr;
     DWORD imageSize = 0;
+    // No size asked for: the size of the group's first image, as LoadImage without
+    // LR_DEFAULTSIZE takes it.
+    int want = cx;
+    if (want <= 0 && groupSize >= 6u + 14u)
+        want = static_cast<const BYTE*>(group)[6] == 0 ? 256 : static_cast<const BYTE*>(group)[6];
     const void* image = ChooseIconImage(instance, static_cast<const BYTE*>(group), groupSize,
-                                        cx > 0 ? cx : GetSystemMetrics(SM_CXICON), &imageSize);
+                                        want > 0 ? want : GetSystemMetrics(SM_CXICON), &imageSize);
     if (image == nullptr) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;

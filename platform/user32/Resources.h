@@ -25,7 +25,8 @@ void UnregisterResourceTable(const ResourceEntry* entries);
 // file; any other instance from the program's tables.
 const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size);
 // The program's icon resource with the image nearest to the size asked for, scaled to it;
-// null with the last error set when there is none.
+// a width of 0 asks for the size of the group's first image (LoadImage without
+// LR_DEFAULTSIZE). Null with the last error set when there is none.
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
 // A cursor resource (its group's image nearest to the standard cursor size, with its hot
 // spot); null with the last error set when there is none. Shared, as LoadCursor's are:
