@@ -14,6 +14,7 @@ namespace {
 struct StaticState : ControlState {
     HANDLE image = nullptr;
     UINT imageType = IMAGE_ICON;
+    bool ownsImage = false;  // a bitmap the control loaded from its text, freed with it
 };
 
 StaticState* State(HWND hwnd)
@@ -26,6 +27,13 @@ UINT Kind(HWND hwnd)
     return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK;
 }
 
+void FreeOwnedImage(StaticState* s)
+{
+    if (s->ownsImage && s->image != nullptr)
+        DeleteObject(s->image);
+    s->ownsImage = false;
+}
+
 // An SS_ICON or SS_BITMAP control created from a template names its image resource as
 // "#id" or a name.
 void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
@@ -35,12 +43,14 @@ void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
     LPCSTR name = text[0] == '#' ? MAKEINTRESOURCE(atoi(text + 1)) : text;
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
     StaticState* s = State(hwnd);
+    FreeOwnedImage(s);
     if (kind == SS_ICON) {
-        s->image = LoadIconA(instance, name);
+        s->image = LoadIconA(instance, name);  // shared
         s->imageType = IMAGE_ICON;
     } else {
         s->image = LoadBitmapA(instance, name);
         s->imageType = IMAGE_BITMAP;
+        s->ownsImage = s->image != nullptr;
     }
 }
 
@@ -195,6 +205,7 @@ void FitToImage(HWND hwnd)
 LRESULT SetImage(HWND hwnd, StaticState* s, HANDLE image, UINT imageType)
 {
     HANDLE old = s->image;
+    s->ownsImage = false;  // the old image goes back to the caller, the new one stays theirs
     s->image = image;
     s->imageType = imageType;
     FitToImage(hwnd);
@@ -227,7 +238,11 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             FitToImage(hwnd);
         return 0;
     }
-    case WM_NCDESTROY: FreeState(hwnd); return 0;
+    case WM_NCDESTROY:
+        if (s != nullptr)
+            FreeOwnedImage(s);
+        FreeState(hwnd);
+        return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
         return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(hwnd, hdc); });

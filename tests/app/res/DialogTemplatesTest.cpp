@@ -375,27 +375,35 @@ TEST(DialogTemplateMenus, TheMainWindowCarriesTheMainMenu)
     }
 }
 
+// The create dialog's unit list, bound as the dialog binds it.
 class CUnitListDlg : public CDialog {
 public:
     CUnitListDlg() : CDialog(IDD_CREATE) {}
+    CComboBox units;
+    CComboBox paths;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Control(pDX, IDC_SIZE_UNIT, units);
+        DDX_Control(pDX, IDC_IMAGE_PATH, paths);
+    }
 };
 
 // The class library runs the template's initialisation data before OnInitDialog: the
-// unit list holds kB, MB and GB in that order, unsorted.
+// unit list holds kB, MB and GB in that order, unsorted; the path box starts empty.
 TEST(DialogInitData, TheCreateDialogsUnitListHoldsTheThreeUnitsInOrder)
 {
     CUnitListDlg dialog;
     ASSERT_TRUE(dialog.Create(IDD_CREATE));
-    auto* units = static_cast<CComboBox*>(dialog.GetDlgItem(IDC_SIZE_UNIT));
-    ASSERT_NE(units, nullptr);
-    ASSERT_EQ(units->GetCount(), 3);
+    ASSERT_EQ(dialog.units.GetCount(), 3);
     const char* expected[] = {"kB", "MB", "GB"};
     for (int i = 0; i < 3; ++i) {
         CString text;
-        units->GetLBText(i, text);
+        dialog.units.GetLBText(i, text);
         EXPECT_STREQ(text.GetString(), expected[i]) << i;
     }
-    EXPECT_EQ(static_cast<CComboBox*>(dialog.GetDlgItem(IDC_IMAGE_PATH))->GetCount(), 0);
+    EXPECT_EQ(dialog.paths.GetCount(), 0);
     dialog.DestroyWindow();
     CWnd::DeleteTempMap();
 }

@@ -162,6 +162,29 @@ TEST(Icons, AtTheirOwnSizeTheButtonIconsAreTheSixteenPixelDrawing)
     }
 }
 
+// Shared loads (LoadIcon, LR_SHARED) hand out one handle per icon and size, which
+// DestroyIcon leaves alone; other loads make a new icon each time.
+TEST(Icons, SharedLoadsGiveOneHandlePerIconAndSize)
+{
+    auto load = [](UINT flags, int size) {
+        return static_cast<HICON>(
+            LoadImageA(nullptr, MAKEINTRESOURCE(IDI_DRIVE_FIXED), IMAGE_ICON, size, size, flags));
+    };
+    HICON shared = load(LR_SHARED, 16);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(load(LR_SHARED, 16), shared);
+    EXPECT_NE(load(LR_SHARED, 32), shared);
+    EXPECT_TRUE(DestroyIcon(shared));
+    EXPECT_EQ(IconWidth(shared), 16) << "a shared icon outlives DestroyIcon";
+    HICON own = load(0, 16);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_TRUE(DestroyIcon(own));
+    HICON standard = LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME));
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME)), standard);
+    EXPECT_EQ(IconWidth(standard), GetSystemMetrics(SM_CXICON));
+}
+
 TEST(AboutBitmap, HasThePixelSizeOfItsPictureControl)
 {
     HBITMAP bitmap = LoadBitmapA(nullptr, MAKEINTRESOURCE(IDB_ABOUT));
