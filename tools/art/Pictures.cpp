@@ -219,8 +219,7 @@ void CrossBadge(Painter& p, bool vertical, Color fill, Color edge)
     p.FillRect(o, o + off, n, arm, edge);
     if (vertical)
         p.FillRect(o + off, o, arm, n, edge);
-    p.GradientRect(o + e, o + off + e, n - 2 * e, arm - 2 * e, Color{fill.rgb, 255},
-                   Color{fill.rgb, 255});
+    p.FillRect(o + e, o + off + e, n - 2 * e, arm - 2 * e, fill);
     if (vertical)
         p.FillRect(o + off + e, o + e, arm - 2 * e, n - 2 * e, fill);
     // A light line along the top of the bars.
@@ -229,8 +228,6 @@ void CrossBadge(Painter& p, bool vertical, Color fill, Color edge)
 
 void StarBadge(Painter& p)
 {
-    double s = Scale(p);
-    double cx = 24 * s, cy = 24.4 * s, outer = 8.4 * s, inner = 3.6 * s;
     if (Small(p)) {
         PixelArt(p, 7, 8,
                  {"....o....", "...o#o...", "ooo###ooo", "o#######o", ".o#####o.", "..o###o..",
@@ -238,6 +235,8 @@ void StarBadge(Painter& p)
                  kBlue, kBlueDark);
         return;
     }
+    double s = Scale(p);
+    double cx = 24 * s, cy = 24.4 * s, outer = 8.4 * s, inner = 3.6 * s;
     std::pair<double, double> pts[10];
     for (int i = 0; i < 10; ++i) {
         double r = i % 2 == 0 ? outer : inner;
