@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -430,6 +431,31 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
                              Read<BITMAPINFOHEADER>(static_cast<const BYTE*>(data)).biBitCount);
 }
 
+namespace {
+
+// LR_SHARED: one icon per module, resource and size, handed out again on every load and
+// kept for the life of the process, as Windows keeps shared images (DestroyIcon leaves
+// it alone).
+HICON LoadSharedIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
+{
+    std::string resource = IS_INTRESOURCE(name)
+                               ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                               : std::string(name);
+    static std::mutex lock;
+    // Guarded by lock.
+    static auto* loaded = new std::map<std::tuple<HINSTANCE, std::string, int, int>, HICON>();
+    std::lock_guard guard(lock);
+    HICON& icon = (*loaded)[std::make_tuple(instance, resource, cx, cy)];
+    if (icon == nullptr) {
+        icon = LoadResourceIcon(instance, name, cx, cy);
+        if (icon != nullptr)
+            MakeIconShared(icon);
+    }
+    return icon;
+}
+
+}  // namespace
+
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
 {
     if (fuLoad & LR_LOADFROMFILE) {
@@ -449,6 +475,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
             reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
             reinterpret_cast<ULONG_PTR>(name) <= 32517)
             return LoadIconA(nullptr, name);
+        if (fuLoad & LR_SHARED)
+            return LoadSharedIcon(hInst, name, cx, cy);
         return LoadResourceIcon(hInst, name, cx, cy);
     case IMAGE_CURSOR: return LoadCursorA(hInst, name);
     default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
