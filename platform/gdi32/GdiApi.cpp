@@ -2,6 +2,7 @@
 // regions, and user32's rectangle fills (FillRect, FrameRect, InvertRect), on top of
 // DeviceContext and the drawing objects.
 #include "platform/gdi32/DeviceContext.h"
+#include "platform/gdi32/ScreenResolution.h"
 
 #include <winbase.h>
 #include <winerror.h>
@@ -171,7 +172,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         return 0;
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return platform::ScreenDpi();
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case HORZRES: return cairo_image_surface_get_width(dc->Surface());
