@@ -9,20 +9,17 @@
 
 #include "tests/app/ui/ToolkitTestSupport.h"
 #include "tests/app/ui/resources/ToolkitIds.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using toolkit_test::PumpMessages;
+using toolkit_test::RecordingProgram;
 
 const COLORREF kLink = RGB(0, 0, 255);
 const COLORREF kFocus = RGB(0, 128, 128);
@@ -122,45 +119,6 @@ void SetClassesDefault(const std::string& key, const std::string& value)
               ERROR_SUCCESS);
     RegCloseKey(opened);
 }
-
-// A program that writes its arguments, one a line, to a file beside it.
-class RecordingProgram {
-public:
-    RecordingProgram()
-    {
-        testing_support::WriteTestFile(
-            Path(), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                    "done > '" +
-                        Record() + ".part' && mv '" + Record() + ".part' '" + Record() + "'\n");
-        chmod(Path().c_str(), 0755);
-    }
-    std::string Path() const { return dir_.File("record.sh"); }
-    std::string Record() const { return dir_.File("arguments"); }
-    // The arguments it was started with; empty when it was not started within a few
-    // seconds.
-    std::vector<std::string> Arguments() const
-    {
-        struct stat info {};
-        for (int i = 0; i < 500 && stat(Record().c_str(), &info) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::vector<std::string> lines;
-        std::string all = testing_support::FileContents(Record());
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find('\n', start);
-            lines.push_back(all.substr(start, end - start));
-            start = end == std::string::npos ? all.size() : end + 1;
-        }
-        return lines;
-    }
-    bool Started() const
-    {
-        struct stat info {};
-        return stat(Record().c_str(), &info) == 0;
-    }
-
-private:
-    testing_support::TempDir dir_;
-};
 
 class LinkControl : public ::testing::Test {
 protected:
