@@ -132,13 +132,20 @@ void CHyperLink::FitToText()
     } else {
         window.bottom = window.top + extent.cy;
     }
-    int width = extent.cx + borderWidth + 5;
     switch (style & SS_TYPEMASK) {
-    case SS_CENTER: window.left += (window.Width() - extent.cx) / 2; break;
-    // The right edge stays where it is, the border and the spare pixels included.
-    case SS_RIGHT: window.left = window.right - width; break;
-    default: break;
+    case SS_CENTER: {
+        int spare = (window.Width() - extent.cx) / 2;
+        window.left += spare;
+        window.right -= spare;
+        break;
     }
+    case SS_RIGHT: window.left = window.right - extent.cx; break;
+    default: window.right = window.left + extent.cx; break;
+    }
+    int width = window.Width() + borderWidth + 5;
+    // A right-aligned link keeps its right edge: the border and the spare pixels go left.
+    if ((style & SS_TYPEMASK) == SS_RIGHT)
+        window.left = window.right - width;
     MoveWindow(window.left, window.top, width, window.Height() + borderHeight, TRUE);
 }
 

@@ -216,15 +216,15 @@ TEST_F(LinkControl, FitsItselfToItsText)
         CSize text = TextExtent(&link);
         ASSERT_LT(text.cx + 5, before.Width()) << "the template leaves room";
         CRect after = PlaceOf(c.id);
-        EXPECT_EQ(after.Width(), text.cx + 5);
+        int spare = (before.Width() - text.cx) / 2;  // centred: taken from both sides
+        EXPECT_EQ(after.Width(),
+                  c.keeps == FitCase::Centre ? before.Width() - 2 * spare + 5 : text.cx + 5);
         EXPECT_EQ(after.Height(), text.cy);
         EXPECT_EQ(after.top, before.top);
         switch (c.keeps) {
         case FitCase::Left: EXPECT_EQ(after.left, before.left); break;
         case FitCase::Right: EXPECT_EQ(after.right, before.right); break;
-        case FitCase::Centre:
-            EXPECT_EQ(after.left, before.left + (before.Width() - text.cx) / 2);
-            break;
+        case FitCase::Centre: EXPECT_EQ(after.left, before.left + spare); break;
         }
         link.UnsubclassWindow();
     }
