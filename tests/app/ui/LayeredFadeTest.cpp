@@ -207,6 +207,43 @@ TEST_F(DragFade, ADragDuringTheFadeBackTurnsTheFadeRoundFromWhereItStands)
     dialog.DestroyWindow();
 }
 
+// Presses and releases faster than a fade step: each new fade must take over from the one
+// before, never wait for a fade that itself waits for it.
+TEST_F(DragFade, DragsInQuickSuccessionNeverLeaveTwoFadesWaitingForEachOther)
+{
+    CTestDialog dialog(IDD_TOOLKIT);
+    Open(dialog, IDD_TOOLKIT);
+    LayeredFade& fade = dialog.m_layeredFade;
+    auto press = [&] {
+        fade.Observe(&dialog, WM_NCLBUTTONDOWN, HTCAPTION);
+        fade.Observe(&dialog, WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+    };
+    auto release = [&] { fade.Observe(&dialog, WM_SETCURSOR, 0); };
+    for (int i = 0; i < 60; ++i) {
+        press();
+        ::Sleep(static_cast<DWORD>(i % 5) * 3);
+        release();
+        ::Sleep(static_cast<DWORD>(i % 3));
+    }
+    // A last drag and its end: the dialog fades to half and back to opaque, whatever the
+    // presses before left running.
+    // A fade that starts between two steps of the usual ten stops within one step below
+    // 128.
+    press();
+    auto atHalf = [] {
+        int alpha = LayeredFade::CurrentAlpha();
+        return !LayeredFade::Fading() && alpha <= 128 && alpha > 128 - 13;
+    };
+    ASSERT_TRUE(PumpUntil(atHalf))
+        << "alpha " << LayeredFade::CurrentAlpha() << (LayeredFade::Fading() ? ", fading" : "");
+    EXPECT_EQ(AlphaOf(dialog.m_hWnd), LayeredFade::CurrentAlpha());
+    release();
+    ASSERT_TRUE(PumpUntil([] { return Settled(255); }))
+        << "alpha " << LayeredFade::CurrentAlpha() << (LayeredFade::Fading() ? ", fading" : "");
+    EXPECT_EQ(AlphaOf(dialog.m_hWnd), 255);
+    dialog.DestroyWindow();
+}
+
 TEST_F(DragFade, WithTheAlphaSwitchOffNoDialogIsLayeredAndADragFadesNothing)
 {
     g_AlphaSwitch = FALSE;

@@ -7,6 +7,10 @@
 
 #include <afxcmn.h>
 
+#include "tests/support/TestSupport.h"
+
+#include <vector>
+
 namespace {
 
 using namespace toolkit_test;
@@ -130,6 +134,66 @@ TEST_F(DialogBase, SizeRatioIsTheWindowSizeOverTheDesignSize)
     dialog.ComputeSizeRatio(586, 287);
     EXPECT_FLOAT_EQ(dialog.m_sizeRatioX, 1.5f);
     EXPECT_FLOAT_EQ(dialog.m_sizeRatioY, 1.0f);
+    dialog.DestroyWindow();
+}
+
+// A dialog that notes the erasing its message map is asked for and the WM_PRINT flags it
+// receives.
+class CPaintLogDialog : public CTestDialog {
+public:
+    explicit CPaintLogDialog(UINT nIDTemplate) : CTestDialog(nIDTemplate) {}
+    int erases = 0;
+    std::vector<LPARAM> prints;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PRINT)
+            prints.push_back(lParam);
+        return CTestDialog::WindowProc(message, wParam, lParam);
+    }
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC)
+    {
+        ++erases;
+        return CTestDialog::OnEraseBkgnd(pDC);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintLogDialog, CTestDialog)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+TEST_F(DialogBase, AfterASizeChangeTheWindowIsPaintedOnceOffScreenWithoutErasing)
+{
+    CPaintLogDialog dialog(IDD_TOOLKIT);
+    Open(dialog, IDD_TOOLKIT);
+    // The size the dialog got at its creation was painted that way too.
+    EXPECT_EQ(dialog.prints.size(), 1u);
+    EXPECT_FALSE(dialog.m_repaintAfterSize);
+    dialog.prints.clear();
+    dialog.SetWindowPos(nullptr, 0, 0, 480, 260, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(dialog.m_repaintAfterSize);
+    dialog.erases = 0;
+    testing_support::TempDir dir;
+    std::string offScreen = dir.File("offscreen.png"), direct = dir.File("direct.png");
+    ASSERT_TRUE(headless::Snapshot(dialog.m_hWnd, offScreen.c_str()));
+    EXPECT_EQ(dialog.erases, 0) << "the background was erased before the repaint";
+    EXPECT_EQ(dialog.prints, (std::vector<LPARAM>{PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND |
+                                                  PRF_CHILDREN | PRF_OWNED}));
+    EXPECT_FALSE(dialog.m_repaintAfterSize);
+    EXPECT_FALSE(::GetUpdateRect(dialog.m_hWnd, nullptr, FALSE));
+
+    // A normal repaint, erasing included, shows the same picture.
+    dialog.RedrawWindow(nullptr, nullptr,
+                        RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    EXPECT_GT(dialog.erases, 0);
+    EXPECT_EQ(dialog.prints.size(), 1u);
+    ASSERT_TRUE(headless::Snapshot(dialog.m_hWnd, direct.c_str()));
+    std::string a = testing_support::FileContents(offScreen);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == testing_support::FileContents(direct))
+        << "the off-screen repaint differs from a direct one";
     dialog.DestroyWindow();
 }
 
