@@ -17,9 +17,7 @@ const COLORREF kLinkBlue = 0x00FF0000;
 
 }  // namespace
 
-CAboutDlg::CAboutDlg() : CMyDialog(IDD_ABOUTBOX, nullptr)
-{
-}
+CAboutDlg::CAboutDlg() : CMyDialog(IDD_ABOUTBOX, nullptr) {}
 
 LPCTSTR CAboutDlg::WebAddress()
 {
