@@ -17,7 +17,7 @@ const COLORREF kLinkBlue = 0x00FF0000;
 
 }  // namespace
 
-CAboutDlg::CAboutDlg() : CMyDialog(IDD_ABOUTBOX, nullptr) {}
+CAboutDlg::CAboutDlg(CWnd* pParent) : CMyDialog(IDD_ABOUTBOX, pParent) {}
 
 LPCTSTR CAboutDlg::WebAddress()
 {

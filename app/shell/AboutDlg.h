@@ -7,7 +7,7 @@
 
 class CAboutDlg : public CMyDialog {
 public:
-    CAboutDlg();
+    explicit CAboutDlg(CWnd* pParent = nullptr);
 
     // The web address the link shows and opens.
     static LPCTSTR WebAddress();
