@@ -57,6 +57,7 @@ void CCreateDlg::OnBrowse()
                        OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                        kSaveFilter, this);
     dialog.m_ofn.lpstrTitle = "Create Image File";
+    dialog.m_ofn.nFilterIndex = 1;
     if (dialog.DoModal() == IDOK)
         pathBox_.SetWindowText(dialog.GetPathName());
 }

@@ -51,6 +51,7 @@ void CShrinkDlg::OnBrowse()
                        OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                        kOpenFilter, this);
     dialog.m_ofn.lpstrTitle = "Shrink Image File";
+    dialog.m_ofn.nFilterIndex = 1;
     if (dialog.DoModal() == IDOK)
         pathBox_.SetWindowText(dialog.GetPathName());
 }
