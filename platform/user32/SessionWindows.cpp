@@ -39,6 +39,7 @@ struct Session {
     std::string key;  // the runtime folder variables it was joined under
     pid_t pid = 0;    // the process that joined (a forked child joins anew)
     bool hosted = false;
+    bool startTried = false;  // the join would have started a host, and none was to be had
     std::vector<uint32_t> blocks;  // this process's; handles come from the last
     uint32_t nextIndex = 0;
     uint64_t generation = 0;        // of the join; an agent of an older one ends
@@ -105,6 +106,7 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
     session.published.clear();
     uint32_t block = 0;
     session.hosted = RequestBlock(policy, &block);
+    session.startTried = policy == host::StartPolicy::StartHost;
     if (session.hosted) {
         session.blocks = {block};
         session.nextIndex = 0;
@@ -343,7 +345,8 @@ void JoinWindowSession()
     std::string key = SessionKey();
     std::lock_guard lock(SessionLock());
     Session& session = TheSession();
-    if (!Joined(session, key))
+    // A process that only looked for other windows while no host ran joins properly now.
+    if (!Joined(session, key) || (!session.hosted && !session.startTried))
         JoinLocked(session, key, host::StartPolicy::StartHost);
 }
 
