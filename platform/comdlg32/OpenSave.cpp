@@ -41,7 +41,8 @@ BOOL Fail(DWORD error)
 
 // The error a request is refused with before any dialog shows, or 0. Hooks, custom
 // templates and multiple selection are not offered: such a request fails at once
-// rather than showing a dialog that would ignore them.
+// rather than showing a dialog that would ignore them; a custom template fails as one
+// that cannot be found does on Windows.
 DWORD CheckRequest(const OPENFILENAMEA* ofn)
 {
     if (ofn == nullptr)
@@ -59,8 +60,11 @@ DWORD CheckRequest(const OPENFILENAMEA* ofn)
         return CDERR_NOTEMPLATE;
     if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0)
         return CDERR_INITIALIZATION;
-    if (ofn->Flags &
-        (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE | OFN_ALLOWMULTISELECT)) {
+    if (ofn->Flags & (OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE)) {
+        PLATFORM_TRACE(Msg, "comdlg32: custom templates are not offered\n");
+        return CDERR_FINDRESFAILURE;
+    }
+    if (ofn->Flags & (OFN_ENABLEHOOK | OFN_ALLOWMULTISELECT)) {
         PLATFORM_TRACE(Msg, "comdlg32: flags 0x%x ask for what the dialog does not offer\n",
                        static_cast<unsigned>(ofn->Flags));
         return CDERR_INITIALIZATION;

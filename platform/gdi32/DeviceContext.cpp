@@ -2,6 +2,9 @@
 // selection, saved states, clipping and the cairo context it draws through (translated to
 // logical coordinates, clipped, with the raster operation's compositing).
 #include "platform/gdi32/DeviceContext.h"
+#include "platform/gdi32/ScreenResolution.h"
+
+#include <winbase.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +63,7 @@ GdiObject* MakeStock(int index)
     case ANSI_FIXED_FONT:
     case SYSTEM_FIXED_FONT: {
         LOGFONTA lf{};
-        lf.lfHeight = -13;
+        lf.lfHeight = -MulDiv(10, ScreenDpi(), 72);  // 10 points
         lf.lfWeight = FW_NORMAL;
         lf.lfPitchAndFamily = FIXED_PITCH;
         strcpy(lf.lfFaceName, "Courier New");
@@ -72,7 +75,7 @@ GdiObject* MakeStock(int index)
     case DEVICE_DEFAULT_FONT:
     case DEFAULT_GUI_FONT: {
         LOGFONTA lf{};
-        lf.lfHeight = index == SYSTEM_FONT ? -13 : -11;
+        lf.lfHeight = -MulDiv(index == SYSTEM_FONT ? 10 : 8, ScreenDpi(), 72);  // points
         lf.lfWeight = index == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
         strcpy(lf.lfFaceName, "MS Shell Dlg");
         object = new FontObject(lf);

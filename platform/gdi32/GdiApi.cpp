@@ -2,6 +2,7 @@
 // regions, and user32's rectangle fills (FillRect, FrameRect, InvertRect), on top of
 // DeviceContext and the drawing objects.
 #include "platform/gdi32/DeviceContext.h"
+#include "platform/gdi32/ScreenResolution.h"
 
 #include <winbase.h>
 #include <winerror.h>
@@ -112,6 +113,28 @@ cairo_rectangle_int_t OrderedRectangle(int x1, int y1, int x2, int y2)
                                  std::abs(y2 - y1)};
 }
 
+// A one-pixel slanted line as Windows draws it: one pixel per step along the longer
+// axis, from the start up to, not including, the end (Bresenham's stepping).
+void AddLinePixels(cairo_t* cr, POINT from, POINT to)
+{
+    int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    int sx = to.x > from.x ? 1 : -1, sy = to.y > from.y ? 1 : -1;
+    int steps = std::max(dx, dy);
+    int error = (dx > dy ? dx : -dy) / 2;
+    for (int i = 0, px = from.x, py = from.y; i < steps; ++i) {
+        cairo_rectangle(cr, px, py, 1, 1);
+        int before = error;
+        if (before > -dx) {
+            error -= dy;
+            px += sx;
+        }
+        if (before < dy) {
+            error += dx;
+            py += sy;
+        }
+    }
+}
+
 }  // namespace
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
@@ -149,7 +172,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         return 0;
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return platform::ScreenDpi();
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case HORZRES: return cairo_image_surface_get_width(dc->Surface());
@@ -445,6 +468,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
             }
             cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
         }
+        cairo_fill(cr);
+    } else if (pen->style == PS_SOLID && width == 1) {
+        AddLinePixels(cr, from, POINT{x, y});
         cairo_fill(cr);
     } else {
         cairo_move_to(cr, from.x + 0.5, from.y + 0.5);

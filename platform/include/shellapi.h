@@ -1,6 +1,7 @@
 // Shell functions: opening files and addresses with the desktop's programs
 // (ShellExecute), files dropped on windows (WM_DROPFILES; the window system makes the drop
-// block with malloc, DragFinish frees it) and the icons of the notification area.
+// block with malloc, DragFinish frees it), the icons of the notification area and the
+// taskbar's position.
 #pragma once
 
 #include <windows.h>
@@ -84,3 +85,37 @@ static_assert(sizeof(NOTIFYICONDATAA) == (sizeof(void*) == 4 ? 488 : 504),
 #endif
 
 BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
+
+// ---- The taskbar's position (SHAppBarMessage) ----
+
+#define ABM_NEW 0x00000000
+#define ABM_REMOVE 0x00000001
+#define ABM_QUERYPOS 0x00000002
+#define ABM_SETPOS 0x00000003
+#define ABM_GETSTATE 0x00000004
+#define ABM_GETTASKBARPOS 0x00000005
+#define ABM_ACTIVATE 0x00000006
+#define ABM_GETAUTOHIDEBAR 0x00000007
+#define ABM_SETAUTOHIDEBAR 0x00000008
+#define ABM_WINDOWPOSCHANGED 0x00000009
+#define ABM_SETSTATE 0x0000000A
+
+#define ABE_LEFT 0
+#define ABE_TOP 1
+#define ABE_RIGHT 2
+#define ABE_BOTTOM 3
+
+typedef struct _AppBarData {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uCallbackMessage;
+    UINT uEdge;
+    RECT rc;
+    LPARAM lParam;
+} APPBARDATA, *PAPPBARDATA;
+
+#ifdef __cplusplus
+static_assert(sizeof(APPBARDATA) == (sizeof(void*) == 4 ? 36 : 48), "APPBARDATA layout");
+#endif
+
+UINT_PTR WINAPI SHAppBarMessage(DWORD dwMessage, PAPPBARDATA pData);

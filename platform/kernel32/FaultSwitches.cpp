@@ -35,6 +35,7 @@ const DWORD kErrors[] = {
     ERROR_NOT_READY,                  // VolumeInfo
     ERROR_NOT_ENOUGH_MEMORY,          // ProgramMemory
     ERROR_NO_SYSTEM_RESOURCES,        // ProgramLimit
+    ERROR_NOT_ENOUGH_MEMORY,          // MapView
 };
 static_assert(std::size(kErrors) == kKinds, "one last error per switch");
 

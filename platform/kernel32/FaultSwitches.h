@@ -33,6 +33,7 @@ enum class Fault {
     VolumeInfo,       // GetVolumeInformationA fails with ERROR_NOT_READY
     ProgramMemory,    // starting a program fails with ERROR_NOT_ENOUGH_MEMORY
     ProgramLimit,     // starting a program fails with ERROR_NO_SYSTEM_RESOURCES
+    MapView,          // MapViewOfFile fails with ERROR_NOT_ENOUGH_MEMORY and maps nothing
     Count             // no switch: FailCall(Fault::Count) never fails
 };
 

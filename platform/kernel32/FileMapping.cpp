@@ -3,6 +3,7 @@
 // creates or opens it, so views of one mapping in several processes share their pages.
 // A view holds its mapping as a handle does: the host handle goes when the last of them
 // has gone, as a section lives on Windows while a view of it is mapped.
+#include "platform/kernel32/FaultSwitches.h"
 #include "platform/kernel32/HandleTable.h"
 #include "platform/kernel32/LastError.h"
 #include "platform/kernel32/NamedObjects.h"
@@ -154,6 +155,8 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    if (faults::FailCall(faults::Fault::MapView))
+        return nullptr;
     uint64_t offset = (uint64_t{dwFileOffsetHigh} << 32) | dwFileOffsetLow;
     if (offset % kAllocationGranularity != 0) {
         SetLastError(ERROR_MAPPED_ALIGNMENT);

@@ -7,6 +7,8 @@
 //   display = auto | x11 | headless  where windows appear (auto: X11 when DISPLAY is set)
 //   theme = on | off             whether the controls draw the themed look at start
 //   common-controls = 6.0        the version comctl32's DllGetVersion reports (5.82: older)
+//   dpi = 96                     the screen's resolution (else the X resources' Xft.dpi)
+//   animation = on | off         whether minimising and restoring are animated
 #pragma once
 
 #include <string>

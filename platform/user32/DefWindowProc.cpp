@@ -68,10 +68,19 @@ LRESULT OnNcHitTest(HWND hwnd, POINT screen)
     return w != nullptr ? DefaultHitTest(w, screen) : HTNOWHERE;
 }
 
+// Paints the frame only: the client area keeps what its own painting put there, which
+// may already be done when a pending WM_NCPAINT comes from BeginPaint.
 LRESULT OnNcPaint(HWND hwnd)
 {
+    RECT client{};
+    {
+        std::lock_guard lock(UserLock());
+        if (Window* w = LookupWindow(hwnd))
+            client = w->client;
+    }
     HDC hdc = GetWindowDC(hwnd);
     if (hdc != nullptr) {
+        ExcludeClipRect(hdc, client.left, client.top, client.right, client.bottom);
         PaintNonClient(hwnd, hdc, GetActiveWindow() == GetAncestor(hwnd, GA_ROOT));
         ReleaseDC(hwnd, hdc);
     }
@@ -290,14 +299,16 @@ void PrintChildren(HWND hwnd, HDC hdc, LPARAM flags, POINT clientOrigin)
     }
 }
 
-// Prints the top-level windows hwnd owns, each at its place relative to hwnd.
+// Prints the visible top-level windows hwnd owns, each at its place relative to hwnd (a
+// hidden tooltip of a dialog stays out of the picture).
 void PrintOwned(HWND hwnd, HDC hdc, LPARAM flags, POINT saved, const RECT& windowRect)
 {
     std::vector<HWND> owned;
     {
         std::lock_guard lock(UserLock());
         for (HWND top : TopLevelWindows())
-            if (Window* t = LookupWindow(top); t != nullptr && t->owner == hwnd)
+            if (Window* t = LookupWindow(top);
+                t != nullptr && t->owner == hwnd && (t->style & WS_VISIBLE))
                 owned.push_back(top);
     }
     for (HWND o : owned) {

@@ -2,6 +2,7 @@
 // default dialog procedure, the dialog manager's keyboard handling (IsDialogMessage),
 // modal loops and the dialog item helpers.
 #include "platform/user32/Dialog.h"
+#include "platform/gdi32/ScreenResolution.h"
 
 #include "platform/user32/ControlKit.h"
 #include "platform/user32/Resources.h"
@@ -193,7 +194,7 @@ const char* OrdinalClass(WORD ordinal)
 HFONT DialogFont(const DialogTemplate& t)
 {
     LOGFONTA lf{};
-    lf.lfHeight = -MulDiv(t.pointSize, 96, 72);
+    lf.lfHeight = -MulDiv(t.pointSize, ScreenDpi(), 72);
     lf.lfWeight = t.weight;
     lf.lfItalic = t.italic;
     lf.lfCharSet = t.charset;

@@ -44,7 +44,29 @@ public:
     virtual void CaptureChanged(HWND) {}
     // The desktop's notification area (null: the display has none).
     virtual NotificationArea* Tray() { return nullptr; }
+
+    // The screen's size in pixels.
+    virtual SIZE ScreenSize() { return SIZE{1024, 768}; }
+    // The panel that reserves an edge of the screen, as the taskbar does: its edge
+    // (ABE_LEFT, ABE_TOP, ABE_RIGHT or ABE_BOTTOM) and its rectangle; false when the
+    // desktop has none.
+    virtual bool Panel(UINT* edge, RECT* rect);
+    // The screen less what its panels reserve.
+    virtual RECT WorkArea();
+    // The screen's resolution in dots per inch.
+    virtual int Dpi() { return 96; }
+    // Where the pointer is now, also outside the program's windows; false when the display
+    // knows of no pointer but the one it moves itself.
+    virtual bool PointerPosition(POINT*) { return false; }
+    // Puts the pointer somewhere else (SetCursorPos).
+    virtual void MovePointer(POINT) {}
+    // Shows a window's caption moving from one screen rectangle to another and returns
+    // when it has arrived (DrawAnimatedRects with IDANI_CAPTION).
+    virtual void AnimateCaption(HWND, const RECT&, const RECT&) {}
 };
+
+// The screen less a panel at one edge.
+RECT ScreenLessPanel(SIZE screen, UINT edge, const RECT& panel);
 
 // The headless display (HeadlessDisplay.cpp); its devices are in HeadlessDisplay.h.
 DisplayDevice* OpenHeadlessDisplay();

@@ -4,11 +4,14 @@
 // calls, snapshots and the message pump the tests drive it with.
 #include "platform/user32/HeadlessDisplay.h"
 
+#include "platform/gdi32/ScreenResolution.h"
 #include "platform/user32/Display.h"
 #include "platform/user32/Input.h"
 #include "platform/user32/SessionEnd.h"
 #include "platform/user32/NotificationArea.h"
 #include "platform/user32/Window.h"
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +32,20 @@ constexpr size_t kKeptCalls = 256;
 std::mutex g_callLock;
 std::deque<headless::DisplayCall> g_calls;  // guarded by g_callLock
 
+struct OpacityChange {
+    HWND hwnd;
+    BYTE alpha;
+};
+std::deque<OpacityChange> g_opacities;  // guarded by g_callLock
+
+void RecordOpacity(HWND hwnd, BYTE alpha)
+{
+    std::lock_guard lock(g_callLock);
+    g_opacities.push_back(OpacityChange{hwnd, alpha});
+    if (g_opacities.size() > kKeptCalls)
+        g_opacities.pop_front();
+}
+
 void RecordCall(const char* call, HWND hwnd)
 {
     std::lock_guard lock(g_callLock);
@@ -37,16 +54,45 @@ void RecordCall(const char* call, HWND hwnd)
         g_calls.pop_front();
 }
 
+// The screen's panel: a 30-pixel bar along the bottom until a test moves or removes it.
+struct PanelState {
+    bool present = true;
+    UINT edge = ABE_BOTTOM;
+    RECT rect{0, kScreenHeight - 30, kScreenWidth, kScreenHeight};
+};
+std::mutex g_panelLock;
+PanelState g_panel;  // guarded by g_panelLock
+
+std::atomic<int> g_dpi{0};  // set by a test; 0: the platform setting, else 96
+
 // The screen is the surfaces themselves; the window-state calls are only logged.
 class HeadlessDevice : public DisplayDevice {
 public:
     const char* Name() const override { return "headless"; }
+    SIZE ScreenSize() override { return SIZE{kScreenWidth, kScreenHeight}; }
+    bool Panel(UINT* edge, RECT* rect) override
+    {
+        std::lock_guard lock(g_panelLock);
+        if (!g_panel.present)
+            return false;
+        *edge = g_panel.edge;
+        *rect = g_panel.rect;
+        return true;
+    }
+    int Dpi() override
+    {
+        if (int set = g_dpi.load())
+            return set;
+        int configured = ConfiguredDpi();
+        return configured != 0 ? configured : 96;
+    }
     void WindowMinimized(HWND hwnd) override { RecordCall("WindowMinimized", hwnd); }
     void ParentChanged(HWND hwnd) override { RecordCall("ParentChanged", hwnd); }
     void StyleChanged(HWND hwnd) override { RecordCall("StyleChanged", hwnd); }
     void IconChanged(HWND hwnd) override { RecordCall("IconChanged", hwnd); }
     void TextChanged(HWND hwnd) override { RecordCall("TextChanged", hwnd); }
     void ForegroundRequested(HWND hwnd) override { RecordCall("ForegroundRequested", hwnd); }
+    void OpacityChanged(HWND hwnd, BYTE alpha) override { RecordOpacity(hwnd, alpha); }
     NotificationArea* Tray() override { return HeadlessTray(); }
 };
 
@@ -244,9 +290,49 @@ void ClearDisplayCalls()
     g_calls.clear();
 }
 
+std::vector<BYTE> Opacities(HWND hwnd)
+{
+    std::lock_guard lock(g_callLock);
+    std::vector<BYTE> alphas;
+    for (const OpacityChange& change : g_opacities) {
+        if (change.hwnd == hwnd)
+            alphas.push_back(change.alpha);
+    }
+    return alphas;
+}
+
+void ClearOpacities()
+{
+    std::lock_guard lock(g_callLock);
+    g_opacities.clear();
+}
+
 bool EndSession(LPARAM reason)
 {
     return platform::EndSession(reason);
+}
+
+void SetPanel(UINT edge, RECT rect)
+{
+    std::lock_guard lock(g_panelLock);
+    g_panel = PanelState{true, edge, rect};
+}
+
+void RemovePanel()
+{
+    std::lock_guard lock(g_panelLock);
+    g_panel.present = false;
+}
+
+void ResetPanel()
+{
+    std::lock_guard lock(g_panelLock);
+    g_panel = PanelState{};
+}
+
+void SetDpi(int dpi)
+{
+    g_dpi = dpi;
 }
 
 }  // namespace headless

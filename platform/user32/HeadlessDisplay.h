@@ -4,6 +4,7 @@
 // pump runs what is ready, and MessageBeep calls are counted. The display keeps a log of
 // the window-state calls the window core makes (parent, style, icon, foreground and
 // title and minimise), and the session's end can be played as a logoff would play it.
+// Tests set the screen's panel and resolution.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +50,11 @@ struct DisplayCall {
 // The calls since the last ClearDisplayCalls, oldest first (the latest 256 are kept).
 std::vector<DisplayCall> DisplayCalls();
 void ClearDisplayCalls();
+// Each opacity the window was shown with since the last ClearOpacities (a layered
+// window's SetLayeredWindowAttributes; 255 without LWA_ALPHA), oldest first, the latest
+// 256 kept. Thread-safe: fades set opacities from threads of their own.
+std::vector<BYTE> Opacities(HWND hwnd);
+void ClearOpacities();
 
 // The test hook of the session's end: sends WM_QUERYENDSESSION and WM_ENDSESSION to the
 // process's top-level windows as a logoff does (reason is their lParam, for example
@@ -57,6 +63,16 @@ void ClearDisplayCalls();
 // process running. Works on either display; call it on any thread but without the user
 // lock.
 bool EndSession(LPARAM reason);
+
+// The screen's panel, where Windows has its taskbar: a 30-pixel bar along the bottom edge
+// at the start. A test puts it at another edge (ABE_LEFT...) with its rectangle, takes it
+// away, or puts the first one back; the work area is the screen less the panel.
+void SetPanel(UINT edge, RECT rect);
+void RemovePanel();
+void ResetPanel();
+// The screen's resolution in dots per inch: the "dpi" platform setting or 96 at the
+// start; a test sets another, and 0 goes back to the start's.
+void SetDpi(int dpi);
 
 // The notification area: a tray that runs from the start. Its icons, in the order added.
 std::vector<platform::TrayIcon> TrayIcons();

@@ -9,6 +9,7 @@
 #include "platform/user32/Clock.h"
 #include "platform/user32/Focus.h"
 #include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/Display.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
@@ -336,6 +337,10 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
 {
     if (lpPoint == nullptr)
         return FALSE;
+    // A real pointer is asked where it is: it may have left our windows, which then hear
+    // of it no more.
+    if (CurrentDisplay().PointerPosition(lpPoint))
+        return TRUE;
     std::lock_guard lock(UserLock());
     *lpPoint = g_cursor;
     return TRUE;
@@ -343,6 +348,7 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
 
 BOOL WINAPI SetCursorPos(int X, int Y)
 {
+    CurrentDisplay().MovePointer(POINT{X, Y});
     headless::MoveMouse(X, Y);
     return TRUE;
 }

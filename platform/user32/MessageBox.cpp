@@ -2,6 +2,7 @@
 // style, the text laid out to fit, and the button set of the MB_* type; it returns the
 // identifier of the button pressed.
 #include "platform/user32/Dialog.h"
+#include "platform/gdi32/ScreenResolution.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,7 +85,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     LPCSTR iconName = IconFor(uType);
     HWND owner = hWnd != nullptr ? GetAncestor(hWnd, GA_ROOT) : nullptr;
     LOGFONTA lf{};
-    lf.lfHeight = -11;
+    lf.lfHeight = -MulDiv(8, ScreenDpi(), 72);  // 8 points
     lf.lfWeight = FW_NORMAL;
     strcpy(lf.lfFaceName, "MS Shell Dlg");
     HFONT font = CreateFontIndirectA(&lf);

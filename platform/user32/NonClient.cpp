@@ -1,6 +1,7 @@
 // Frame, caption and caption buttons: metrics, the client-area rule, hit testing and
 // painting.
 #include "platform/user32/NonClient.h"
+#include "platform/gdi32/ScreenResolution.h"
 
 #include "platform/user32/MenuBar.h"
 
@@ -167,12 +168,13 @@ void PaintNonClient(HWND hwnd, HDC hdc, bool active)
     int textLeft = caption.left + 4;
     RECT icon = CaptionButtonRect(&snapshot, HTSYSMENU);
     if (!IsRectEmpty(&icon) && snapshot.iconSmall != nullptr) {
-        DrawIconEx(hdc, icon.left + 1, icon.top + 1, snapshot.iconSmall, 16, 16, 0, nullptr,
+        DrawIconEx(hdc, icon.left + 1, icon.top + 1, snapshot.iconSmall,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0, nullptr,
                    DI_NORMAL);
         textLeft = icon.right + 2;
     }
     LOGFONTA lf{};
-    lf.lfHeight = -11;
+    lf.lfHeight = -MulDiv(8, ScreenDpi(), 72);  // 8 points
     lf.lfWeight = FW_BOLD;
     strcpy(lf.lfFaceName, "Tahoma");
     HFONT font = CreateFontIndirectA(&lf);

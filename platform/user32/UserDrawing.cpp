@@ -1,11 +1,12 @@
-// Rectangle arithmetic, system metrics and parameters of the classic look, the 3-D edge
-// and frame-control drawing, focus rectangles, icons and cursors, and the caret.
+// Rectangle arithmetic, the 3-D edge and frame-control drawing, focus rectangles, icons and
+// cursors, and the caret.
 #include "platform/gdi32/GdiObject.h"
 #include "platform/gdi32/SurfaceDC.h"
 #include "platform/user32/Resources.h"
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <mutex>
 #include <set>
 
@@ -96,94 +97,6 @@ BOOL WINAPI EqualRect(const RECT* a, const RECT* b)
 {
     return a != nullptr && b != nullptr && a->left == b->left && a->top == b->top &&
            a->right == b->right && a->bottom == b->bottom;
-}
-
-int WINAPI GetSystemMetrics(int nIndex)
-{
-    switch (nIndex) {
-    case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
-    case SM_CXMAXTRACK: return 1024;
-    case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
-    case SM_CYMAXTRACK: return 768;
-    case SM_CXFULLSCREEN: return 1024;
-    case SM_CYFULLSCREEN: return 768 - 30 - 19;
-    case SM_CXMAXIMIZED: return 1024 + 8;
-    case SM_CYMAXIMIZED: return 768 - 30 + 8;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return 19;
-    case SM_CYSMCAPTION: return 16;
-    case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
-    case SM_CXICON:
-    case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
-    case SM_CXMINIMIZED: return 160;
-    case SM_CYMINIMIZED: return 24;
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
-    case SM_CXICONSPACING:
-    case SM_CYICONSPACING: return 75;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CMONITORS: return 1;
-    default: return 0;
-    }
-}
-
-BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT, PVOID pvParam, UINT)
-{
-    switch (uiAction) {
-    case SPI_GETWORKAREA:
-        if (pvParam == nullptr)
-            return FALSE;
-        // The headless screen keeps a 30-pixel taskbar along the bottom.
-        *static_cast<RECT*>(pvParam) = RECT{0, 0, 1024, 768 - 30};
-        return TRUE;
-    case SPI_GETANIMATION: {
-        auto* info = static_cast<ANIMATIONINFO*>(pvParam);
-        if (info == nullptr || info->cbSize != sizeof(ANIMATIONINFO)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        info->iMinAnimate = 0;
-        return TRUE;
-    }
-    case SPI_GETWHEELSCROLLLINES:
-        if (pvParam == nullptr)
-            return FALSE;
-        *static_cast<UINT*>(pvParam) = 3;  // the lines one notch scrolls, as Windows sets it
-        return TRUE;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
-    }
-}
-
-UINT WINAPI GetDoubleClickTime(void)
-{
-    return 500;
 }
 
 namespace {
@@ -398,13 +311,6 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc)
     return TRUE;
 }
 
-BOOL WINAPI DrawAnimatedRects(HWND, int, const RECT* lprcFrom, const RECT* lprcTo)
-{
-    // Window animation is off on the headless display (SPI_GETANIMATION says so); the
-    // call succeeds without drawing.
-    return lprcFrom != nullptr && lprcTo != nullptr;
-}
-
 // ---- Icons and cursors: an icon is an ARGB bitmap plus a hot spot ----
 
 namespace {
@@ -431,11 +337,13 @@ HICON Register(IconObject* icon)
     return reinterpret_cast<HICON>(icon);
 }
 
-// Draws one of the system pictures into a 32x32 ARGB surface.
-HBITMAP SystemPicture(int kind)
+// Draws one of the system pictures into a square ARGB surface, drawn at 32 by 32 and
+// scaled to the size.
+HBITMAP SystemPicture(int kind, int size)
 {
-    cairo_surface_t* surface = CreateImageSurface(32, 32, true);
+    cairo_surface_t* surface = CreateImageSurface(size, size, true);
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, size / 32.0, size / 32.0);
     switch (kind) {
     case 32513:  // hand / error: red disc with a white cross
         cairo_arc(cr, 16, 16, 14, 0, 6.2832);
@@ -493,16 +401,19 @@ HBITMAP SystemPicture(int kind)
     return static_cast<HBITMAP>(GdiObject::Insert(new BitmapObject(surface, 32)));
 }
 
+// The shared system icon or cursor of a resource number; icons at the standard size of
+// the screen's resolution, cursors at 32 by 32.
 HICON SharedSystemIcon(int id, bool icon)
 {
+    int size = icon ? GetSystemMetrics(SM_CXICON) : 32;
     static std::mutex lock;
-    static auto* cache =
-        new std::map<int, HICON>();  // guarded by lock; lives as long as the process
+    static auto* cache = new std::map<std::pair<int, int>, HICON>();  // guarded by lock; lives
+                                                                      // as long as the process
     std::lock_guard guard(lock);
-    HICON& slot = (*cache)[id * 2 + (icon ? 1 : 0)];
+    HICON& slot = (*cache)[{id * 2 + (icon ? 1 : 0), size}];
     if (slot == nullptr) {
         auto* object = new IconObject();
-        object->color = SystemPicture(icon ? id : 32512 + 1000);
+        object->color = SystemPicture(icon ? id : 32512 + 1000, size);
         object->icon = icon;
         object->shared = true;
         slot = Register(object);

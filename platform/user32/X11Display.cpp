@@ -8,8 +8,12 @@
 // stops for good.
 #include "platform/user32/X11Display.h"
 
+#include "platform/gdi32/ScreenResolution.h"
 #include "platform/user32/HeadlessDisplay.h"
 #include "platform/user32/SessionEnd.h"
+#include "platform/user32/X11CaptionAnimation.h"
+#include "platform/user32/X11Cursors.h"
+#include "platform/user32/X11Desktop.h"
 #include "platform/user32/X11DropTarget.h"
 #include "platform/user32/X11Keyboard.h"
 #include "platform/user32/X11WindowProperties.h"
@@ -84,27 +88,6 @@ void AfterConnectionLost(Display* display, void*)
             pause();
 }
 
-// The X font-cursor shape for the standard cursors, by resource number.
-unsigned FontCursorFor(int id)
-{
-    switch (id) {
-    case 32513: return XC_xterm;                // IDC_IBEAM
-    case 32514: return XC_watch;                // IDC_WAIT
-    case 32515: return XC_crosshair;            // IDC_CROSS
-    case 32516: return XC_sb_up_arrow;          // IDC_UPARROW
-    case 32642: return XC_bottom_right_corner;  // IDC_SIZENWSE
-    case 32643: return XC_bottom_left_corner;   // IDC_SIZENESW
-    case 32644: return XC_sb_h_double_arrow;    // IDC_SIZEWE
-    case 32645: return XC_sb_v_double_arrow;    // IDC_SIZENS
-    case 32646: return XC_fleur;                // IDC_SIZEALL
-    case 32648: return XC_X_cursor;             // IDC_NO
-    case 32649: return XC_hand2;                // IDC_HAND
-    case 32650: return XC_watch;                // IDC_APPSTARTING
-    case 32651: return XC_question_arrow;       // IDC_HELP
-    default: return XC_left_ptr;                // IDC_ARROW and the rest
-    }
-}
-
 // A pop-up tool window without a caption, shown over the others for a moment.
 bool IsTransientPopup(const ::Window* w)
 {
@@ -131,11 +114,15 @@ struct X11Display::Impl {
     Atom wmProtocols = 0, wmDeleteWindow = 0, motifHints = 0, opacity = 0;
     std::unique_ptr<X11DropTarget> drops;
     std::unique_ptr<X11WindowProperties> properties;
+    std::unique_ptr<X11Desktop> desktop;
+    int dpi = 96;  // the platform setting, else the resources', else 96; fixed at the start
     std::atomic<unsigned long> lastInputTime{0};  // server time of the latest input event
     std::map<HWND, Mirror> mirrors;               // guarded by UserLock()
     std::map<HCURSOR, unsigned> cursorShapes;     // guarded by UserLock(); filled on first use
     std::map<unsigned, Cursor> fontCursors;       // guarded by UserLock()
     unsigned shownShape = XC_left_ptr;            // guarded by UserLock()
+    HCURSOR shownImage = nullptr;                 // guarded by UserLock(); an image cursor
+    Cursor imageCursor = 0;                       // guarded by UserLock(); shows shownImage
     XWindow grabbed = 0;                          // guarded by UserLock()
     // Request numbers of our recent focus requests: the focus events they cause carry
     // them, and only focus given by someone else activates a window.
@@ -313,6 +300,20 @@ struct X11Display::Impl {
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
             XRestackWindows(display, order.data(), static_cast<int>(order.size()));
+    }
+
+    // Puts a cursor on every mirror; an image cursor shown before is let go (caller holds
+    // the user lock).
+    void DefineCursor(Cursor xcursor)
+    {
+        if (xcursor != imageCursor && imageCursor != 0) {
+            XFreeCursor(display, imageCursor);
+            imageCursor = 0;
+            shownImage = nullptr;
+        }
+        for (auto& [hwnd, m] : mirrors)
+            XDefineCursor(display, m.xwin, xcursor);
+        XFlush(display);
     }
 
     void Focus(XWindow xwin)
@@ -565,6 +566,9 @@ X11Display* X11Display::Open()
     impl->motifHints = impl->Intern("_MOTIF_WM_HINTS");
     impl->opacity = impl->Intern("_NET_WM_WINDOW_OPACITY");
     impl->properties = std::make_unique<X11WindowProperties>(display);
+    impl->desktop = std::make_unique<X11Desktop>(display);
+    int configured = ConfiguredDpi(), resources = impl->desktop->ResourceDpi();
+    impl->dpi = configured != 0 ? configured : (resources != 0 ? resources : 96);
     impl->drops = std::make_unique<X11DropTarget>(
         display, [raw = impl.get()](unsigned long xwin) { return raw->WindowOfX(xwin); });
     Impl* raw = impl.get();
@@ -742,19 +746,51 @@ void X11Display::CursorChanged(HCURSOR cursor)
             if (HCURSOR standard = LoadCursorA(nullptr, MAKEINTRESOURCEA(id)))
                 shapes[standard] = FontCursorFor(id);
     }
+    auto found = shapes.find(cursor);
+    if (found == shapes.end()) {
+        ShowImageCursor(cursor, shapes);
+        return;
+    }
     std::lock_guard lock(UserLock());
     impl_->cursorShapes = shapes;
-    auto found = shapes.find(cursor);
-    unsigned shape = found != shapes.end() ? found->second : XC_left_ptr;
-    if (shape == impl_->shownShape)
+    unsigned shape = found->second;
+    if (shape == impl_->shownShape && impl_->shownImage == nullptr)
         return;
     impl_->shownShape = shape;
     Cursor& xcursor = impl_->fontCursors[shape];
     if (xcursor == 0)
         xcursor = XCreateFontCursor(impl_->display, shape);
-    for (auto& [hwnd, m] : impl_->mirrors)
-        XDefineCursor(impl_->display, m.xwin, xcursor);
-    XFlush(impl_->display);
+    impl_->DefineCursor(xcursor);
+}
+
+// A cursor of an image (a module's cursor resource): an X cursor made of the image, the
+// arrow when the server cannot make one.
+void X11Display::ShowImageCursor(HCURSOR cursor, const std::map<HCURSOR, unsigned>& shapes)
+{
+    {
+        std::lock_guard lock(UserLock());
+        impl_->cursorShapes = shapes;
+        if (impl_->shownImage == cursor)
+            return;
+    }
+    Cursor made = CreateImageCursor(impl_->display, cursor);
+    std::lock_guard lock(UserLock());
+    if (made == 0) {
+        impl_->shownImage = nullptr;
+        impl_->shownShape = XC_left_ptr;
+        Cursor& arrow = impl_->fontCursors[XC_left_ptr];
+        if (arrow == 0)
+            arrow = XCreateFontCursor(impl_->display, XC_left_ptr);
+        impl_->DefineCursor(arrow);
+        return;
+    }
+    Cursor previous = impl_->imageCursor;
+    impl_->shownImage = cursor;
+    impl_->shownShape = 0;
+    impl_->imageCursor = made;
+    impl_->DefineCursor(made);
+    if (previous != 0)
+        XFreeCursor(impl_->display, previous);
 }
 
 void X11Display::CaptureChanged(HWND hwnd)
@@ -788,6 +824,52 @@ unsigned X11Display::ShownCursorShape()
 {
     std::lock_guard lock(UserLock());
     return impl_->shownShape;
+}
+
+HCURSOR X11Display::ShownImageCursor()
+{
+    std::lock_guard lock(UserLock());
+    return impl_->shownImage;
+}
+
+SIZE X11Display::ScreenSize()
+{
+    return g_serverLost ? SIZE{1024, 768} : impl_->desktop->ScreenSize();
+}
+
+bool X11Display::Panel(UINT* edge, RECT* rect)
+{
+    return !g_serverLost && impl_->desktop->Taskbar(edge, rect);
+}
+
+RECT X11Display::WorkArea()
+{
+    if (g_serverLost)
+        return DisplayDevice::WorkArea();
+    return impl_->desktop->WorkArea();
+}
+
+int X11Display::Dpi()
+{
+    return impl_->dpi;
+}
+
+bool X11Display::PointerPosition(POINT* at)
+{
+    return !g_serverLost && impl_->desktop->Pointer(at);
+}
+
+void X11Display::MovePointer(POINT to)
+{
+    if (!g_serverLost)
+        impl_->desktop->WarpPointer(to);
+}
+
+void X11Display::AnimateCaption(HWND, const RECT& from, const RECT& to)
+{
+    if (!g_serverLost)
+        AnimateCaptionOnX(impl_->display, from, to, GetSystemMetrics(SM_CYCAPTION),
+                          GetSysColor(COLOR_ACTIVECAPTION));
 }
 
 }  // namespace platform

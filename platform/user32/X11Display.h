@@ -5,11 +5,13 @@
 // activation in step with the X input focus (with or without a window manager), turns a
 // window manager's iconify and restore into SC_MINIMIZE and SC_RESTORE, and receives
 // files dropped by XDND sources as WM_DROPFILES. A window parked under an invisible window
-// (SetParent) keeps its X window, withdrawn and without a taskbar entry.
+// (SetParent) keeps its X window, withdrawn and without a taskbar entry. The screen, its
+// panels, work area and resolution come from the desktop (X11Desktop.h).
 #pragma once
 
 #include "platform/user32/Display.h"
 
+#include <map>
 #include <memory>
 
 namespace platform {
@@ -35,11 +37,20 @@ public:
     void CursorChanged(HCURSOR cursor) override;
     void CaptureChanged(HWND hwnd) override;
     NotificationArea* Tray() override;  // X11Tray.cpp
+    SIZE ScreenSize() override;
+    bool Panel(UINT* edge, RECT* rect) override;
+    RECT WorkArea() override;
+    int Dpi() override;
+    bool PointerPosition(POINT* at) override;
+    void MovePointer(POINT to) override;
+    void AnimateCaption(HWND hwnd, const RECT& from, const RECT& to) override;
 
     // The X window that shows a top-level window (0 when none does yet).
     unsigned long XWindowOf(HWND hwnd);
-    // The X font-cursor shape (XC_*) last put on the windows.
+    // The X font-cursor shape (XC_*) last put on the windows; 0 while an image cursor is.
     unsigned ShownCursorShape();
+    // The cursor of an image last put on the windows as an X cursor of its own, or null.
+    HCURSOR ShownImageCursor();
 
     struct Impl;
 
@@ -50,6 +61,7 @@ private:
     void SyncWindow(HWND hwnd);
     // Brings an existing X window's properties in line with the record (title, icons).
     void RefreshProperties(HWND hwnd);
+    void ShowImageCursor(HCURSOR cursor, const std::map<HCURSOR, unsigned>& shapes);
     std::unique_ptr<Impl> impl_;
 };
 

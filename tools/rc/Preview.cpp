@@ -1,5 +1,5 @@
 // rcpreview: renders one dialog of a resource script on the headless display into a PNG,
-// for whoever designs or reviews a dialog.
+// for whoever designs or reviews a dialog; the common controls are registered.
 //   rcpreview [-I dir]... SCRIPT.rc DIALOG_ID OUT.png
 // DIALOG_ID is a number, a #defined symbol of the script or a dialog name.
 #include "tools/rc/CommandLine.h"
@@ -9,6 +9,7 @@
 #include "platform/user32/HeadlessDisplay.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     rc::ResourceCompiler compiler(line.includes);
     if (!rc::CompileOrReport(compiler, args[0]))
         return 1;
+    InitCommonControls();  // list views, progress bars and the like in the templates
     rc::ResourceRegistration registration(compiler.Resources());
     long id = 0;
     std::string name = args[1];

@@ -1,6 +1,6 @@
 // The resource compiler: reads the subset of the resource-script language the program
-// uses (DIALOG/DIALOGEX, MENU, STRINGTABLE, ICON, BITMAP, #define, #include of resource
-// headers, #if/#ifdef), UTF-8 source, and produces resources in the binary layouts
+// uses (DIALOG/DIALOGEX, MENU, STRINGTABLE, ICON, BITMAP, DLGINIT, #define, #include of
+// resource headers, #if/#ifdef), UTF-8 source, and produces resources in the binary layouts
 // Windows uses, ready to be written out as C++ data or registered directly. Errors carry
 // the file and line. It runs the stages in order: preprocessor, tokenizer, parser and
 // binary writer; the C++ output comes last.

@@ -182,6 +182,22 @@ std::vector<uint8_t> WriteStringBlock(uint16_t block, const StringBlock& strings
     return w.Take();
 }
 
+std::vector<uint8_t> WriteRawData(const std::vector<RawDataItem>& items)
+{
+    ByteWriter out;
+    for (const RawDataItem& item : items) {
+        switch (item.kind) {
+        case RawDataItem::Word: out.Word(static_cast<uint16_t>(item.value)); break;
+        case RawDataItem::Dword: out.Dword(item.value); break;
+        case RawDataItem::Bytes:
+            for (char c : item.bytes)
+                out.Byte(static_cast<uint8_t>(c));
+            break;
+        }
+    }
+    return out.Take();
+}
+
 bool SplitIconFile(const std::vector<uint8_t>& file, uint16_t firstId, IconResources* out,
                    std::string* problem)
 {

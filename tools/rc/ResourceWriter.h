@@ -1,5 +1,6 @@
 // The binary writer: lays out dialogs (the extended dialog template), menus (the menu
-// template), string table blocks and the resources made from icon and bitmap files, in
+// template), string table blocks, raw data blocks and the resources made from icon and
+// bitmap files, in
 // the little-endian layouts Windows' resource calls read. The parser fills the structures
 // here; nothing in this module knows the script's syntax.
 #pragma once
@@ -56,6 +57,14 @@ struct MenuItem {
 // Identifier and text of the strings of one block (identifiers block*16-16 to block*16-1).
 using StringBlock = std::vector<std::pair<uint16_t, std::u16string>>;
 
+// One value of a raw data block (DLGINIT): a 16-bit word, a 32-bit value (a number
+// written with an L suffix) or the bytes of a string, which get no terminator.
+struct RawDataItem {
+    enum Kind { Word, Dword, Bytes } kind = Word;
+    uint32_t value = 0;
+    std::string bytes;
+};
+
 // What an icon file becomes: one image resource per image, numbered from a first id, and
 // the group resource that lists them.
 struct IconResources {
@@ -70,6 +79,9 @@ std::vector<uint8_t> WriteMenu(const std::vector<MenuItem>& items);
 
 // Sixteen counted strings, empty where the block has no string.
 std::vector<uint8_t> WriteStringBlock(uint16_t block, const StringBlock& strings);
+
+// The items of a raw data block one after the other, little-endian and unpadded.
+std::vector<uint8_t> WriteRawData(const std::vector<RawDataItem>& items);
 
 // Splits an .ico file; false with *problem ("is not an icon file", "is truncated").
 bool SplitIconFile(const std::vector<uint8_t>& file, uint16_t firstId, IconResources* out,

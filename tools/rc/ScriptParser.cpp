@@ -25,6 +25,9 @@ constexpr uint16_t kListBoxClass = 0x0083;
 constexpr uint16_t kScrollBarClass = 0x0084;
 constexpr uint16_t kComboBoxClass = 0x0085;
 
+// The class library's dialog initialisation data (the framework's RT_DLGINIT).
+constexpr uint16_t kDialogInitType = 240;
+
 constexpr uint32_t kDefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr uint32_t kControlStyle = WS_CHILD | WS_VISIBLE;
 
@@ -342,6 +345,8 @@ private:
             Icon(name);
         else if (IsKeyword(type, "BITMAP"))
             Bitmap(name);
+        else if (IsKeyword(type, "DLGINIT"))
+            RawData(Ordinal(kDialogInitType), name);
         else if (IsSkippedBlock(type))
             SkipBlock();
         else if (Peek().kind == Token::String || IsKeyword(Peek(), "DISCARDABLE"))
@@ -369,6 +374,48 @@ private:
             else if (IsEnd(Next()))
                 --depth;
         }
+    }
+
+    // BEGIN value [,] value ... END: numbers are 16-bit words (32-bit with an L suffix),
+    // strings their bytes without a terminator. The commas between values may be left out,
+    // as the block a dialog editor writes leaves them out at its line ends.
+    void RawData(const ResourceId& type, const ResourceId& name)
+    {
+        SkipMemoryOptions();
+        ExpectBegin();
+        std::vector<RawDataItem> items;
+        while (!IsEnd(Peek())) {
+            if (Peek().kind == Token::End)
+                Fail(Peek(), "missing END");
+            items.push_back(RawValue());
+            Accept(",");
+        }
+        Next();
+        Add(type, name, WriteRawData(items));
+    }
+
+    RawDataItem RawValue()
+    {
+        RawDataItem item;
+        const Token& t = Peek();
+        if (t.kind == Token::String) {
+            item.kind = RawDataItem::Bytes;
+            item.bytes = Next().text;
+            return item;
+        }
+        bool isLong = t.kind == Token::Number && !t.text.empty() &&
+                      t.text.find_first_of("lL") != std::string::npos;
+        Token start = t;
+        long value = Expression();
+        if (isLong) {
+            item.kind = RawDataItem::Dword;
+        } else {
+            if (value < -0x8000 || value > 0xFFFF)
+                Fail(start, "value " + std::to_string(value) + " does not fit in a word");
+            item.kind = RawDataItem::Word;
+        }
+        item.value = static_cast<uint32_t>(value);
+        return item;
     }
 
     void SkipFileResource()

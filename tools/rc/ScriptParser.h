@@ -1,5 +1,6 @@
 // The parser: reads the statements of a script's token stream (DIALOG and DIALOGEX, MENU,
-// STRINGTABLE, ICON, BITMAP and LANGUAGE; the other resource statements are skipped),
+// STRINGTABLE, ICON, BITMAP, the dialog initialisation data DLGINIT and LANGUAGE; the
+// other resource statements are skipped),
 // evaluates their expressions over the script's macros and hands what it reads to the
 // binary writer. Errors name the file and line of the token where they are found.
 #pragma once

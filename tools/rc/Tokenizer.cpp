@@ -59,10 +59,25 @@ char ReadHexEscape(LineReader& in)
     return static_cast<char>(value);
 }
 
+// An octal escape takes up to three octal digits ("\0", "\000", "\101").
+char ReadOctalEscape(LineReader& in)
+{
+    unsigned value = 0;
+    for (int digits = 0;
+         digits < 3 && !in.AtEnd() && in.text[in.at] >= '0' && in.text[in.at] <= '7'; ++digits)
+        value = value * 8 + static_cast<unsigned>(in.text[in.at++] - '0');
+    return static_cast<char>(value);
+}
+
 // Resolves the escape after a backslash; an unknown one stays as written.
 void ReadEscape(LineReader& in, std::string* value)
 {
     char escaped = in.text[in.at + 1];
+    if (escaped >= '0' && escaped <= '7') {
+        ++in.at;
+        *value += ReadOctalEscape(in);
+        return;
+    }
     in.at += 2;
     switch (escaped) {
     case 'n': *value += '\n'; break;
@@ -71,7 +86,6 @@ void ReadEscape(LineReader& in, std::string* value)
     case 'a': *value += '\b'; break;
     case '\\': *value += '\\'; break;
     case '"': *value += '"'; break;
-    case '0': *value += '\0'; break;
     case 'x': *value += ReadHexEscape(in); break;
     default:
         *value += '\\';

@@ -26,26 +26,11 @@
 #include <X11/extensions/XTest.h>
 #undef Window
 
-#include "tests/platform/user32/XServer.h"
+#include "tests/support/XServer.h"
 
 namespace {
 
-// Never destroyed: the server ends with this process, so the display's connection stays
-// open until the very end.
-testing_support::XServer* const g_xvfb = new testing_support::XServer;
-
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!g_xvfb->Start())
-            return;
-        setenv("DISPLAY", g_xvfb->Name().c_str(), 1);
-        setenv("QUILLON_DISPLAY", "auto", 1);  // X11 because DISPLAY is set
-    }
-};
-
-::testing::Environment* const g_server = ::testing::AddGlobalTestEnvironment(new XvfbServer);
+testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
 // What the dialog saw: the list's selection changes and the tooltip it made.
 struct DialogRecord {
@@ -96,7 +81,7 @@ INT_PTR CALLBACK CopyProgressProc(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
 // Drives the server as a user would, over a connection of its own.
 class XUser {
 public:
-    XUser() : display_(XOpenDisplay(g_xvfb->Name().c_str())) {}
+    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
     ~XUser()
     {
         if (display_ != nullptr)
@@ -146,8 +131,8 @@ class X11CommonControls : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        if (!g_xvfb->Problem().empty())
-            GTEST_SKIP() << g_xvfb->Problem();
+        if (!g_server->Problem().empty())
+            GTEST_SKIP() << g_server->Problem();
         ASSERT_STREQ(CurrentDisplay().Name(), "x11");
         ASSERT_NE(user.Get(), nullptr);
         ASSERT_EQ(EnableTheming(GetParam() ? TRUE : FALSE), S_OK);

@@ -277,6 +277,25 @@ TEST_F(FileDialogs, RefusesABadRequestBeforeAnyDialog)
          [](OPENFILENAMEA* o) { o->hwndOwner = (HWND)(intptr_t)0x7654321; }, CDERR_DIALOGFAILURE},
         {"multiple selection", [](OPENFILENAMEA* o) { o->Flags |= OFN_ALLOWMULTISELECT; },
          CDERR_INITIALIZATION},
+        {"a hook",
+         [](OPENFILENAMEA* o) {
+             o->Flags |= OFN_ENABLEHOOK | OFN_EXPLORER;
+             o->lpfnHook = [](HWND, UINT, WPARAM, LPARAM) -> UINT_PTR { return 0; };
+         },
+         CDERR_INITIALIZATION},
+        {"a template of the program's",
+         [](OPENFILENAMEA* o) {
+             o->Flags |= OFN_ENABLETEMPLATE;
+             o->hInstance = GetModuleHandleA(nullptr);
+             o->lpTemplateName = MAKEINTRESOURCEA(1536);
+         },
+         CDERR_FINDRESFAILURE},
+        {"a template in memory",
+         [](OPENFILENAMEA* o) {
+             o->Flags |= OFN_ENABLETEMPLATEHANDLE;
+             o->hInstance = GetModuleHandleA(nullptr);
+         },
+         CDERR_FINDRESFAILURE},
     };
     for (const Case& c : cases) {
         OPENFILENAMEA request = ofn;

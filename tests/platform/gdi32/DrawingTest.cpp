@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,43 @@ TEST_F(MemoryDc, LineToExcludesTheEndPoint)
     EXPECT_EQ(GetPixel(dc, 8, 4), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 8, 1), kWhite);
+}
+
+// A slanted one-pixel line has one pixel per step of its longer axis, its start among
+// them and its end not, as the header's sort triangle and the menus' arrows need.
+TEST_F(MemoryDc, SlantedLinesCoverTheirStartAndNotTheirEnd)
+{
+    struct {
+        POINT from, to;
+    } const cases[] = {
+        {{2, 2}, {6, 6}}, {{6, 2}, {2, 6}}, {{1, 8}, {9, 4}}, {{4, 1}, {6, 9}}, {{9, 9}, {3, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y) + " to " +
+                     std::to_string(c.to.x) + "," + std::to_string(c.to.y));
+        RECT all{0, 0, 16, 16};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        MoveToEx(dc, c.from.x, c.from.y, nullptr);
+        ASSERT_TRUE(LineTo(dc, c.to.x, c.to.y));
+        bool wide = std::abs(c.to.x - c.from.x) >= std::abs(c.to.y - c.from.y);
+        int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+        std::vector<int> perStep(16, 0);
+        int black = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (GetPixel(dc, x, y) == RGB(0, 0, 0)) {
+                    ++black;
+                    ++perStep[wide ? x : y];
+                }
+        EXPECT_EQ(black, steps);
+        for (int i = 0; i < steps; ++i) {
+            int at = wide ? c.from.x + (c.to.x > c.from.x ? i : -i)
+                          : c.from.y + (c.to.y > c.from.y ? i : -i);
+            EXPECT_EQ(perStep[at], 1) << "step " << i;
+        }
+        EXPECT_EQ(GetPixel(dc, c.from.x, c.from.y), RGB(0, 0, 0)) << "the start";
+        EXPECT_EQ(GetPixel(dc, c.to.x, c.to.y), kWhite) << "the end";
+    }
 }
 
 TEST_F(MemoryDc, BitBltCopiesBetweenMemoryContexts)

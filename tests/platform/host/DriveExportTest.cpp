@@ -2,9 +2,10 @@
 // images mounted by quillonctl: a FAT floppy through mtools, an ISO through isoinfo and
 // blkid, an NTFS disk through ntfs-3g's tools, the chosen partition of an MBR disk with
 // transfers of any alignment landing inside the partition only, a read-only drive
-// refusing write opens, an unmount refused while a file is open, a dismount cutting the
-// file off, concurrent readers, and a host killed under an open file: the reader gets an
-// error, nothing hangs, and the next host removes the stale mount.
+// refusing write opens, a bad-sector block failing reads with EIO, an unmount refused
+// while a file is open, a dismount cutting the file off, concurrent readers, and a host
+// killed under an open file: the reader gets an error, nothing hangs, and the next host
+// removes the stale mount.
 #include "platform/ntdll/Prefix.h"
 #include "platform/ntdll/DrivesFolder.h"
 #include "tests/platform/host/HostProcess.h"
@@ -178,6 +179,48 @@ TEST_F(DriveExport, FatFloppyIsListedAndChangedByMtools)
     EXPECT_EQ(testing_support::FileContents(second), testing_support::FileContents(back));
 }
 
+// As root, the disk file attached as a read-only loop device: the kernel mounts the
+// disk's ext2 file system from it (a file system every Linux kernel has) and reads its
+// files; the drive is in use until the loop device is detached.
+TEST_F(DriveExport, LoopDeviceOnTheFileMountsItsFileSystem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    if (!testing_support::HaveProgram("mke2fs") || !testing_support::HaveProgram("losetup"))
+        GTEST_SKIP() << "mke2fs or losetup is not installed";
+    std::string content = temp_.File("content");
+    ASSERT_EQ(0, mkdir(content.c_str(), 0700));
+    std::string hello = Pattern(100000, 4);
+    testing_support::WriteTestFile(content + "/hello.bin", hello);
+    std::string image = temp_.File("disk.img");
+    ASSERT_EQ(0, Tool({"mke2fs", "-q", "-t", "ext2", "-d", content, image, "4M"}).status);
+    Mount({"E:", image});
+
+    ProcessResult attached = Tool({"losetup", "-f", "--show", "-r", Export("E")});
+    if (attached.status != 0)
+        GTEST_SKIP() << "this machine gives no loop device: " << attached.err;
+    std::string device = attached.out.substr(0, attached.out.find('\n'));
+    std::string folder = temp_.File("mnt");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    bool mounted = mount(device.c_str(), folder.c_str(), "ext2", MS_RDONLY, nullptr) == 0;
+    int mountError = errno;
+    if (mounted) {
+        EXPECT_EQ(hello, testing_support::FileContents(folder + "/hello.bin"));
+        EXPECT_NE(0, Ctl({"unmount", "E:"}).status) << "unmounted under a mounted loop device";
+        EXPECT_EQ(0, umount(folder.c_str()));
+    }
+    EXPECT_EQ(0, Tool({"losetup", "-d", device}).status);
+    if (!mounted)
+        GTEST_SKIP() << "the loop device attached but this machine cannot mount ext2: "
+                     << strerror(mountError);
+    EXPECT_TRUE(host_testing::WaitFor(
+        [&] {
+            return Ctl({"unmount", "E:"}).status == 0;
+        },
+        5000))
+        << "the drive stayed in use after the loop device was detached";
+}
+
 TEST_F(DriveExport, IsoIsListedByIsoinfoAndRefusesWriteOpens)
 {
     if (!testing_support::HaveProgram("xorriso") || !testing_support::HaveProgram("isoinfo"))
@@ -242,6 +285,48 @@ TEST_F(DriveExport, ReadOnlyDiskRefusesWriteOpensAndServesReads)
     EXPECT_EQ(0, read.error);
     EXPECT_EQ(bytes.substr(3, 5000), read.bytes);
     EXPECT_EQ(0, Ctl({"unmount", "G:"}).status);
+}
+
+// A block that starts with the bad-sector marker cannot be read: every read through the
+// export that touches it fails with EIO, of any alignment, and the blocks around it read.
+TEST_F(DriveExport, BadSectorBlockFailsReadsWithEio)
+{
+    std::string image = temp_.File("disk.img");
+    std::string bytes = Pattern(1 << 20, 3);
+    constexpr size_t kBadBlock = 512 * 300;
+    static const char kMarker[] = "BAD SECTOR DUMMY BLOCK";  // with its zero byte
+    memcpy(bytes.data() + kBadBlock, kMarker, sizeof(kMarker));
+    testing_support::WriteTestFile(image, bytes);
+    Mount({"H:", image});
+    int fd = open(Export("H").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    struct Case {
+        off_t offset;
+        size_t length;
+        bool touchesBadBlock;
+    };
+    const Case cases[] = {
+        {kBadBlock, 512, true},          // the block itself
+        {kBadBlock + 100, 10, true},     // a few bytes inside it
+        {kBadBlock - 4096, 8192, true},  // a span across it
+        {kBadBlock - 1, 2, true},        // one byte on each side of its start
+        {0, 1 << 20, true},              // the whole disk
+        {kBadBlock - 512, 512, false},   // the block before
+        {kBadBlock + 512, 4096, false},  // the blocks after
+        {kBadBlock - 7, 7, false},       // unaligned, ending where it starts
+    };
+    for (const Case& c : cases) {
+        ChildRead read = ReadInChild(fd, c.offset, c.length);
+        if (c.touchesBadBlock) {
+            EXPECT_EQ(EIO, read.error) << "offset " << c.offset << " length " << c.length;
+        } else {
+            EXPECT_EQ(0, read.error) << "offset " << c.offset << " length " << c.length;
+            EXPECT_EQ(bytes.substr(static_cast<size_t>(c.offset), c.length), read.bytes)
+                << "offset " << c.offset;
+        }
+    }
+    close(fd);
+    EXPECT_EQ(0, Ctl({"unmount", "H:"}).status);
 }
 
 // An MBR disk of two partitions; the second one is mounted. Reads and writes of every

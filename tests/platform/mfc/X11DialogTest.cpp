@@ -25,62 +25,13 @@
 #include <X11/extensions/XTest.h>
 #undef Window
 
+#include "tests/support/XServer.h"
+
 using namespace testing_support;
 
 namespace {
 
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!HaveProgram("Xvfb")) {
-            problem_ = "Xvfb is not installed";
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            problem_ = "no pipe";
-            return;
-        }
-        if (fork() == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes its display number once it listens.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            problem_ = "Xvfb did not start";
-            return;
-        }
-        name_ = ":" + number;
-        setenv("DISPLAY", name_.c_str(), 1);
-        setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
-    }
-    const std::string& Problem() const { return problem_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-    std::string problem_;
-};
-
-XvfbServer* const g_server =
-    static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
+testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
 // A user at the X server.
 class XUser {

@@ -40,61 +40,15 @@
 #include <X11/extensions/XTest.h>
 #undef Window
 
+#include "tests/support/XServer.h"
+
 using namespace testing_support;
 
 namespace {
 
 // ---- The X server of this test process ----
 
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!HaveProgram("Xvfb")) {
-            problem_ = "Xvfb is not installed";
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            problem_ = "no pipe";
-            return;
-        }
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;  // Xvfb writes its display number once it listens
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            problem_ = "Xvfb did not start";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
-    }
-    const std::string& Problem() const { return problem_; }
-
-private:
-    std::string problem_;
-};
-
-XvfbServer* const g_server =
-    static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
+testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
 constexpr UINT kCallback = WM_APP + 1;
 constexpr UINT kIconId = 137;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/XServer.h"
 
 #include <signal.h>
 
@@ -23,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "XServer.h"
 
 using namespace testing_support;
 

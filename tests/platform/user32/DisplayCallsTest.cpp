@@ -116,3 +116,20 @@ TEST_F(DisplayCalls, EachStateChangeReachesTheDisplayOnce)
 }
 
 }  // namespace
+
+TEST_F(DisplayCalls, TheDisplayShowsEachOpacityALayeredWindowIsGiven)
+{
+    headless::ClearOpacities();
+    // Not layered: refused, nothing reaches the screen.
+    EXPECT_FALSE(SetLayeredWindowAttributes(top, 0, 100, LWA_ALPHA));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetWindowLongA(top, GWL_EXSTYLE, GetWindowLongA(top, GWL_EXSTYLE) | WS_EX_LAYERED);
+    for (BYTE alpha : {255, 242, 230, 128})
+        EXPECT_TRUE(SetLayeredWindowAttributes(top, 0, alpha, LWA_ALPHA));
+    // A colour key alone leaves the window opaque.
+    EXPECT_TRUE(SetLayeredWindowAttributes(top, RGB(1, 2, 3), 7, LWA_COLORKEY));
+    EXPECT_EQ(headless::Opacities(top), (std::vector<BYTE>{255, 242, 230, 128, 255}));
+    EXPECT_TRUE(headless::Opacities(owner).empty());
+    headless::ClearOpacities();
+    EXPECT_TRUE(headless::Opacities(top).empty());
+}

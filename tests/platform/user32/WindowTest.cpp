@@ -374,6 +374,52 @@ TEST_F(Windows, PrintPaintsWindowAndChildrenIntoAMemoryDc)
     DestroyWindow(frame);
 }
 
+TEST_F(Windows, PrintOwnedTakesOnlyTheVisibleOwnedWindows)
+{
+    HWND frame = MakeFrame(WS_POPUP | WS_BORDER);
+    RECT wr;
+    GetWindowRect(frame, &wr);
+    // Two owned pop-ups over the frame, one hidden: both paint kPaintColor at (2, 2).
+    HWND shown =
+        CreateWindowExA(0, "QuillonTestWindow", "shown", WS_POPUP | WS_VISIBLE, wr.left + 40,
+                        wr.top + 40, 30, 30, frame, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, "QuillonTestWindow", "hidden", WS_POPUP, wr.left + 140,
+                                  wr.top + 40, 30, 30, frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    HDC screen = GetDC(frame);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageA(frame, WM_PRINT, (WPARAM)memory,
+                 PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_OWNED);
+    EXPECT_EQ(GetPixel(memory, 40 + 5, 40 + 5), kPaintColor);
+    EXPECT_EQ(GetPixel(memory, 140 + 5, 40 + 5), GetSysColor(COLOR_BTNFACE));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(frame, screen);
+    DestroyWindow(shown);
+    DestroyWindow(hidden);
+    DestroyWindow(frame);
+}
+
+TEST_F(Windows, PaintingTheFrameLeavesTheClientAreaAsItWasPainted)
+{
+    HWND frame = MakeFrame();
+    HDC hdc = GetDC(frame);
+    RECT r{30, 30, 60, 60};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hdc, &r, red);
+    DeleteObject(red);
+    SendMessageA(frame, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(GetPixel(hdc, 40, 40), RGB(255, 0, 0));
+    ReleaseDC(frame, hdc);
+    HDC window = GetWindowDC(frame);
+    EXPECT_EQ(GetPixel(window, 150, 10), GetSysColor(COLOR_ACTIVECAPTION));
+    ReleaseDC(frame, window);
+    DestroyWindow(frame);
+}
+
 TEST_F(Windows, TimersArriveAndStop)
 {
     HWND hwnd = MakeFrame();
@@ -472,7 +518,7 @@ TEST_F(Windows, PlacementKeepsTheNormalPositionWhileMinimised)
     EXPECT_LT(work.bottom, GetSystemMetrics(SM_CYSCREEN));
     ANIMATIONINFO animation{sizeof animation, 1};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETANIMATION, sizeof animation, &animation, 0));
-    EXPECT_EQ(animation.iMinAnimate, 0);
+    EXPECT_EQ(animation.iMinAnimate, 1);  // on unless platform.conf turns it off
     DestroyWindow(hwnd);
 }
 

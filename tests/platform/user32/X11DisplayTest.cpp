@@ -52,7 +52,7 @@
 #include <X11/extensions/XTest.h>
 #undef Window
 
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
 using namespace testing_support;
 
@@ -60,26 +60,7 @@ namespace {
 
 // ---- The X server of this test process ----
 
-// Never destroyed: the server ends with this process (its parent-death signal), so the
-// display's connection stays open until the very end (a server gone earlier would end
-// the session, and the process with status 1).
-testing_support::XServer* const g_xvfb = new testing_support::XServer;
-
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!g_xvfb->Start())
-            return;
-        setenv("DISPLAY", g_xvfb->Name().c_str(), 1);
-        setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
-    }
-    const std::string& Problem() const { return g_xvfb->Problem(); }
-    const std::string& Name() const { return g_xvfb->Name(); }
-};
-
-XvfbServer* const g_server =
-    static_cast<XvfbServer*>(::testing::AddGlobalTestEnvironment(new XvfbServer));
+testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
 platform::X11Display& Display11()
 {

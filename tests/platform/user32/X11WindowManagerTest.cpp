@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
 using namespace testing_support;
 

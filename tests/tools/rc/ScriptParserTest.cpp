@@ -337,6 +337,26 @@ TEST_F(ScriptParserTest, OtherStatementsAreReadOverAndNamesKeptInCapitals)
     EXPECT_TRUE(resources[2].type == Ordinal(5) && resources[2].name == Ordinal(7));
 }
 
+// A dialog's initialisation data as a dialog editor writes it (no commas at the line ends,
+// a string's bytes without a terminator, the length as two words) and as a person writes it.
+TEST_F(ScriptParserTest, DialogInitDataIsRawWordsAndBytes)
+{
+    std::vector<CompiledResource> resources =
+        Compile("#define IDD_CREATE 133\n#define IDC_UNIT 1033\n"
+                "IDD_CREATE DLGINIT\nBEGIN\n"
+                "    IDC_UNIT, 0x403, 3, 0\n0x426b, \"\\000\"\n"
+                "    IDC_UNIT, 0x403, 3, 0\n    \"MB\\000\"\n"
+                "    7, 0x10000L, -1, \"\"\n"
+                "    0\nEND\n");
+    const CompiledResource* init = FindResource(resources, 240, Ordinal(133));
+    ASSERT_NE(init, nullptr);
+    Bytes expected;
+    expected.W(1033).W(0x403).W(3).W(0).B('k').B('B').B(0);
+    expected.W(1033).W(0x403).W(3).W(0).B('M').B('B').B(0);
+    expected.W(7).D(0x10000).W(0xFFFF).W(0);  // L makes a 32-bit value; "" adds nothing
+    EXPECT_EQ(init->data, expected.v);
+}
+
 TEST_F(ScriptParserTest, ErrorsNameFileAndLine)
 {
     WriteTestFile(dir_.File("part.rc"), std::string("\n1 MENU\nBEGIN\nEND\n"));
@@ -389,6 +409,9 @@ TEST_F(ScriptParserTest, ErrorsNameFileAndLine)
         {"\n1 ICON \"bad.ico\"\n", "main.rc", 2, "\"bad.ico\" is not an icon file"},
         {"1 ICON \"cut.ico\"\n", "main.rc", 1, "\"cut.ico\" is truncated"},
         {"1 BITMAP \"bad.bmp\"\n", "main.rc", 1, "\"bad.bmp\" is not a bitmap file"},
+        {"1 DLGINIT\nBEGIN\n  1, 0x403,\n", "main.rc", 3, "missing END"},
+        {"1 DLGINIT\nBEGIN\n  70000\nEND\n", "main.rc", 3, "does not fit in a word"},
+        {"1 DLGINIT\n  1\nEND\n", "main.rc", 2, "expected BEGIN"},
     };
     for (const Case& c : cases) {
         try {

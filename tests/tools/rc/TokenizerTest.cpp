@@ -40,6 +40,12 @@ TEST(Tokenizer, StringsResolveEscapesAndDoubledQuotes)
         {R"("\x41\x0042z")", "ABz"},  // at most four hexadecimal digits
         {R"("\x41g")", "Ag"},
         {R"("nul\0end")", std::string("nul\0end", 7)},
+        {R"("kB\000")", std::string("kB\0", 3)},  // up to three octal digits
+        {R"("\101\1012")", "AA2"},
+        {R"("\08")", std::string("\0"
+                                 "8",
+                                 2)},  // 8 is no octal digit
+        {R"("\7a")", "\7a"},
         {R"("\q")", "\\q"},  // an unknown escape stays as written
         {"\"\xE4\xB8\xAD // not a comment\"", "\xE4\xB8\xAD // not a comment"},
     };

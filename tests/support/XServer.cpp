@@ -1,7 +1,7 @@
-// Starting and ending the tests' own X servers and window managers, and the property
-// readers. Children get their environment built before the fork, so only exec runs in
-// them (the test process has threads).
-#include "XServer.h"
+// Starting and ending the tests' own X servers and window managers, the server of a test
+// program, child programs and the property readers. Children get their environment built before the
+// fork, so only exec runs in them (the test process has threads).
+#include "tests/support/XServer.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -201,6 +201,38 @@ void XServer::Kill()
 {
     EndChild(manager_);
     EndChild(server_);
+}
+
+namespace {
+
+// Held here, not by the environment, which the test framework deletes at the end while
+// the server must stay to the very end of the process.
+XServer& TheProgramServer()
+{
+    static XServer* const server = new XServer;
+    return *server;
+}
+
+}  // namespace
+
+ProgramXServer::ProgramXServer() : server_(&TheProgramServer()) {}
+
+ProgramXServer& ProgramXServer::Get()
+{
+    static ProgramXServer* const environment = [] {
+        auto* made = new ProgramXServer;
+        ::testing::AddGlobalTestEnvironment(made);
+        return made;
+    }();
+    return *environment;
+}
+
+void ProgramXServer::SetUp()
+{
+    if (!server_->Start())
+        return;
+    setenv("DISPLAY", server_->Name().c_str(), 1);
+    setenv("QUILLON_DISPLAY", "auto", 1);  // as a program starts: X11 because DISPLAY is set
 }
 
 ChildProgram::ChildProgram(const std::vector<std::string>& argv,

@@ -1,10 +1,13 @@
 // An X server of a test's own: Xvfb on a free display number (it names the number once
 // it listens), optionally with the small window manager openbox on it, both ended with
-// the object or with the test process; a child program whose output lines a test reads
-// as they come; and readers of X window properties for the tests' checks. Include it
-// after the Windows headers: it brings Xlib, whose macros (None, Bool, Status...) would
-// break them.
+// the object or with the test process; the server of a whole test program, started
+// before its first test and named in DISPLAY; a child program whose output lines a test
+// reads as they come; and readers of X window properties for the tests' checks. Include
+// it after the Windows headers: it brings Xlib, whose macros (None, Bool, Status...)
+// would break them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
@@ -44,6 +47,28 @@ private:
     std::string name_;
     std::string problem_;
     std::string managerHome_;
+};
+
+// The X server of a test program: started before its first test (a global test
+// environment) and named in DISPLAY, with QUILLON_DISPLAY=auto, as a program started on
+// that desktop sees it. It is never destroyed: it ends with the process (its parent-death
+// signal), so the display's connection stays open to the very end (a server gone earlier
+// would end the session, and the process with status 1). Tests skip with Problem() when
+// it could not start.
+class ProgramXServer : public ::testing::Environment {
+public:
+    // The one server of the program, registered with the test framework on first use;
+    // call it at namespace scope so the server starts before the tests.
+    static ProgramXServer& Get();
+
+    void SetUp() override;
+    XServer& Server() { return *server_; }
+    const std::string& Name() const { return server_->Name(); }
+    const std::string& Problem() const { return server_->Problem(); }
+
+private:
+    ProgramXServer();
+    XServer* server_;
 };
 
 // A program of the build run as a child with some environment variables set, its
