@@ -39,9 +39,10 @@ struct Session {
     std::string key;  // the runtime folder variables it was joined under
     pid_t pid = 0;    // the process that joined (a forked child joins anew)
     bool hosted = false;
-    bool startTried = false;  // the join would have started a host, and none was to be had
+    bool startTried = false;       // the join would have started a host, and none was to be had
     std::vector<uint32_t> blocks;  // this process's; handles come from the last
     uint32_t nextIndex = 0;
+    std::string socket;             // the host's, for threads the process starts
     uint64_t generation = 0;        // of the join; an agent of an older one ends
     std::set<uintptr_t> published;  // top-level windows the host knows
 };
@@ -95,7 +96,7 @@ void Tell(host::MessageType type, const host::PayloadWriter& request)
     host::Transact(type, request, &reply, host::StartPolicy::OnlyIfRunning);
 }
 
-void RunAgent(uint64_t generation);
+void RunAgent(uint64_t generation, std::string socket);
 
 // (session lock held)
 void JoinLocked(Session& session, const std::string& key, host::StartPolicy policy)
@@ -110,7 +111,8 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
     if (session.hosted) {
         session.blocks = {block};
         session.nextIndex = 0;
-        std::thread(RunAgent, session.generation).detach();
+        session.socket = host::HostSocketPath();
+        std::thread(RunAgent, session.generation, session.socket).detach();
     } else {
         session.blocks = {host::kLocalWindowBlock};
         session.nextIndex = kFirstLocalIndex;
@@ -204,7 +206,16 @@ void CompleteIncoming(SentMessage* sent, LRESULT result)
     delete incoming;  // WM_COPYDATA's bytes were valid during the call only
     if (MessageQueue::ThreadEnding()) {
         // The ending thread's own connection may be gone already.
-        std::thread([id, result] { TellCompleted(id, STATUS_SUCCESS, result); }).detach();
+        std::string socket;
+        {
+            std::lock_guard lock(SessionLock());
+            socket = TheSession().socket;
+        }
+        std::thread([id, result, socket] {
+            host::PinThreadToHost(socket);
+            TellCompleted(id, STATUS_SUCCESS, result);
+            host::DisconnectFromHost();
+        }).detach();
         return;
     }
     TellCompleted(id, STATUS_SUCCESS, result);
@@ -311,8 +322,9 @@ bool CurrentGeneration(uint64_t generation)
     return TheSession().generation == generation && TheSession().pid == getpid();
 }
 
-void RunAgent(uint64_t generation)
+void RunAgent(uint64_t generation, std::string socket)
 {
+    host::PinThreadToHost(socket);
     while (CurrentGeneration(generation)) {
         host::PayloadWriter request;
         host::Reply reply;
