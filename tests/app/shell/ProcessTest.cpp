@@ -111,8 +111,8 @@ TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
     PostMessageA(first.window, WM_COMMAND, ID_EDIT_SETTINGS, 0);
     HWND settings = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowA("#32770", "设置")) != nullptr; }));
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
 
     EXPECT_EQ(SecondStart({}), 0);
