@@ -1,9 +1,11 @@
 // The user-interface drawing helpers checked on a memory bitmap: 3-D edges, frame
-// controls, focus rectangles, bitmap and icon statics (their images and their sizes), and
-// the classic colour scheme.
+// controls, focus rectangles, bitmap and icon statics (their images and their sizes),
+// shared icons, and the classic colour scheme.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/platform/user32/resources/PathDialogIds.h"
 
 namespace {
 
@@ -102,6 +104,34 @@ TEST(Statics, BitmapStaticShowsItsBitmapCentred)
     DestroyWindow(parent);
     DeleteObject(bitmap);
     DeleteObject(red);
+}
+
+// LR_SHARED hands out one icon per resource and size, and DestroyIcon leaves it alone;
+// without it every load is an icon of its own.
+TEST(Images, SharedIconsAreLoadedOnce)
+{
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    auto load = [&](int size, UINT flags) {
+        return static_cast<HICON>(
+            LoadImageA(program, MAKEINTRESOURCE(IDI_SHARED), IMAGE_ICON, size, size, flags));
+    };
+    HICON shared = load(16, LR_SHARED);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(load(16, LR_SHARED), shared);
+    HICON larger = load(32, LR_SHARED);
+    EXPECT_NE(larger, shared) << "another size is another icon";
+    EXPECT_EQ(load(32, LR_SHARED), larger);
+    HICON own = load(16, 0);
+    EXPECT_NE(own, shared);
+    EXPECT_TRUE(DestroyIcon(own));
+    DestroyIcon(shared);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(load(16, LR_SHARED), &info)) << "still there after DestroyIcon";
+    BITMAP picture{};
+    GetObjectA(info.hbmColor, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, 16);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
 }
 
 // An image static takes its image's size with its border, when it is created with one and
