@@ -1,10 +1,11 @@
 // The drag translucency of the dialogs: the process-wide fade values and the two fade
-// threads. A thread first counts itself as running in its direction, then waits until no
-// thread of the other direction and no older thread of its own runs; each loop looks
-// before every step whether a newer fade was started, and stops then. Starting a fade
-// thus ends the one before it, and the window's alpha is only ever written by the newest.
-// A thread that is overtaken while it still waits leaves without a step, so two threads
-// started at almost the same time can never wait for each other.
+// threads. Every fade started takes the next number on the user-interface thread; a
+// thread first counts itself as running in its direction, then waits until no thread of
+// the other direction and no other thread of its own runs, and its loop looks before
+// every step whether a newer fade was started, and stops then. Starting a fade thus ends
+// the one before it, and only the newest fade writes the window's alpha. A thread that is
+// overtaken while it still waits leaves without a step, so two fades started at almost
+// the same time never wait for each other.
 #include "app/ui/LayeredFade.h"
 
 #include "app/ui/DialogSettings.h"
@@ -25,9 +26,15 @@ std::atomic<int> g_currentAlpha{0};
 // How many fade threads of each direction run (raised first thing, lowered last).
 std::atomic<int> g_fadingToMoving{0};
 std::atomic<int> g_fadingToNormal{0};
-// Raised by every fade thread at its start; a thread whose number is no longer the
-// latest has been overtaken.
+// The number of the latest fade started (by Observe, on the user-interface thread); a
+// thread whose number is no longer the latest has been overtaken.
 std::atomic<unsigned> g_fadeGeneration{0};
+
+// What a fade thread is started with: its window and its number.
+struct FadeRequest {
+    HWND window;
+    unsigned generation;
+};
 
 int ClampAlpha(int alpha)
 {
@@ -69,8 +76,8 @@ const FadeDirection kToMoving{g_fadingToMoving, g_fadingToNormal, -1.0f, AtOrBel
 const FadeDirection kToNormal{g_fadingToNormal, g_fadingToMoving, +1.0f, AtOrAboveNormal,
                               BelowNormal};
 
-// Waits until the other direction and every older thread of this one have stopped;
-// false when a newer fade overtook this one meanwhile.
+// Waits until no thread of the other direction and no other of this one runs (each stops
+// at its next step once overtaken); false when a newer fade overtook this one meanwhile.
 bool WaitForTurn(const FadeDirection& fade, unsigned generation)
 {
     while (fade.other.load() > 0 || fade.own.load() > 1) {
@@ -86,10 +93,9 @@ bool StillWanted(const FadeDirection& fade, unsigned generation)
     return fade.other.load() == 0 && g_fadeGeneration.load() == generation;
 }
 
-void RunFade(const FadeDirection& fade, HWND hWnd)
+void RunFade(const FadeDirection& fade, HWND hWnd, unsigned generation)
 {
     fade.own.fetch_add(1);
-    unsigned generation = g_fadeGeneration.fetch_add(1) + 1;
     if (WaitForTurn(fade, generation)) {
         float step = static_cast<float>(g_normalAlpha.load() - g_movingAlpha.load()) * 0.1f;
         int alpha = ClampAlpha(g_currentAlpha.load());
@@ -110,25 +116,27 @@ void RunFade(const FadeDirection& fade, HWND hWnd)
     fade.own.fetch_sub(1);
 }
 
-UINT FadeToMoving(LPVOID pParam)
+template <const FadeDirection& fade> UINT FadeThread(LPVOID pParam)
 {
-    RunFade(kToMoving, static_cast<HWND>(pParam));
+    auto* request = static_cast<FadeRequest*>(pParam);
+    RunFade(fade, request->window, request->generation);
+    delete request;
     return 0;
 }
 
-UINT FadeToNormal(LPVOID pParam)
+// Starts a fade as the newest one; the fade before it stops at its next step.
+void StartFade(AFX_THREADPROC thread, HWND hWnd)
 {
-    RunFade(kToNormal, static_cast<HWND>(pParam));
-    return 0;
+    auto* request = new FadeRequest{hWnd, g_fadeGeneration.fetch_add(1) + 1};
+    if (AfxBeginThread(thread, request) == nullptr)
+        delete request;
 }
 
 }  // namespace
 
-LayeredFade::LayeredFade() : m_captionPressed(FALSE)
-{
-    g_fadingToMoving.store(0);
-    g_fadingToNormal.store(0);
-}
+// The running counts are not cleared here: they belong to fade threads that may still
+// run for another dialog.
+LayeredFade::LayeredFade() : m_captionPressed(FALSE) {}
 
 LayeredFade::~LayeredFade() = default;
 
@@ -157,13 +165,13 @@ void LayeredFade::Observe(CWnd* pWnd, UINT message, WPARAM wParam)
     case WM_NCLBUTTONDOWN: m_captionPressed = TRUE; break;
     case WM_SYSCOMMAND:
         if (wParam == kCaptionMove && m_captionPressed)
-            AfxBeginThread(FadeToMoving, pWnd->m_hWnd);
+            StartFade(FadeThread<kToMoving>, pWnd->m_hWnd);
         break;
     case WM_SETCURSOR:
         if (m_captionPressed) {
             m_captionPressed = FALSE;
             if (g_currentAlpha.load() < g_normalAlpha.load())
-                AfxBeginThread(FadeToNormal, pWnd->m_hWnd);
+                StartFade(FadeThread<kToNormal>, pWnd->m_hWnd);
         }
         break;
     default: break;

@@ -1,15 +1,14 @@
 // LayeredFade: the drag translucency of one dialog. While the dialog is dragged by its
 // caption it fades to the moving alpha, and back to the normal alpha when the drag ends,
 // each fade on a worker thread of its own so that the drag never waits for the sleeps.
-// The fade values are process-wide: every dialog shares one current alpha and the two
-// fade threads' running counts.
+// The fade values are process-wide: every dialog shares one current alpha, and a fade
+// started for any dialog ends the one before it.
 #pragma once
 
 #include <afxwin.h>
 
 class LayeredFade {
 public:
-    // Clears both fade threads' running counts.
     LayeredFade();
     virtual ~LayeredFade();
 

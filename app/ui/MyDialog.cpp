@@ -12,7 +12,8 @@ constexpr int kMaxTipWidth = 300;     // pixels; longer texts wrap
 constexpr int kAutoPopDelay = 30000;  // milliseconds
 constexpr int kMovingAlpha = 128;
 constexpr int kNormalAlpha = 255;
-constexpr int kFadeStepDelay = 10;  // milliseconds
+constexpr int kFadeStepDelay = 10;          // milliseconds
+constexpr UINT kLastMouseMessage = 0x020D;  // WM_XBUTTONDBLCLK: every mouse message up to it
 constexpr UINT kPrintEverything =
     PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
 
@@ -106,7 +107,7 @@ BOOL CMyDialog::PreTranslateMessage(MSG* pMsg)
     if (m_tooltip.m_hWnd != nullptr) {
         m_tooltip.Activate(TRUE);
         m_tooltip.SetDelayTime(TTDT_INITIAL, InitialTooltipDelay());
-        if (pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST)
+        if (pMsg->message >= WM_MOUSEFIRST && pMsg->message <= kLastMouseMessage)
             RelayToTooltip(pMsg);
     }
     return CDialog::PreTranslateMessage(pMsg);

@@ -5,6 +5,7 @@
 #include "tests/app/ui/ToolkitFixture.h"
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -242,6 +243,23 @@ TEST_F(DragFade, DragsInQuickSuccessionNeverLeaveTwoFadesWaitingForEachOther)
         << "alpha " << LayeredFade::CurrentAlpha() << (LayeredFade::Fading() ? ", fading" : "");
     EXPECT_EQ(AlphaOf(dialog.m_hWnd), 255);
     dialog.DestroyWindow();
+}
+
+TEST_F(DragFade, AFadeWhoseDialogGoesEndsWithoutHarm)
+{
+    auto dialog = std::make_unique<CTestDialog>(IDD_TOOLKIT);
+    Open(*dialog, IDD_TOOLKIT);
+    HWND hwnd = dialog->m_hWnd;
+    headless::ClearOpacities();
+    dialog->m_layeredFade.Observe(dialog.get(), WM_NCLBUTTONDOWN, HTCAPTION);
+    dialog->m_layeredFade.Observe(dialog.get(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+    ASSERT_TRUE(PumpUntil([&] { return headless::Opacities(hwnd).size() >= 2; }));
+    dialog->DestroyWindow();
+    dialog.reset();
+    // The fade goes on to its end, its steps refused for the handle that is gone.
+    ASSERT_TRUE(PumpUntil([] { return !LayeredFade::Fading(); }, 2000));
+    EXPECT_LT(headless::Opacities(hwnd).size(), kToMoving.size());
+    EXPECT_LE(LayeredFade::CurrentAlpha(), 128);
 }
 
 TEST_F(DragFade, WithTheAlphaSwitchOffNoDialogIsLayeredAndADragFadesNothing)

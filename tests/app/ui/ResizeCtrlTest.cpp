@@ -272,6 +272,37 @@ TEST_F(Resizer, TheMinimumTrackSizeIsTheFramedSizeOfTheInitialisationAndTheGripS
               HTCLIENT);
 }
 
+// The client pixel that the size grip's first shadow line passes through, in the corner.
+COLORREF GripPixel(CWnd& dialog, CSize client)
+{
+    dialog.UpdateWindow();
+    HDC hdc = ::GetDC(dialog.m_hWnd);
+    COLORREF pixel = ::GetPixel(hdc, client.cx - 2, client.cy - 1);
+    ::ReleaseDC(dialog.m_hWnd, hdc);
+    return pixel;
+}
+
+TEST_F(Resizer, TheGripIsDrawnInTheCornerWhileActiveAndFollowsTheSize)
+{
+    Open(fixed, IDD_TOOLKIT);
+    CResizeCtrl& resizer = fixed.m_resizer;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    CSize before = ClientSizeOf(fixed);
+    EXPECT_EQ(GripPixel(fixed, before), face) << "inactive: no grip";
+    ASSERT_TRUE(resizer.SetActive(TRUE));
+    EXPECT_EQ(GripPixel(fixed, before), shadow);
+    GrowBy(fixed, 40, 30);
+    CSize after = ClientSizeOf(fixed);
+    EXPECT_EQ(GripPixel(fixed, after), shadow);
+    EXPECT_EQ(GripPixel(fixed, before), face) << "the old grip was not painted over";
+    POINT corner{after.cx - 1, after.cy - 1};
+    fixed.ClientToScreen(&corner);
+    EXPECT_EQ(fixed.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    resizer.SetGripVisible(FALSE);
+    EXPECT_EQ(GripPixel(fixed, after), face);
+    EXPECT_EQ(fixed.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTCLIENT);
+}
+
 TEST_F(Resizer, OneSharedProcedureServesEachDialogThroughItsProperty)
 {
     Open(fixed, IDD_TOOLKIT);
