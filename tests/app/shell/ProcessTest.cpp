@@ -89,8 +89,8 @@ int SecondStart(const std::vector<std::string>& arguments)
 }
 
 // The hand-off acts on the first instance's windows from another process.
-#define SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(window)                                          \
-    if (!IsWindow(window))                                                                     \
+#define SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(window) \
+    if (!IsWindow(window))                            \
     GTEST_SKIP() << "this session does not reach windows of other processes"
 
 TEST(SecondStart, BringsBackTheHiddenFirstInstanceAndEnds)
@@ -118,8 +118,8 @@ TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
     PostMessageA(first.window, WM_COMMAND, ID_EDIT_SETTINGS, 0);
     HWND settings = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowA("#32770", "设置")) != nullptr; }));
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
 
     EXPECT_EQ(SecondStart({}), 0);

@@ -132,8 +132,8 @@ protected:
     {
         opener_ = std::make_unique<testing_support::TempDir>();
         testing_support::WriteRecordingProgram(opener_->File("xdg-open"), Opened());
-        path_ = std::make_unique<ScopedVariable>(
-            "PATH", (opener_->Path() + ":" + getenv("PATH")).c_str());
+        path_ = std::make_unique<ScopedVariable>("PATH",
+                                                 (opener_->Path() + ":" + getenv("PATH")).c_str());
         SetArguments({"quillon"});
         AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
     }
@@ -228,8 +228,8 @@ TEST_F(Program, AnUnsupportedSystemShowsOnlyItsMessageAndEnds)
     EXPECT_FALSE(TrayIconShown());
     // Nothing else happened: no settings read (the key is made by the first load).
     HKEY key;
-    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings", 0,
-                            KEY_READ, &key),
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvorsk\\Quillon\\Settings", 0, KEY_READ,
+                            &key),
               ERROR_SUCCESS);
 }
 
@@ -430,8 +430,8 @@ TEST_F(Program, HelpWithoutTheGuideNamesThePathItTried)
     }
     testing_support::TempDir folder;
     std::string copy = folder.File("program_tests");
-    ASSERT_TRUE(testing_support::Shell("cp /proc/" + std::to_string(getpid()) + "/exe '" + copy +
-                                       "'"));
+    ASSERT_TRUE(
+        testing_support::Shell("cp /proc/" + std::to_string(getpid()) + "/exe '" + copy + "'"));
     std::string report = folder.File("report");
     ScopedVariable child("QUILLON_HELP_CHILD", report.c_str());
     testing_support::ProcessResult result = testing_support::RunProgram(
