@@ -66,6 +66,8 @@ Connection::~Connection()
     channel.reset();
     t_connectionGone = true;
 }
+
+thread_local std::string t_pinnedSocket;  // the host this thread talks to, when pinned
 std::atomic<uint32_t> g_nextRequestId{1};
 
 int TryConnect(const std::string& path)
@@ -133,6 +135,8 @@ bool SpawnHost(const std::string& runtime)
 
 int ConnectOrStart(StartPolicy policy)
 {
+    if (!t_pinnedSocket.empty())
+        return TryConnect(t_pinnedSocket);  // that session's host only, never a new one
     std::string path = HostSocketPath();
     if (path.empty())
         return -1;
@@ -268,6 +272,11 @@ void DisconnectFromHost()
 {
     if (!t_connectionGone)
         t_connection.Reset();
+}
+
+void PinThreadToHost(const std::string& socketPath)
+{
+    t_pinnedSocket = socketPath;
 }
 
 uint8_t* TransferArea()
