@@ -217,6 +217,11 @@ TEST_F(ProgressDialog, TheEndShowsAHundredPercentAndNothingRemaining)
             int bar = -1;
         } atResult;
         answerer->onShow = [&](const SeenBox&) {
+            // The events the worker posted before its box are handled first.
+            MSG msg;
+            while (::PeekMessageA(&msg, dialog.m_hWnd, WM_OPERATION_PROGRESS, WM_OPERATION_PROGRESS,
+                                  PM_REMOVE))
+                ::DispatchMessageA(&msg);
             atResult = {Title(dialog),
                         ControlText(&dialog, IDC_DONE),
                         ControlText(&dialog, IDC_RATE),
