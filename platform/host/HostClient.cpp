@@ -57,6 +57,7 @@ struct Connection {
 };
 
 thread_local Connection t_connection;
+thread_local std::string t_pinnedSocket;  // the host this thread talks to, when pinned
 std::atomic<uint32_t> g_nextRequestId{1};
 
 int TryConnect(const std::string& path)
@@ -124,6 +125,8 @@ bool SpawnHost(const std::string& runtime)
 
 int ConnectOrStart(StartPolicy policy)
 {
+    if (!t_pinnedSocket.empty())
+        return TryConnect(t_pinnedSocket);  // that session's host only, never a new one
     std::string path = HostSocketPath();
     if (path.empty())
         return -1;
@@ -254,6 +257,11 @@ std::string HostSocketPath()
 void DisconnectFromHost()
 {
     t_connection.Reset();
+}
+
+void PinThreadToHost(const std::string& socketPath)
+{
+    t_pinnedSocket = socketPath;
 }
 
 uint8_t* TransferArea()

@@ -61,4 +61,9 @@ std::string HostSocketPath();
 // Drops this thread's connection (the next request opens a new one).
 void DisconnectFromHost();
 
+// Makes this thread talk to the host at socketPath from now on, instead of the runtime
+// folder's in force when it connects: for a thread that another thread starts for one
+// session (it never reads the environment the other may be changing).
+void PinThreadToHost(const std::string& socketPath);
+
 }  // namespace host

@@ -81,11 +81,13 @@ public:
     }
     int Dpi() override
     {
-        if (int set = g_dpi.load())
-            return set;
-        int configured = ConfiguredDpi();
-        return configured != 0 ? configured : 96;
+        int set = g_dpi.load();
+        return set != 0 ? set : startDpi_;
     }
+
+private:
+    // As on Windows, the resolution a session starts with stays until it ends.
+    const int startDpi_ = ConfiguredDpi() != 0 ? ConfiguredDpi() : 96;
     void WindowMinimized(HWND hwnd) override { RecordCall("WindowMinimized", hwnd); }
     void ParentChanged(HWND hwnd) override { RecordCall("ParentChanged", hwnd); }
     void StyleChanged(HWND hwnd) override { RecordCall("StyleChanged", hwnd); }

@@ -70,8 +70,8 @@ bool EndSession(LPARAM reason);
 void SetPanel(UINT edge, RECT rect);
 void RemovePanel();
 void ResetPanel();
-// The screen's resolution in dots per inch: the "dpi" platform setting or 96 at the
-// start; a test sets another, and 0 goes back to the start's.
+// The screen's resolution in dots per inch: the "dpi" platform setting when the display
+// started, else 96; a test sets another, and 0 goes back to the start's.
 void SetDpi(int dpi);
 
 // The notification area: a tray that runs from the start. Its icons, in the order added.

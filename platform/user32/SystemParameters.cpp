@@ -26,8 +26,7 @@ int ScreenMetric(int nIndex)
     switch (nIndex) {
     case SM_CXSCREEN:
     case SM_CXVIRTUALSCREEN:
-    case SM_CXMAXTRACK:
-    case SM_CXFULLSCREEN: return screen.cx;
+    case SM_CXMAXTRACK: return screen.cx;
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN:
     case SM_CYMAXTRACK: return screen.cy;
@@ -35,6 +34,8 @@ int ScreenMetric(int nIndex)
     }
     RECT work = CurrentDisplay().WorkArea();
     switch (nIndex) {
+    // A full-screen window's client area: the work area below a caption.
+    case SM_CXFULLSCREEN: return work.right - work.left;
     case SM_CYFULLSCREEN: return work.bottom - work.top - BarHeight(18);
     case SM_CXMAXIMIZED: return work.right - work.left + 2 * kFrame;
     case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * kFrame;

@@ -67,7 +67,7 @@ void AnimateCaptionOnX(_XDisplay* display, const RECT& from, const RECT& to, int
         XFlush(display);
     }
     XDestroyWindow(display, bar);
-    XFlush(display);
+    XSync(display, False);  // gone from the screen when the call returns
 }
 
 }  // namespace platform

@@ -152,6 +152,9 @@ struct X11Display::Impl {
             display, root, w->rect.left, w->rect.top, width, height, 0, depth, InputOutput, visual,
             CWBackPixel | CWEventMask | CWBitGravity | CWOverrideRedirect, &attributes);
         m.placed = w->rect;
+        // A new window shows the cursor the others show.
+        if (Cursor shown = ShownCursor())
+            XDefineCursor(display, m.xwin, shown);
         // No decorations: we draw the caption and the frame ourselves.
         long hints[5] = {2 /* MWM_HINTS_DECORATIONS */, 0, 0, 0, 0};
         XChangeProperty(display, m.xwin, motifHints, motifHints, 32, PropModeReplace,
@@ -300,6 +303,15 @@ struct X11Display::Impl {
                 order.push_back(found->second.xwin);
         if (order.size() > 1)
             XRestackWindows(display, order.data(), static_cast<int>(order.size()));
+    }
+
+    // The X cursor on the mirrors now, 0 before the first (caller holds the user lock).
+    Cursor ShownCursor()
+    {
+        if (imageCursor != 0)
+            return imageCursor;
+        auto found = fontCursors.find(shownShape);
+        return found != fontCursors.end() ? found->second : 0;
     }
 
     // Puts a cursor on every mirror; an image cursor shown before is let go (caller holds

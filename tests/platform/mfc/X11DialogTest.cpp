@@ -9,12 +9,6 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 

@@ -54,6 +54,9 @@ TEST_F(AppBarTest, TaskbarPositionIsThePanelAtEachEdge)
         // A maximised window covers the work area and its frame.
         EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), c.workArea.right - c.workArea.left + 8);
         EXPECT_EQ(GetSystemMetrics(SM_CYMAXIMIZED), c.workArea.bottom - c.workArea.top + 8);
+        EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), c.workArea.right - c.workArea.left);
+        EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN),
+                  c.workArea.bottom - c.workArea.top - GetSystemMetrics(SM_CYCAPTION));
     }
 }
 

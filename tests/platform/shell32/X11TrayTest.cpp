@@ -18,7 +18,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -135,7 +134,9 @@ protected:
         XFlush(x_);
         return owner;
     }
-    void StartTrayer()
+    // trayer's panel along the top edge; with reserve, it keeps the edge to itself with a
+    // strut, as a desktop's panel does.
+    void StartTrayer(bool reserve = false)
     {
         trayer_ = fork();
         if (trayer_ == 0) {
@@ -144,7 +145,8 @@ protected:
             dup2(devnull, 1);
             dup2(devnull, 2);
             execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype",
-                   "request", "--height", "24", (char*)nullptr);
+                   "request", "--height", "24", "--SetPartialStrut", reserve ? "true" : "false",
+                   (char*)nullptr);
             _exit(127);
         }
         ASSERT_TRUE(PumpUntil([&] { return TrayOwner() != 0; })) << "trayer took no selection";
@@ -327,6 +329,27 @@ TEST_F(X11TrayTest, IconDocksAndClicksReachTheCallback)
     NOTIFYICONDATAA data = Record();
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
     EXPECT_EQ(tray_->IconWindowOf(owner_, kIconId), 0u);
+}
+
+TEST_F(X11TrayTest, TrayersPanelIsTheTaskbarAndTheWorkAreaEndsBelowIt)
+{
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), (UINT_PTR)0) << "no panel yet";
+    StartTrayer(true);
+    // trayer maps its panel along the top edge as a dock with a strut of its height.
+    ASSERT_TRUE(PumpUntil([&] { return SHAppBarMessage(ABM_GETTASKBARPOS, &data) != 0; }))
+        << "trayer's panel was not found";
+    EXPECT_EQ(data.uEdge, (UINT)ABE_TOP);
+    EXPECT_EQ(data.rc.top, 0);
+    EXPECT_EQ(data.rc.bottom, 24);
+    EXPECT_GT(data.rc.right, data.rc.left);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.top, 24);
+    EXPECT_EQ(work.bottom, 768);
+    StopTrayer();
+    EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), (UINT_PTR)0) << "gone with trayer";
 }
 
 TEST_F(X11TrayTest, NoTrayFailsAndARestartedTrayAnnouncesItself)

@@ -41,17 +41,44 @@ int ScreenDpi()
     return dpi;
 }
 
-TEST_F(Screen, ResolutionIs96UnlessATestOrPlatformConfSetsAnother)
+TEST_F(Screen, ResolutionIs96UnlessATestSetsAnother)
 {
     EXPECT_EQ(ScreenDpi(), 96);
-    WritePlatformConf("dpi = 144\n");
-    EXPECT_EQ(ScreenDpi(), 144);
-    for (const char* nonsense : {"dpi = banana\n", "dpi = 0\n", "dpi = 9000\n", "dpi = 120x\n"}) {
-        WritePlatformConf(nonsense);
-        EXPECT_EQ(ScreenDpi(), 96) << nonsense;
-    }
     headless::SetDpi(192);
-    EXPECT_EQ(ScreenDpi(), 192) << "a test's resolution wins";
+    EXPECT_EQ(ScreenDpi(), 192);
+    headless::SetDpi(0);
+    EXPECT_EQ(ScreenDpi(), 96);
+}
+
+TEST_F(Screen, PlatformConfNamesTheResolutionAProgramStartsWith)
+{
+    const struct {
+        const char* conf;
+        const char* printed;
+    } cases[] = {
+        {"", "headless 96\n"},
+        {"dpi = 144\n", "headless 144\n"},
+        {"dpi = 120\n", "headless 120\n"},
+        {"dpi = banana\n", "headless 96\n"},
+        {"dpi = 0\n", "headless 96\n"},
+        {"dpi = 9000\n", "headless 96\n"},
+        {"dpi = 120x\n", "headless 96\n"},
+    };
+    const char* before = getenv("QUILLON_DISPLAY");
+    std::string kept = before != nullptr ? before : "";
+    setenv("QUILLON_DISPLAY", "headless", 1);
+    for (const auto& c : cases) {
+        WritePlatformConf(c.conf);
+        testing_support::ProcessResult run = testing_support::RunProgram({DISPLAY_PROBE, "dpi"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed) << c.conf;
+    }
+    if (before != nullptr)
+        setenv("QUILLON_DISPLAY", kept.c_str(), 1);
+    else
+        unsetenv("QUILLON_DISPLAY");
+    // This program's display started before: its resolution stays.
+    EXPECT_EQ(ScreenDpi(), 96);
 }
 
 struct ScaledMetrics {

@@ -370,6 +370,21 @@ TEST_F(X11Screen, AnImageCursorIsShownAsItsOwnImage)
     XFree(shown);
     EXPECT_GT(opaque, 50u) << "a hand, not an empty picture";
     EXPECT_EQ(same, pixels.size()) << "the server shows the cursor's own pixels";
+    // A window that appears meanwhile shows it too, the cursor being the same.
+    OpenWindow(RECT{420, 420, 620, 560}, hand);
+    MovePointer(500, 500);
+    EXPECT_TRUE(WaitUntil([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == 500 && at.y == 500;
+    }));
+    headless::PumpMessages();
+    XSync(x_, False);
+    shown = XFixesGetCursorImage(x_);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->xhot, info.xHotspot);
+    EXPECT_EQ(shown->yhot, info.yHotspot);
+    EXPECT_EQ(static_cast<uint32_t>(shown->pixels[5 * shown->width + 5]), pixels[5 * 32 + 5]);
+    XFree(shown);
     // The standard arrow replaces it.
     OpenWindow(RECT{500, 200, 700, 350}, LoadCursorA(nullptr, IDC_ARROW));
     MovePointer(600, 280);
