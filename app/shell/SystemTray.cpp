@@ -42,10 +42,6 @@ BOOL CALLBACK NarrowToNotifyArea(HWND child, LPARAM param)
 
 BOOL TaskbarStrip(LPRECT rect)
 {
-#ifndef ABM_GETTASKBARPOS
-    (void)rect;
-    return FALSE;  // a shell without application bars
-#else
     APPBARDATA bar{};
     bar.cbSize = sizeof bar;
     if (!::SHAppBarMessage(ABM_GETTASKBARPOS, &bar))
@@ -64,7 +60,6 @@ BOOL TaskbarStrip(LPRECT rect)
     default: break;
     }
     return TRUE;
-#endif
 }
 
 BOOL MinimizeIsAnimated()

@@ -12,6 +12,7 @@
 // (flag n is bit 24 + n).
 struct CSortingListCtrl::RowRecord {
     explicit RowRecord(size_t columns) : texts(columns), numbers(columns, 0) {}
+    bool Has(int column) const { return column >= 0 && static_cast<size_t>(column) < texts.size(); }
     std::vector<std::string> texts;
     std::vector<LONGLONG> numbers;
     DWORD flags = 0;
@@ -87,17 +88,21 @@ void CSortingListCtrl::SetColumnStretch(int column, float percent)
         m_stretch[column] = percent;
 }
 
+// The control keeps the list and destroys it itself (the list view would destroy its
+// lists with its window too, unless they are shared): it is taken back from the list view
+// before either goes.
 void CSortingListCtrl::SetSmallIconList(const int* ids, int count)
 {
-    if (m_smallIcons.GetSafeHandle() != nullptr)
-        m_smallIcons.DeleteImageList();
-    m_smallIcons.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1);
+    CImageList icons;
+    icons.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1);
     for (int i = 0; i < count && ids[i] != -1; ++i) {
         HICON icon = static_cast<HICON>(::LoadImageA(
             AfxGetResourceHandle(), MAKEINTRESOURCE(ids[i]), IMAGE_ICON, 16, 16, LR_SHARED));
-        m_smallIcons.Add(icon);
+        icons.Add(icon);
     }
-    SetImageList(&m_smallIcons, LVSIL_SMALL);
+    SetImageList(&icons, LVSIL_SMALL);
+    m_smallIcons.DeleteImageList();
+    m_smallIcons.Attach(icons.Detach());
 }
 
 // ---- Row records and keys ----
@@ -131,7 +136,7 @@ CSortingListCtrl::RowRecord* CSortingListCtrl::RecordFor(int* row)
 void CSortingListCtrl::SetItemKeyText(LPCTSTR text, int row, int column)
 {
     RowRecord* record = RecordFor(&row);
-    if (record == nullptr || !IsKeyColumn(column, KEY_TEXT))
+    if (record == nullptr || !IsKeyColumn(column, KEY_TEXT) || !record->Has(column))
         return;
     std::string key = text != nullptr ? text : "";
     if (key.size() > kMaxKeyText)
@@ -142,7 +147,7 @@ void CSortingListCtrl::SetItemKeyText(LPCTSTR text, int row, int column)
 void CSortingListCtrl::SetItemKeyValue(LONGLONG value, int row, int column)
 {
     RowRecord* record = RecordFor(&row);
-    if (record != nullptr && IsKeyColumn(column, KEY_NUMBER))
+    if (record != nullptr && IsKeyColumn(column, KEY_NUMBER) && record->Has(column))
         record->numbers[column] = value;
 }
 
@@ -214,6 +219,10 @@ void CSortingListCtrl::OnDestroy()
     m_columnTypes.clear();
     m_stretch.clear();
     m_initialWidths.clear();
+    if (m_smallIcons.GetSafeHandle() != nullptr) {
+        SetImageList(nullptr, LVSIL_SMALL);
+        m_smallIcons.DeleteImageList();
+    }
     CListCtrl::OnDestroy();
 }
 
@@ -246,11 +255,13 @@ int CALLBACK CSortingListCtrl::CompareRows(LPARAM lParam1, LPARAM lParam2, LPARA
     if (!self->m_ascending)
         std::swap(a, b);
     int column = self->m_sortColumn;
+    // A row without a record (or without this column) sorts as an empty text or 0.
+    bool hasA = a != nullptr && a->Has(column), hasB = b != nullptr && b->Has(column);
     if (self->m_columnTypes[column] == KEY_TEXT)
-        return ::lstrcmpiA(a != nullptr ? a->texts[column].c_str() : "",
-                           b != nullptr ? b->texts[column].c_str() : "");
-    LONGLONG x = a != nullptr ? a->numbers[column] : 0;
-    LONGLONG y = b != nullptr ? b->numbers[column] : 0;
+        return ::lstrcmpiA(hasA ? a->texts[column].c_str() : "",
+                           hasB ? b->texts[column].c_str() : "");
+    LONGLONG x = hasA ? a->numbers[column] : 0;
+    LONGLONG y = hasB ? b->numbers[column] : 0;
     return x > y ? 1 : x < y ? -1 : 0;
 }
 

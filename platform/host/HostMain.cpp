@@ -8,6 +8,7 @@
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
 #include "platform/host/SystemService.h"
+#include "platform/host/WindowService.h"
 #include "platform/ntdll/DrivesFolder.h"
 #include "platform/ntdll/Prefix.h"
 
@@ -42,12 +43,15 @@ int main()
     services.Register(server);
     host::NamedObjectService namedObjects;
     namedObjects.Register(server);
+    host::WindowService windows;
+    windows.Register(server);
     server.OnConnectionEnded(
         [&namedObjects](uint64_t connection) { namedObjects.ConnectionEnded(connection); });
-    server.OnClientGone([&io, &services, &namedObjects](pid_t pid) {
+    server.OnClientGone([&io, &services, &namedObjects, &windows](pid_t pid) {
         io.CloseProcessHandles(pid);
         services.CloseProcessHandles(pid);
         namedObjects.CloseProcessHandles(pid);
+        windows.CloseProcess(pid);
     });
     // The host is the running kernel: it stays while a driver is loaded.
     server.SetKeepAlive([&services] { return services.AnyDriverLoaded(); });

@@ -33,6 +33,9 @@ constexpr uint32_t kMagic = 0x484E4C51;  // "QLNH"
 constexpr uint16_t kProtocolVersion = 1;
 constexpr uint32_t kMaxPayload = 64u << 20;  // largest transfer carried in one message
 constexpr uint16_t kReplyFlag = 0x8000;
+// A request sent with this identifier wants no reply: the host answers it and sends
+// nothing back (for what a client only tells the host, in order with its other requests).
+constexpr uint32_t kNoReplyRequestId = 0;
 
 enum class MessageType : uint16_t {
     Hello = 1,
@@ -65,6 +68,20 @@ enum class MessageType : uint16_t {
     CreateSection = 44,
     OpenSection = 45,
     CloseNamedObject = 46,
+    // Windows of the session (see WindowService): handle blocks, the top-level windows
+    // other processes find, messages sent and posted between processes, questions about
+    // another process's window, and registered message numbers.
+    WindowHandleBlock = 50,
+    PublishWindow = 51,
+    WithdrawWindow = 52,
+    FindWindow = 53,
+    ListTopWindows = 54,
+    DeliverWindowMessage = 55,
+    CompleteWindowMessage = 56,
+    AwaitWindowWork = 57,
+    QueryWindow = 58,
+    AnswerWindowQuery = 59,
+    RegisterWindowMessage = 60,
 };
 
 // The shared transfer area: a page of exchange fields, then the transfer bytes.
@@ -126,6 +143,59 @@ enum class ServiceOp : uint32_t {
     Delete = 7,
     Close = 8,
 };
+
+// Window handles of the session: a handle's upper 16 bits name a block the host gave one
+// process (blocks from kFirstWindowBlock up), its lower 16 bits an even index in it, so a
+// handle names one window of one process and tells the host whose it is. Block 1 is a
+// process's own when no host serves it (and holds the desktop's handle).
+constexpr uint32_t kLocalWindowBlock = 1;
+constexpr uint32_t kFirstWindowBlock = 2;
+constexpr uint32_t kLastWindowBlock = 0xFFFF;
+constexpr uint32_t WindowBlockOf(uint64_t handle)
+{
+    return static_cast<uint32_t>(handle >> 16);
+}
+// The handle a broadcast names (HWND_BROADCAST).
+constexpr uint32_t kBroadcastHandle = 0xFFFF;
+
+// What a DeliverWindowMessage asks of the window's process.
+enum class Delivery : uint32_t {
+    Send = 1,           // a sent message; its result comes back
+    Post = 2,           // a posted message; nothing comes back
+    ShowWindow = 3,     // ShowWindow(window, wParam) on the window's thread
+    SetForeground = 4,  // SetForegroundWindow(window) on the window's thread
+};
+
+// The work an AwaitWindowWork reply brings a process's window agent (its first field).
+enum class WindowWork : uint32_t {
+    None = 0,     // nothing came meanwhile; ask again
+    Deliver = 1,  // id, handle, Delivery, message, wParam, lParam, data bytes
+    Reply = 2,    // cookie, status, result: the answer to a message this process sent
+    Query = 3,    // id, handle, WindowQuery
+};
+
+// What a QueryWindow asks about another process's window, answered by that process
+// without its window's thread.
+enum class WindowQuery : uint32_t {
+    Exists = 1,
+    Iconic = 2,
+    Visible = 3,
+    LastActivePopup = 4,
+    ThreadId = 5,
+};
+
+// Registered window messages: 0xC000 to 0xFFFF. A name (upper-cased) proposes the slot
+// its FNV-1a hash gives, so a process that no host serves yet numbers it as the host
+// will, unless another name took that number first.
+constexpr uint32_t kFirstRegisteredMessage = 0xC000;
+constexpr uint32_t kLastRegisteredMessage = 0xFFFF;
+inline uint32_t RegisteredMessageSlot(const std::string& upperName)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : upperName)
+        hash = (hash ^ c) * 16777619u;
+    return hash % (kLastRegisteredMessage - kFirstRegisteredMessage + 1);
+}
 
 #pragma pack(push, 1)
 struct MessageHeader {

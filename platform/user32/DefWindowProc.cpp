@@ -8,6 +8,7 @@
 #include "platform/user32/MenuBar.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/NonClient.h"
+#include "platform/user32/SessionWindows.h"
 #include "platform/user32/SizeMove.h"
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
@@ -215,8 +216,10 @@ LRESULT OnSetText(HWND hwnd, LPCSTR text)
         FrameChanged(w);
         title = !(w->style & WS_CHILD);
     }
-    if (title)
+    if (title) {
         CurrentDisplay().TextChanged(hwnd);
+        PublishTopWindow(hwnd);  // other programs find it by its new title
+    }
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/user32/Focus.h"
 
 #include "platform/user32/Display.h"
+#include "platform/user32/SessionWindows.h"
 #include "platform/user32/Window.h"
 
 #include <algorithm>
@@ -137,10 +138,18 @@ HWND WINAPI GetActiveWindow(void)
 
 HWND WINAPI GetLastActivePopup(HWND hWnd)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = CheckWindow(hWnd);
-    if (w == nullptr)
-        return nullptr;
+    std::unique_lock lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    if (w == nullptr) {
+        lock.unlock();
+        uint64_t popup = 0;
+        if (!IsForeignWindow(hWnd) ||
+            !QueryForeignWindow(hWnd, host::WindowQuery::LastActivePopup, &popup)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(popup));
+    }
     HWND popup = w->lastActivePopup;
     if (popup != nullptr && popup != hWnd && LookupWindow(popup) != nullptr &&
         IsOwnedBy(popup, hWnd))
@@ -150,8 +159,19 @@ HWND WINAPI GetLastActivePopup(HWND hWnd)
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd)
 {
-    if (!IsWindow(hWnd))
-        return FALSE;
+    bool local;
+    {
+        std::lock_guard lock(UserLock());
+        local = LookupWindow(hWnd) != nullptr;
+    }
+    if (!local) {
+        // Another process's window comes to the front by its own thread.
+        LRESULT result = 0;
+        return IsForeignWindow(hWnd) &&
+               SendToForeignWindow(hWnd, host::Delivery::SetForeground, 0, 0, 0, INFINITE, false,
+                                   &result) &&
+               result != 0;
+    }
     SetActiveWindow(hWnd);
     // The window manager activates and raises it, even when it is our active window
     // already and another program's window is in front.

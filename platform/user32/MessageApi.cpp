@@ -2,6 +2,7 @@
 #include "platform/user32/Clock.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/Painting.h"
+#include "platform/user32/SessionWindows.h"
 #include "platform/user32/Window.h"
 
 #include <map>
@@ -20,6 +21,32 @@ bool GetOrPeek(LPMSG msg, HWND hwnd, UINT first, UINT last, bool remove, bool wa
         queue->Wait();
     }
 }
+
+// Messages travel between processes only where their parameters are plain values: a
+// program's own and registered messages (WM_COPYDATA's bytes are carried for it).
+bool BroadcastsAcross(UINT message)
+{
+    return message >= WM_USER;
+}
+
+// A message to a window of no thread of this process: another process's, or none.
+bool SendAcross(HWND hwnd, host::Delivery delivery, UINT message, WPARAM wParam, LPARAM lParam,
+                DWORD timeoutMs, bool block, LRESULT* result)
+{
+    *result = 0;
+    if (!IsForeignWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    return SendToForeignWindow(hwnd, delivery, message, wParam, lParam, timeoutMs, block, result);
+}
+
+std::vector<HWND> LocalTopLevelWindows()
+{
+    std::lock_guard lock(UserLock());
+    return TopLevelWindows();
+}
+
 }  // namespace
 
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
@@ -33,22 +60,20 @@ LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd == HWND_BROADCAST) {
-        std::vector<HWND> tops;
-        {
-            std::lock_guard lock(UserLock());
-            tops = TopLevelWindows();
-        }
-        for (HWND top : tops)
-            SendMessageA(top, Msg, wParam, lParam);
+        SendMessageTimeoutA(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, nullptr);
         return 0;
     }
     WNDPROC proc;
     MessageQueue* target;
     {
-        std::lock_guard lock(UserLock());
-        Window* w = CheckWindow(hWnd);
-        if (w == nullptr)
-            return 0;
+        std::unique_lock lock(UserLock());
+        Window* w = LookupWindow(hWnd);
+        if (w == nullptr) {
+            lock.unlock();
+            LRESULT result;
+            SendAcross(hWnd, host::Delivery::Send, Msg, wParam, lParam, INFINITE, false, &result);
+            return result;
+        }
         proc = w->proc;
         target = w->threadId == CurrentThreadId() ? nullptr : MessageQueue::OfThread(w->threadId);
         if (target == nullptr && w->threadId != CurrentThreadId())
@@ -63,14 +88,34 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return sent.result;
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT,
-                                   DWORD_PTR* lpdwResult)
+LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, DWORD_PTR* lpdwResult)
 {
-    if (!IsWindow(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+    bool block = fuFlags & SMTO_BLOCK;
+    if (hWnd == HWND_BROADCAST) {
+        // Every top-level window of the session, each given the time-out on its own.
+        for (HWND top : LocalTopLevelWindows())
+            if (IsWindow(top))
+                SendMessageA(top, Msg, wParam, lParam);
+        if (BroadcastsAcross(Msg)) {
+            LRESULT ignored;
+            for (HWND top : ForeignTopWindows())
+                SendToForeignWindow(top, host::Delivery::Send, Msg, wParam, lParam, uTimeout, block,
+                                    &ignored);
+        }
+        return 1;
     }
-    LRESULT result = SendMessageA(hWnd, Msg, wParam, lParam);
+    bool local;
+    {
+        std::lock_guard lock(UserLock());
+        local = LookupWindow(hWnd) != nullptr;
+    }
+    // Within the process the message is sent as SendMessage sends it.
+    LRESULT result = 0;
+    if (local)
+        result = SendMessageA(hWnd, Msg, wParam, lParam);
+    else if (!SendAcross(hWnd, host::Delivery::Send, Msg, wParam, lParam, uTimeout, block, &result))
+        return 0;
     if (lpdwResult != nullptr)
         *lpdwResult = static_cast<DWORD_PTR>(result);
     return 1;
@@ -104,12 +149,18 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             for (HWND top : TopLevelWindows())
                 if (Window* w = LookupWindow(top))
                     targets.push_back({top, w->queue});
-        } else {
-            Window* w = CheckWindow(hWnd);
-            if (w == nullptr)
-                return FALSE;
+        } else if (Window* w = LookupWindow(hWnd)) {
             targets.push_back({hWnd, w->queue});
         }
+    }
+    if (hWnd == HWND_BROADCAST && BroadcastsAcross(Msg))
+        PostToForeignWindow(HWND_BROADCAST, Msg, wParam, lParam);
+    else if (targets.empty()) {
+        if (!IsForeignWindow(hWnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        return PostToForeignWindow(hWnd, Msg, wParam, lParam);
     }
     POINT pt;
     GetCursorPos(&pt);
@@ -216,17 +267,31 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    static std::map<std::string, UINT> registered;  // guarded by UserLock()
-    std::lock_guard lock(UserLock());
     std::string key(lpString);
     for (char& c : key)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    auto found = registered.find(key);
-    if (found != registered.end())
+    // The session's host numbers names for every process; without one the number is the
+    // one the host would give, unless another name of this process has it already.
+    if (UINT message = SessionMessageNumber(key); message != 0)
+        return message;
+    static auto* registered = new std::map<std::string, UINT>();  // guarded by UserLock()
+    static auto* taken = new std::map<UINT, std::string>();       // guarded by UserLock()
+    std::lock_guard lock(UserLock());
+    auto found = registered->find(key);
+    if (found != registered->end())
         return found->second;
-    UINT message = 0xC000 + static_cast<UINT>(registered.size());
-    registered[key] = message;
-    return message;
+    UINT count = host::kLastRegisteredMessage - host::kFirstRegisteredMessage + 1;
+    UINT slot = host::RegisteredMessageSlot(key);
+    for (UINT step = 0; step < count; ++step) {
+        UINT message = host::kFirstRegisteredMessage + (slot + step) % count;
+        if (taken->count(message))
+            continue;
+        (*registered)[key] = message;
+        (*taken)[message] = key;
+        return message;
+    }
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
 }
 
 BOOL WINAPI InSendMessage(void)

@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 std::mutex g_queuesLock;
+thread_local bool t_queueEnding = false;
 std::unordered_map<DWORD, MessageQueue*>& Queues()
 {
     static auto* queues =
@@ -30,6 +31,7 @@ struct QueueHolder {
     {
         if (queue == nullptr)
             return;
+        t_queueEnding = true;
         DestroyWindowsOfThread(queue->threadId);
         {
             std::lock_guard lock(g_queuesLock);
@@ -109,8 +111,17 @@ void MessageQueue::Wake()
     changed_.notify_all();
 }
 
+bool MessageQueue::ThreadEnding()
+{
+    return t_queueEnding;
+}
+
 void MessageQueue::Complete(SentMessage* sent, LRESULT result)
 {
+    if (sent->complete != nullptr) {
+        sent->complete(sent, result);
+        return;
+    }
     MessageQueue* sender = sent->sender;
     std::lock_guard lock(sender->lock_);
     sent->result = result;
@@ -130,7 +141,9 @@ void MessageQueue::DispatchSentMessages()
             sent_.pop_front();
         }
         ++sendDepth;
-        LRESULT result = SendMessageA(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        LRESULT result = sent->run != nullptr
+                             ? sent->run(sent)
+                             : SendMessageA(sent->hwnd, sent->message, sent->wParam, sent->lParam);
         --sendDepth;
         Complete(sent, result);
     }
@@ -157,6 +170,23 @@ void MessageQueue::WaitForReply(SentMessage* sent)
         changed_.wait(lock, [&] { return sent->done || !sent_.empty(); });
         if (sent->done)
             return;
+    }
+}
+
+bool MessageQueue::WaitForReply(SentMessage* sent, std::chrono::steady_clock::time_point deadline,
+                                bool dispatch)
+{
+    for (;;) {
+        if (dispatch)
+            DispatchSentMessages();
+        std::unique_lock lock(lock_);
+        auto ready = [&] { return sent->done || (dispatch && !sent_.empty()); };
+        if (deadline == std::chrono::steady_clock::time_point::max())
+            changed_.wait(lock, ready);
+        else if (!changed_.wait_until(lock, deadline, ready))
+            return sent->done;
+        if (sent->done)
+            return true;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -24,6 +25,11 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;     // guarded by the sender's queue lock
     MessageQueue* sender;  // woken when done
+    // A message from another process: run (a ShowWindow, SetForegroundWindow or the
+    // message itself) in place of SendMessageA, answered by complete in place of waking
+    // a sender.
+    LRESULT (*run)(SentMessage*) = nullptr;
+    void (*complete)(SentMessage*, LRESULT) = nullptr;
 };
 
 struct RawInput {
@@ -64,7 +70,13 @@ public:
     void Wait();
     // Blocks until *sent is answered, running incoming sent messages meanwhile.
     void WaitForReply(SentMessage* sent);
-    void Complete(SentMessage* sent, LRESULT result);
+    // The same until the deadline, running incoming sent messages only with dispatch;
+    // false when the deadline passed first.
+    bool WaitForReply(SentMessage* sent, std::chrono::steady_clock::time_point deadline,
+                      bool dispatch);
+    static void Complete(SentMessage* sent, LRESULT result);
+    // True on a thread whose queue is being taken down (it answers what is pending).
+    static bool ThreadEnding();
 
     UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool KillTimer(HWND hwnd, UINT_PTR id);

@@ -4,8 +4,10 @@
 #include "platform/gdi32/SurfaceDC.h"
 #include "platform/user32/Display.h"
 #include "platform/user32/MessageQueue.h"
+#include "platform/ntdll/Trace.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace platform;
 
@@ -256,8 +258,32 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     return hdc;
 }
 
+namespace {
+
+// With the msg trace on, says when a top-level window has painted for the first time
+// (with the process's clock), so a start-up can be timed from outside the process.
+void TraceFirstPaint(HWND hWnd)
+{
+    if (!platform::TraceEnabled(platform::TraceChannel::Msg) ||
+        GetAncestor(hWnd, GA_PARENT) != GetDesktopWindow())
+        return;
+    static std::mutex lock;
+    static std::set<HWND> painted;  // guarded by lock
+    {
+        std::lock_guard guard(lock);
+        if (!painted.insert(hWnd).second)
+            return;
+    }
+    char title[256] = {};
+    GetWindowTextA(hWnd, title, sizeof title);
+    PLATFORM_TRACE(Msg, "first paint of top-level window %p \"%s\"", (void*)hWnd, title);
+}
+
+}  // namespace
+
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
 {
+    TraceFirstPaint(hWnd);
     if (lpPaint != nullptr && lpPaint->hdc != nullptr)
         ReleaseDC(hWnd, lpPaint->hdc);
     ShowCaret(hWnd);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -267,8 +268,13 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
     if (group == nullptr)
         return nullptr;
     DWORD imageSize = 0;
+    // No size asked for: the size of the group's first image, as LoadImage without
+    // LR_DEFAULTSIZE takes it.
+    int want = cx;
+    if (want <= 0 && groupSize >= 6u + 14u)
+        want = static_cast<const BYTE*>(group)[6] == 0 ? 256 : static_cast<const BYTE*>(group)[6];
     const void* image = ChooseIconImage(instance, static_cast<const BYTE*>(group), groupSize,
-                                        cx > 0 ? cx : GetSystemMetrics(SM_CXICON), &imageSize);
+                                        want > 0 ? want : GetSystemMetrics(SM_CXICON), &imageSize);
     if (image == nullptr) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -299,6 +305,50 @@ HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
     return icon;
 }
 
+// Shared icons by module, name and size: each is loaded once and lives for the process,
+// as LoadIcon's and LR_SHARED images do on Windows.
+namespace {
+
+struct SharedIconKey {
+    HINSTANCE instance;
+    std::string name;  // "#id" for an ordinal
+    int cx, cy;
+    bool operator<(const SharedIconKey& o) const
+    {
+        return std::tie(instance, name, cx, cy) < std::tie(o.instance, o.name, o.cx, o.cy);
+    }
+};
+
+// Never destroyed, so the icons stay reachable until the process is gone.
+std::mutex g_sharedIconsLock;
+auto* g_sharedIcons = new std::map<SharedIconKey, HICON>();  // guarded by g_sharedIconsLock
+auto* g_retiredIcons = new std::vector<HICON>();             // guarded by g_sharedIconsLock
+
+}  // namespace
+
+HICON LoadSharedResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy)
+{
+    LPCSTR normal = Normalise(name);
+    SharedIconKey key{instance,
+                      IS_INTRESOURCE(normal)
+                          ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(normal))
+                          : std::string(normal),
+                      cx, cy};
+    if (!IS_INTRESOURCE(normal))
+        for (char& c : key.name)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::lock_guard<std::mutex> lock(g_sharedIconsLock);
+    auto found = g_sharedIcons->find(key);
+    if (found != g_sharedIcons->end())
+        return found->second;
+    HICON icon = LoadResourceIcon(instance, name, cx, cy);
+    if (icon == nullptr)
+        return nullptr;
+    MakeIconShared(icon);
+    g_sharedIcons->emplace(key, icon);
+    return icon;
+}
+
 void RegisterResourceTable(const ResourceEntry* entries, size_t count)
 {
     std::lock_guard lock(g_tablesLock);
@@ -307,10 +357,18 @@ void RegisterResourceTable(const ResourceEntry* entries, size_t count)
 
 void UnregisterResourceTable(const ResourceEntry* entries)
 {
-    std::lock_guard lock(g_tablesLock);
-    g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(),
-                                  [&](auto& t) { return t.first == entries; }),
-                   g_tables.end());
+    {
+        std::lock_guard lock(g_tablesLock);
+        g_tables.erase(std::remove_if(g_tables.begin(), g_tables.end(),
+                                      [&](auto& t) { return t.first == entries; }),
+                       g_tables.end());
+    }
+    // A table registered later may give the same names other icons: the shared ones
+    // loaded so far stay valid for whoever holds them, but are not handed out again.
+    std::lock_guard lock(g_sharedIconsLock);
+    for (const auto& [key, icon] : *g_sharedIcons)
+        g_retiredIcons->push_back(icon);
+    g_sharedIcons->clear();
 }
 
 const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size)
@@ -449,6 +507,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
             reinterpret_cast<ULONG_PTR>(name) >= 32512 &&
             reinterpret_cast<ULONG_PTR>(name) <= 32517)
             return LoadIconA(nullptr, name);
+        if (fuLoad & LR_SHARED)
+            return LoadSharedResourceIcon(hInst, name, cx, cy);
         return LoadResourceIcon(hInst, name, cx, cy);
     case IMAGE_CURSOR: return LoadCursorA(hInst, name);
     default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;

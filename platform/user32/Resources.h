@@ -25,8 +25,13 @@ void UnregisterResourceTable(const ResourceEntry* entries);
 // file; any other instance from the program's tables.
 const void* FindResourceData(HINSTANCE instance, LPCSTR name, LPCSTR type, DWORD* size);
 // The program's icon resource with the image nearest to the size asked for, scaled to it;
-// null with the last error set when there is none.
+// a width of 0 asks for the size of the group's first image (LoadImage without
+// LR_DEFAULTSIZE). Null with the last error set when there is none.
 HICON LoadResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
+// The same, shared: the first load of a module's icon at a size keeps it for the process
+// and every later load returns the same handle, which DestroyIcon leaves alone (LoadIcon,
+// LoadImage with LR_SHARED).
+HICON LoadSharedResourceIcon(HINSTANCE instance, LPCSTR name, int cx, int cy);
 // A cursor resource (its group's image nearest to the standard cursor size, with its hot
 // spot); null with the last error set when there is none. Shared, as LoadCursor's are:
 // the same image gives the same handle, which DestroyCursor leaves alone.

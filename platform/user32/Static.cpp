@@ -1,6 +1,7 @@
-// The STATIC class: text with its alignments and ellipses, icons and bitmaps (centred with
-// SS_CENTERIMAGE), frames and rectangles, SS_NOTIFY clicks, and the WM_CTLCOLORSTATIC
-// colours its parent chooses.
+// The STATIC class: text with its alignments and ellipses, icons and bitmaps (the control
+// takes the image's size, unless SS_CENTERIMAGE centres the image in it or
+// SS_REALSIZECONTROL keeps its size), frames and rectangles, SS_NOTIFY clicks, and the
+// WM_CTLCOLORSTATIC colours its parent chooses.
 #include "platform/user32/ControlKit.h"
 #include "platform/user32/WindowClass.h"
 
@@ -13,6 +14,7 @@ namespace {
 struct StaticState : ControlState {
     HANDLE image = nullptr;
     UINT imageType = IMAGE_ICON;
+    bool ownsImage = false;  // a bitmap the control loaded from its text, freed with it
 };
 
 StaticState* State(HWND hwnd)
@@ -25,6 +27,13 @@ UINT Kind(HWND hwnd)
     return static_cast<UINT>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK;
 }
 
+void FreeOwnedImage(StaticState* s)
+{
+    if (s->ownsImage && s->image != nullptr)
+        DeleteObject(s->image);
+    s->ownsImage = false;
+}
+
 // An SS_ICON or SS_BITMAP control created from a template names its image resource as
 // "#id" or a name.
 void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
@@ -34,12 +43,14 @@ void LoadImageFromText(HWND hwnd, const char* text, UINT kind)
     LPCSTR name = text[0] == '#' ? MAKEINTRESOURCE(atoi(text + 1)) : text;
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE));
     StaticState* s = State(hwnd);
+    FreeOwnedImage(s);
     if (kind == SS_ICON) {
-        s->image = LoadIconA(instance, name);
+        s->image = LoadIconA(instance, name);  // shared
         s->imageType = IMAGE_ICON;
     } else {
         s->image = LoadBitmapA(instance, name);
         s->imageType = IMAGE_BITMAP;
+        s->ownsImage = s->image != nullptr;
     }
 }
 
@@ -175,11 +186,29 @@ void NotifyClick(HWND hwnd, UINT msg)
         NotifyCommand(hwnd, msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
 }
 
+// An image control takes its image's size (its border added) unless it centres the image
+// (SS_CENTERIMAGE) or fits the image to itself (SS_REALSIZECONTROL).
+void FitToImage(HWND hwnd)
+{
+    StaticState* s = State(hwnd);
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    if (s->image == nullptr || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
+        return;
+    SIZE size = ImageSize(s);
+    RECT frame{0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(style), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT SetImage(HWND hwnd, StaticState* s, HANDLE image, UINT imageType)
 {
     HANDLE old = s->image;
+    s->ownsImage = false;  // the old image goes back to the caller, the new one stays theirs
     s->image = image;
     s->imageType = imageType;
+    FitToImage(hwnd);
     Redraw(hwnd);
     return reinterpret_cast<LRESULT>(old);
 }
@@ -203,7 +232,17 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    case WM_NCDESTROY: FreeState(hwnd); return 0;
+    case WM_CREATE: {
+        UINT kind = Kind(hwnd);
+        if (kind == SS_ICON || kind == SS_BITMAP)
+            FitToImage(hwnd);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        if (s != nullptr)
+            FreeOwnedImage(s);
+        FreeState(hwnd);
+        return 0;
     case WM_PAINT:
     case WM_PRINTCLIENT:
         return PaintControl(hwnd, msg, wParam, ControlFont(s), [&](HDC hdc) { Paint(hwnd, hdc); });
@@ -219,6 +258,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         UINT kind = Kind(hwnd);
         if (kind == SS_ICON || kind == SS_BITMAP) {
             LoadImageFromText(hwnd, reinterpret_cast<LPCSTR>(lParam), kind);
+            FitToImage(hwnd);
             Redraw(hwnd);
             return TRUE;
         }

@@ -445,10 +445,10 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
         if (id >= 32512 && id <= 32517)
             return SharedSystemIcon(id, true);
     }
-    // The program's icons at the standard size; a null instance also reaches them, since
-    // the program is the only module with resources.
-    return LoadResourceIcon(hInstance, lpIconName, GetSystemMetrics(SM_CXICON),
-                            GetSystemMetrics(SM_CYICON));
+    // The program's icons at the standard size, shared as LoadIcon's are; a null instance
+    // also reaches them, since the program is the only module with resources.
+    return LoadSharedResourceIcon(hInstance, lpIconName, GetSystemMetrics(SM_CXICON),
+                                  GetSystemMetrics(SM_CYICON));
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)

@@ -2,6 +2,8 @@
 // sibling lists and the top-level backing surface.
 #include "platform/user32/Window.h"
 
+#include "platform/user32/SessionWindows.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -12,7 +14,10 @@ std::unordered_map<HWND, std::unique_ptr<Window>>& Table()
         new std::unordered_map<HWND, std::unique_ptr<Window>>();  // guarded by UserLock()
     return *table;
 }
-uintptr_t g_nextHandle = 0x10020;  // guarded by UserLock(); handles are even, like Windows'
+bool HandleInUse(HWND hwnd)
+{
+    return Table().count(hwnd) != 0;
+}
 }  // namespace
 
 Window::~Window()
@@ -48,8 +53,8 @@ namespace platform {
 
 HWND InsertWindow(std::unique_ptr<Window> window)
 {
-    HWND handle = reinterpret_cast<HWND>(g_nextHandle);
-    g_nextHandle += 2;
+    // Even, like Windows', and unique in the session.
+    HWND handle = NewWindowHandle(HandleInUse);
     window->handle = handle;
     Table()[handle] = std::move(window);
     return handle;

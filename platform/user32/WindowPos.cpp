@@ -8,6 +8,7 @@
 #include "platform/user32/Focus.h"
 #include "platform/user32/HeadlessDisplay.h"
 #include "platform/user32/NonClient.h"
+#include "platform/user32/SessionWindows.h"
 #include "platform/user32/Window.h"
 
 #include <algorithm>
@@ -63,18 +64,33 @@ void AskClientRect(HWND hwnd)
 
 }  // namespace platform
 
+namespace {
+// What another process answers about its window; false when there is no such window.
+bool ForeignAnswer(HWND hwnd, host::WindowQuery what)
+{
+    uint64_t value = 0;
+    return IsForeignWindow(hwnd) && QueryForeignWindow(hwnd, what, &value) && value != 0;
+}
+}  // namespace
+
 BOOL WINAPI IsWindowVisible(HWND hWnd)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && IsVisibleOnScreen(w);
+    {
+        std::lock_guard lock(UserLock());
+        if (Window* w = LookupWindow(hWnd))
+            return IsVisibleOnScreen(w);
+    }
+    return ForeignAnswer(hWnd, host::WindowQuery::Visible);
 }
 
 BOOL WINAPI IsIconic(HWND hWnd)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr && (w->style & WS_MINIMIZE);
+    {
+        std::lock_guard lock(UserLock());
+        if (Window* w = LookupWindow(hWnd))
+            return (w->style & WS_MINIMIZE) != 0;
+    }
+    return ForeignAnswer(hWnd, host::WindowQuery::Iconic);
 }
 
 BOOL WINAPI IsZoomed(HWND hWnd)
@@ -241,10 +257,20 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
     bool wasVisible, child;
     {
-        std::lock_guard lock(UserLock());
-        Window* w = CheckWindow(hWnd);
-        if (w == nullptr)
-            return FALSE;
+        std::unique_lock lock(UserLock());
+        Window* w = LookupWindow(hWnd);
+        if (w == nullptr) {
+            // Another process's window is shown by its own thread, as a sent message is.
+            lock.unlock();
+            LRESULT result = 0;
+            if (!IsForeignWindow(hWnd)) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return FALSE;
+            }
+            SendToForeignWindow(hWnd, host::Delivery::ShowWindow, 0, static_cast<WPARAM>(nCmdShow),
+                                0, INFINITE, false, &result);
+            return static_cast<BOOL>(result);
+        }
         wasVisible = w->style & WS_VISIBLE;
         child = w->style & WS_CHILD;
     }

@@ -12,6 +12,7 @@
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/NonClient.h"
 #include "platform/user32/SessionEnd.h"
+#include "platform/user32/SessionWindows.h"
 #include "platform/user32/Window.h"
 #include "platform/user32/WindowClass.h"
 #include "platform/user32/WindowPos.h"
@@ -57,6 +58,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             HINSTANCE hInstance, LPVOID lpParam)
 {
     MessageQueue* queue = MessageQueue::Current();
+    // A top-level window belongs to the session (a child to its top-level window's).
+    if (!(dwStyle & WS_CHILD))
+        JoinWindowSession();
     HWND hwnd;
     {
         std::lock_guard lock(UserLock());
@@ -153,9 +157,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         SendMessageA(hWndParent, WM_PARENTNOTIFY,
                      MAKEWPARAM(WM_CREATE, reinterpret_cast<UINT_PTR>(hMenu)),
                      reinterpret_cast<LPARAM>(hwnd));
-    // A program with a window of its own takes part in the session's end.
-    if (!(dwStyle & WS_CHILD))
+    // A program with a window of its own takes part in the session's end, and other
+    // programs find its top-level windows.
+    if (!(dwStyle & WS_CHILD)) {
         WatchSession();
+        PublishTopWindow(hwnd);
+    }
     if (dwStyle & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return hwnd;
@@ -181,6 +188,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
             if (Window* t = LookupWindow(top); t != nullptr && t->owner == hWnd)
                 owned.push_back(top);
     }
+    WithdrawTopWindow(hWnd);
     for (HWND o : owned)
         DestroyWindow(o);
     ShowWindow(hWnd, SW_HIDE);
@@ -209,9 +217,13 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
 
 BOOL WINAPI IsWindow(HWND hWnd)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = LookupWindow(hWnd);
-    return w != nullptr;
+    {
+        std::lock_guard lock(UserLock());
+        if (LookupWindow(hWnd) != nullptr)
+            return TRUE;
+    }
+    uint64_t exists = 0;
+    return IsForeignWindow(hWnd) && QueryForeignWindow(hWnd, host::WindowQuery::Exists, &exists);
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
@@ -278,6 +290,11 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
     // A window parked under an invisible window keeps its X window, without a taskbar
     // entry; one taken back to the desktop gets its entry again.
     CurrentDisplay().ParentChanged(hWndChild);
+    // Only top-level windows are found by other programs.
+    if (hWndNewParent != nullptr && hWndNewParent != GetDesktopWindow())
+        WithdrawTopWindow(hWndChild);
+    else
+        PublishTopWindow(hWndChild);
     return old;
 }
 
@@ -421,15 +438,36 @@ HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass
 
 HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
 {
-    return FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName);
+    // This process's windows first, then every other process's of the session.
+    if (HWND found = FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName))
+        return found;
+    return FindForeignWindow(lpClassName, lpWindowName);
 }
+
+namespace {
+DWORD ForeignThreadProcessId(HWND hwnd, LPDWORD processId)
+{
+    uint64_t thread = 0;
+    DWORD process = 0;
+    if (!IsForeignWindow(hwnd) ||
+        !QueryForeignWindow(hwnd, host::WindowQuery::ThreadId, &thread, &process)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId != nullptr)
+        *processId = process;
+    return static_cast<DWORD>(thread);
+}
+}  // namespace
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 {
-    std::lock_guard lock(UserLock());
-    Window* w = CheckWindow(hWnd);
-    if (w == nullptr)
-        return 0;
+    std::unique_lock lock(UserLock());
+    Window* w = LookupWindow(hWnd);
+    if (w == nullptr) {
+        lock.unlock();
+        return ForeignThreadProcessId(hWnd, lpdwProcessId);
+    }
     if (lpdwProcessId != nullptr)
         *lpdwProcessId = static_cast<DWORD>(getpid());
     return w->threadId;

@@ -2,9 +2,9 @@
 // caption, frame styles, client size and font, and each control in template order with its
 // class, identifier, text, styles and place (dialog units mapped through the dialog's own
 // font, as the dialog manager maps them). Combo boxes are checked without their height,
-// which is the height of the dropped list, and the About picture only by its corner,
-// since a bitmap control takes its bitmap's size. The create dialog's unit list comes
-// from its initialisation data, read by the class library.
+// which is the height of the dropped list, and the About dialog's icon and picture by
+// their corner and their images' sizes, which image controls take. The create dialog's unit list
+// comes from its initialisation data, read by the class library.
 #include "app/res/resource.h"
 
 #include <afxwin.h>
@@ -58,7 +58,7 @@ const std::vector<DialogCase>& Cases()
          0,
          "MS Shell Dlg",
          {
-             {Static, IDC_STATIC, nullptr, R(17, 21, 21, 20), SS_ICON},
+             {Static, IDC_STATIC, nullptr, R(17, 21, 0, 0), SS_ICON},
              {Static, IDC_VERSION, nullptr, R(49, 23, 120, 8), SS_LEFT},
              {Static, IDC_DATE, nullptr, R(49, 31, 120, 8), SS_LEFT},
              {Button, IDC_STATIC, "本产品信息", R(7, 7, 296, 100), BS_GROUPBOX},
@@ -293,8 +293,14 @@ protected:
         RECT place = Pixels(c.dlu);
         EXPECT_EQ(actual.left, place.left);
         EXPECT_EQ(actual.top, place.top);
-        if (c.dlu.right == 0)
-            return;  // takes its image's size
+        if (c.dlu.right == 0) {
+            // An image control takes its image's size: the icon's system size, the
+            // About bitmap's 172 by 120 pixels inside its border.
+            bool icon = (c.style & SS_TYPEMASK) == SS_ICON;
+            EXPECT_EQ(actual.right - actual.left, icon ? GetSystemMetrics(SM_CXICON) : 174);
+            EXPECT_EQ(actual.bottom - actual.top, icon ? GetSystemMetrics(SM_CYICON) : 122);
+            return;
+        }
         EXPECT_EQ(actual.right, place.right);
         if (c.kind != ComboBox) {
             EXPECT_EQ(actual.bottom, place.bottom);
@@ -369,27 +375,35 @@ TEST(DialogTemplateMenus, TheMainWindowCarriesTheMainMenu)
     }
 }
 
+// The create dialog's unit list, bound as the dialog binds it.
 class CUnitListDlg : public CDialog {
 public:
     CUnitListDlg() : CDialog(IDD_CREATE) {}
+    CComboBox units;
+    CComboBox paths;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Control(pDX, IDC_SIZE_UNIT, units);
+        DDX_Control(pDX, IDC_IMAGE_PATH, paths);
+    }
 };
 
 // The class library runs the template's initialisation data before OnInitDialog: the
-// unit list holds kB, MB and GB in that order, unsorted.
+// unit list holds kB, MB and GB in that order, unsorted; the path box starts empty.
 TEST(DialogInitData, TheCreateDialogsUnitListHoldsTheThreeUnitsInOrder)
 {
     CUnitListDlg dialog;
     ASSERT_TRUE(dialog.Create(IDD_CREATE));
-    auto* units = static_cast<CComboBox*>(dialog.GetDlgItem(IDC_SIZE_UNIT));
-    ASSERT_NE(units, nullptr);
-    ASSERT_EQ(units->GetCount(), 3);
+    ASSERT_EQ(dialog.units.GetCount(), 3);
     const char* expected[] = {"kB", "MB", "GB"};
     for (int i = 0; i < 3; ++i) {
         CString text;
-        units->GetLBText(i, text);
+        dialog.units.GetLBText(i, text);
         EXPECT_STREQ(text.GetString(), expected[i]) << i;
     }
-    EXPECT_EQ(static_cast<CComboBox*>(dialog.GetDlgItem(IDC_IMAGE_PATH))->GetCount(), 0);
+    EXPECT_EQ(dialog.paths.GetCount(), 0);
     dialog.DestroyWindow();
     CWnd::DeleteTempMap();
 }

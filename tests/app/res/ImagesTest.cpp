@@ -1,7 +1,8 @@
 // The program's icons and About bitmap as compiled into its resources: each icon has its
 // own drawing at 16 and 32 pixels (and 48 for the application's), smallest first, in 32
 // bits with an alpha channel that leaves the background transparent; each loads at the
-// size asked for; the About bitmap has the size its picture control is laid out for.
+// size asked for, and at its own size (the first image's) when none is asked for; the
+// About bitmap has the size its picture control is laid out for.
 #include "app/res/resource.h"
 
 #include "platform/user32/Resources.h"
@@ -133,6 +134,55 @@ TEST(Icons, TheIconsOfTheListAreDistinctPictures)
             EXPECT_NE(bytes, other) << id;
         seen.push_back(bytes);
     }
+}
+
+int IconWidth(HICON icon)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return -1;
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bm.bmWidth;
+}
+
+// A button loads its icon at the icon's own size, which is that of the first image: the
+// 16-pixel drawing; the default size is the system's.
+TEST(Icons, AtTheirOwnSizeTheButtonIconsAreTheSixteenPixelDrawing)
+{
+    for (int id : {IDI_MOUNT, IDI_UNMOUNT, IDI_UNMOUNT_DISABLED, IDI_CREATE, IDI_SHRINK}) {
+        auto own = static_cast<HICON>(
+            LoadImageA(nullptr, MAKEINTRESOURCE(id), IMAGE_ICON, 0, 0, LR_SHARED));
+        EXPECT_EQ(IconWidth(own), 16) << id;
+        auto standard = static_cast<HICON>(
+            LoadImageA(nullptr, MAKEINTRESOURCE(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+        EXPECT_EQ(IconWidth(standard), GetSystemMetrics(SM_CXICON)) << id;
+    }
+}
+
+// Shared loads (LoadIcon, LR_SHARED) hand out one handle per icon and size, which
+// DestroyIcon leaves alone; other loads make a new icon each time.
+TEST(Icons, SharedLoadsGiveOneHandlePerIconAndSize)
+{
+    auto load = [](UINT flags, int size) {
+        return static_cast<HICON>(
+            LoadImageA(nullptr, MAKEINTRESOURCE(IDI_DRIVE_FIXED), IMAGE_ICON, size, size, flags));
+    };
+    HICON shared = load(LR_SHARED, 16);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(load(LR_SHARED, 16), shared);
+    EXPECT_NE(load(LR_SHARED, 32), shared);
+    EXPECT_TRUE(DestroyIcon(shared));
+    EXPECT_EQ(IconWidth(shared), 16) << "a shared icon outlives DestroyIcon";
+    HICON own = load(0, 16);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_TRUE(DestroyIcon(own));
+    HICON standard = LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME));
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME)), standard);
+    EXPECT_EQ(IconWidth(standard), GetSystemMetrics(SM_CXICON));
 }
 
 TEST(AboutBitmap, HasThePixelSizeOfItsPictureControl)

@@ -323,4 +323,35 @@ TEST_F(SystemTray, TheAnimationAimsAtTheTaskbarsNotificationArea)
     }
 }
 
+TEST_F(SystemTray, WithoutATaskbarWindowTheAnimationAimsAtThePanelOrTheWorkArea)
+{
+    SIZE screen = headless::ScreenSize();
+    struct Case {
+        const char* what;
+        bool panel;
+        UINT edge;
+        RECT bar;
+        RECT expected;
+    } cases[] = {
+        {"left", true, ABE_LEFT, {0, 0, 60, 768}, {0, 668, 60, 752}},
+        {"right", true, ABE_RIGHT, {964, 0, 1024, 768}, {964, 668, 1024, 752}},
+        {"top", true, ABE_TOP, {0, 0, 1024, 30}, {924, 0, 1008, 30}},
+        {"bottom", true, ABE_BOTTOM, {0, 738, 1024, 768}, {924, 738, 1008, 768}},
+        {"no panel", false, 0, {}, {screen.cx - 150, screen.cy - 30, screen.cx, screen.cy}},
+    };
+    for (const Case& c : cases) {
+        if (c.panel)
+            headless::SetPanel(c.edge, c.bar);
+        else
+            headless::RemovePanel();
+        RECT found{};
+        CSystemTray::FindTrayArea(&found);
+        EXPECT_EQ(found.left, c.expected.left) << c.what;
+        EXPECT_EQ(found.top, c.expected.top) << c.what;
+        EXPECT_EQ(found.right, c.expected.right) << c.what;
+        EXPECT_EQ(found.bottom, c.expected.bottom) << c.what;
+    }
+    headless::ResetPanel();
+}
+
 }  // namespace

@@ -409,6 +409,14 @@ TEST_F(SortingList, SmallIconsComeFromTheProgramsResources)
     ASSERT_TRUE(ImageList_GetIconSize(icons->GetSafeHandle(), &cx, &cy));
     EXPECT_EQ(cx, 16);
     EXPECT_EQ(cy, 16);
+
+    // A second set takes the place of the first, which the control destroys.
+    HIMAGELIST first = icons->GetSafeHandle();
+    list.SetSmallIcons(IDI_GREEN, -1);
+    HIMAGELIST second = list.GetImageList(LVSIL_SMALL)->GetSafeHandle();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ImageList_GetImageCount(second), 1);
+    EXPECT_FALSE(ImageList_GetIconSize(first, &cx, &cy)) << "the first list is gone";
 }
 
 // A list of a dialog's template takes hold of its header when the dialog binds it.

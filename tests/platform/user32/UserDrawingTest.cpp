@@ -1,8 +1,11 @@
 // The user-interface drawing helpers checked on a memory bitmap: 3-D edges, frame
-// controls, focus rectangles, bitmap and icon statics, and the classic colour scheme.
+// controls, focus rectangles, bitmap and icon statics (their images and their sizes),
+// shared icons, and the classic colour scheme.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/platform/user32/resources/PathDialogIds.h"
 
 namespace {
 
@@ -101,6 +104,75 @@ TEST(Statics, BitmapStaticShowsItsBitmapCentred)
     DestroyWindow(parent);
     DeleteObject(bitmap);
     DeleteObject(red);
+}
+
+// LR_SHARED hands out one icon per resource and size, and DestroyIcon leaves it alone;
+// without it every load is an icon of its own.
+TEST(Images, SharedIconsAreLoadedOnce)
+{
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    auto load = [&](int size, UINT flags) {
+        return static_cast<HICON>(
+            LoadImageA(program, MAKEINTRESOURCE(IDI_SHARED), IMAGE_ICON, size, size, flags));
+    };
+    HICON shared = load(16, LR_SHARED);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(load(16, LR_SHARED), shared);
+    HICON larger = load(32, LR_SHARED);
+    EXPECT_NE(larger, shared) << "another size is another icon";
+    EXPECT_EQ(load(32, LR_SHARED), larger);
+    HICON own = load(16, 0);
+    EXPECT_NE(own, shared);
+    EXPECT_TRUE(DestroyIcon(own));
+    DestroyIcon(shared);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(load(16, LR_SHARED), &info)) << "still there after DestroyIcon";
+    BITMAP picture{};
+    GetObjectA(info.hbmColor, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, 16);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+// An image static takes its image's size with its border, when it is created with one and
+// when it is given one, unless it centres the image or keeps its own size.
+TEST(Statics, ImageStaticsTakeTheirImagesSize)
+{
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 12, 7);
+    ReleaseDC(nullptr, screen);
+    HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+    struct Case {
+        DWORD style;
+        int width, height;  // of the window afterwards
+    };
+    const Case cases[] = {
+        {SS_BITMAP, 12, 7},
+        {SS_BITMAP | WS_BORDER, 14, 9},
+        {SS_BITMAP | SS_CENTERIMAGE, 40, 30},
+        {SS_BITMAP | SS_REALSIZECONTROL, 40, 30},
+        {SS_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+        {SS_ICON | SS_CENTERIMAGE, 40, 30},
+    };
+    for (const Case& c : cases) {
+        HWND picture = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 40,
+                                       30, parent, (HMENU)1, nullptr, nullptr);
+        bool isIcon = (c.style & SS_TYPEMASK) == SS_ICON;
+        SendMessageA(picture, STM_SETIMAGE, isIcon ? IMAGE_ICON : IMAGE_BITMAP,
+                     isIcon ? (LPARAM)icon : (LPARAM)bitmap);
+        RECT r;
+        GetWindowRect(picture, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, 10) << std::hex << c.style;  // the place stays
+        EXPECT_EQ(r.top, 10) << std::hex << c.style;
+        EXPECT_EQ(r.right - r.left, c.width) << std::hex << c.style;
+        EXPECT_EQ(r.bottom - r.top, c.height) << std::hex << c.style;
+        DestroyWindow(picture);
+    }
+    DestroyWindow(parent);
+    DeleteObject(bitmap);
 }
 
 TEST(SystemColours, ClassicSchemeAndBrushes)

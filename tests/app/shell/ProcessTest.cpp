@@ -1,0 +1,273 @@
+// The program as real processes, where its behaviour crosses them: a second start
+// handing over to the first (bringing a hidden first instance back, bringing its modal
+// dialog to the front) and ending; SIGTERM, as a logout sends it, ending the program
+// cleanly with its drives unmounted and "LastMounts" written; and, on an X server of the
+// test's own, a start with "/i" never mapping a window while a plain start does.
+#include <windows.h>
+
+#include "app/core/RegistryKey.h"
+#include "app/res/resource.h"
+#include "tests/support/TestSupport.h"
+
+#include <afxres.h>
+
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using testing_support::ChildProgram;
+using Clock = std::chrono::steady_clock;
+
+const char kMappingName[] = "CInstanceChecker_MMF_Quillon";
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The first instance's main window as it published it in the instance mapping.
+HWND PublishedWindow()
+{
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kMappingName);
+    if (mapping == nullptr)
+        return nullptr;
+    HWND published = nullptr;
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4)) {
+        DWORD value = 0;
+        memcpy(&value, view, sizeof value);
+        published = reinterpret_cast<HWND>(static_cast<UINT_PTR>(value));
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return published;
+}
+
+std::vector<std::pair<std::string, std::string>> Headless()
+{
+    return {{"QUILLON_DISPLAY", "headless"}};
+}
+
+// A program started as a user starts it: the first instance, up with its main window.
+class FirstInstance {
+public:
+    FirstInstance() : program_({QUILLON_PROGRAM}, Headless())
+    {
+        WaitUntil([this] { return (window = PublishedWindow()) != nullptr; });
+    }
+    // Ends it as a logout does and answers whether it ended so.
+    bool End()
+    {
+        kill(program_.Pid(), SIGTERM);
+        return program_.Wait() == 128 + SIGTERM;
+    }
+    HWND window = nullptr;
+    ChildProgram program_;
+};
+
+int SecondStart(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {QUILLON_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProgram second(argv, Headless());
+    return second.Wait();
+}
+
+// The hand-off acts on the first instance's windows from another process.
+#define SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(window) \
+    if (!IsWindow(window))                            \
+    GTEST_SKIP() << "this session does not reach windows of other processes"
+
+TEST(SecondStart, BringsBackTheHiddenFirstInstanceAndEnds)
+{
+    FirstInstance first;
+    ASSERT_NE(first.window, nullptr) << "the first instance never published its window";
+    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(first.window);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(first.window) != FALSE; }));
+    PostMessageA(first.window, WM_COMMAND, ID_TRAY_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(first.window); }));
+
+    EXPECT_EQ(SecondStart({"Z:\\images\\disc.iso"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(first.window) != FALSE; }))
+        << "the hidden first instance did not come back";
+    EXPECT_EQ(PublishedWindow(), first.window) << "the second start registered itself";
+    EXPECT_TRUE(first.End());
+    EXPECT_EQ(PublishedWindow(), nullptr) << "the mapping outlived the first instance";
+}
+
+TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
+{
+    FirstInstance first;
+    ASSERT_NE(first.window, nullptr);
+    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(first.window);
+    PostMessageA(first.window, WM_COMMAND, ID_EDIT_SETTINGS, 0);
+    HWND settings = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowA("#32770", "设置")) != nullptr; }));
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+
+    EXPECT_EQ(SecondStart({}), 0);
+    EXPECT_EQ(GetForegroundWindow(), settings) << "the settings dialog is not in front";
+    DestroyWindow(other);
+    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32770", "设置") == nullptr; }));
+    EXPECT_TRUE(first.End());
+}
+
+TEST(SecondStart, EndsAtOnceWithoutAWindowOfItsOwn)
+{
+    FirstInstance first;
+    ASSERT_NE(first.window, nullptr);
+    auto start = Clock::now();
+    EXPECT_EQ(SecondStart({"Z:\\images\\disc.iso"}), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(PublishedWindow(), first.window) << "the second start registered itself";
+    EXPECT_TRUE(first.End());
+}
+
+TEST(SecondStart, WithoutAFirstInstanceTheNextStartIsTheFirst)
+{
+    {
+        FirstInstance first;
+        ASSERT_NE(first.window, nullptr);
+        EXPECT_TRUE(first.End());
+    }
+    FirstInstance next;
+    EXPECT_NE(next.window, nullptr) << "a start after the first one's end did not run";
+    EXPECT_TRUE(next.End());
+}
+
+// A floppy image remembered at E:, with remounting at start on.
+std::string RememberOneDrive(const testing_support::TempDir& folder)
+{
+    std::string image = folder.File("floppy.img");
+    EXPECT_TRUE(
+        testing_support::Shell("/usr/sbin/mkfs.fat -C -F 12 '" + image + "' 1440 >/dev/null"));
+    std::string data = std::string("E:") + '\0' + image + '\0' + "0" + '\0' + '\0';
+    RegistryKey key;
+    EXPECT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\%s\\%s\\Settings", "Halvorsk", "Quillon"),
+              ERROR_SUCCESS);
+    key.WriteDword("MountPrevious", 1);
+    key.WriteValue("LastMounts", data.data(), static_cast<DWORD>(data.size()), REG_MULTI_SZ);
+    key.Close();
+    return image;
+}
+
+bool DriveDefined(const char* drive)
+{
+    char target[MAX_PATH];
+    return QueryDosDeviceA(drive, target, sizeof target) != 0;
+}
+
+std::string LastMounts()
+{
+    RegistryKey key;
+    key.Open(HKEY_CURRENT_USER, "Software\\%s\\%s\\Settings", "Halvorsk", "Quillon");
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (key.ReadValue("LastMounts", data, size) != ERROR_SUCCESS)
+        return "(none)";
+    std::string value(reinterpret_cast<char*>(data), size);
+    free(data);
+    return value;
+}
+
+TEST(Program, SigtermEndsItCleanlyWithTheDrivesUnmountedAndRemembered)
+{
+    testing_support::TempDir folder;
+    RememberOneDrive(folder);
+    ChildProgram program({QUILLON_PROGRAM}, Headless());
+    ASSERT_TRUE(WaitUntil([] { return DriveDefined("E:"); })) << "E: was not mounted again";
+    {
+        RegistryKey key;  // what the end writes is what counts
+        key.Open(HKEY_CURRENT_USER, "Software\\%s\\%s\\Settings", "Halvorsk", "Quillon");
+        key.WriteValue("LastMounts", "", 0, REG_MULTI_SZ);
+        key.Close();
+    }
+
+    kill(program.Pid(), SIGTERM);
+    // The session's end reaches the windows, then the process ends as the signal says.
+    EXPECT_EQ(program.Wait(), 128 + SIGTERM);
+    EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted";
+    std::string written = LastMounts();
+    EXPECT_NE(written.find(std::string("E:") + '\0'), std::string::npos) << written;
+    EXPECT_NE(written.find("floppy.img"), std::string::npos) << written;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceA(manager, "Tessaly", SERVICE_QUERY_STATUS);
+    EXPECT_EQ(service, nullptr) << "the driver service was left behind";
+    if (service != nullptr)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// ---- On an X server: what is mapped ----
+
+testing_support::ProgramXServer& g_server = testing_support::ProgramXServer::Get();
+
+// The X windows of a process that get mapped while it runs.
+std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> mapped;
+    ::Display* display = XOpenDisplay(g_server.Name().c_str());
+    if (display == nullptr)
+        return {"(no display)"};
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::vector<std::string> argv = {QUILLON_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProgram program(argv, {{"QUILLON_DISPLAY", "x11"}});
+    bool up = false;
+    auto until = Clock::now() + std::chrono::seconds(15);
+    // Watched until the program is up (its window published) and a second beyond.
+    while (Clock::now() < until) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify)
+                continue;
+            std::vector<unsigned long> pid =
+                testing_support::CardinalsOf(display, event.xmap.window, "_NET_WM_PID");
+            if (!pid.empty() && static_cast<pid_t>(pid[0]) == program.Pid())
+                mapped.push_back(testing_support::WmNameOf(display, event.xmap.window));
+        }
+        if (!up && PublishedWindow() != nullptr) {
+            up = true;
+            until = Clock::now() + std::chrono::seconds(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!up)
+        mapped.push_back("(the program never came up)");
+    kill(program.Pid(), SIGTERM);
+    if (program.Wait() != 128 + SIGTERM)
+        mapped.push_back("(the program did not end cleanly)");
+    XCloseDisplay(display);
+    return mapped;
+}
+
+TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)
+{
+    if (!g_server.Problem().empty())
+        GTEST_SKIP() << g_server.Problem();
+    EXPECT_EQ(MappedWindowsOf({"/i"}), std::vector<std::string>{});
+    EXPECT_EQ(MappedWindowsOf({}), std::vector<std::string>{"Quillon"});
+}
+
+}  // namespace
