@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +58,26 @@ Session& TheSession()
 {
     static auto* session = new Session();  // guarded by SessionLock()
     return *session;
+}
+
+// This process's id without a system call each time; a forked child learns its own.
+std::atomic<pid_t> g_processId{0};
+
+void ForgetProcessIdInChild()
+{
+    g_processId.store(0, std::memory_order_relaxed);
+}
+
+pid_t ProcessId()
+{
+    pid_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static bool watching = (pthread_atfork(nullptr, nullptr, ForgetProcessIdInChild), true);
+        (void)watching;
+        pid = getpid();
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
 }
 
 std::string SessionKey()
@@ -102,7 +123,7 @@ void RunAgent(uint64_t generation, std::string socket);
 void JoinLocked(Session& session, const std::string& key, host::StartPolicy policy)
 {
     session.key = key;
-    session.pid = getpid();
+    session.pid = ProcessId();
     ++session.generation;
     session.published.clear();
     uint32_t block = 0;
@@ -121,7 +142,7 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
 
 bool Joined(const Session& session, const std::string& key)
 {
-    return session.pid == getpid() && session.key == key;
+    return session.pid == ProcessId() && session.key == key;
 }
 
 // ---- Messages this process sent to another's windows ----
@@ -319,7 +340,7 @@ bool HostedSession()
 bool CurrentGeneration(uint64_t generation)
 {
     std::lock_guard lock(SessionLock());
-    return TheSession().generation == generation && TheSession().pid == getpid();
+    return TheSession().generation == generation && TheSession().pid == ProcessId();
 }
 
 void RunAgent(uint64_t generation, std::string socket)
@@ -366,7 +387,7 @@ HWND NewWindowHandle(bool (*inUse)(HWND))
 {
     std::lock_guard lock(SessionLock());
     Session& session = TheSession();
-    if (session.pid != getpid() || session.blocks.empty())
+    if (session.pid != ProcessId() || session.blocks.empty())
         JoinLocked(session, SessionKey(), host::StartPolicy::StartHost);
     for (;;) {
         if (session.nextIndex >= kIndexesPerBlock) {
@@ -418,7 +439,7 @@ void PublishTopWindow(HWND hwnd)
         std::lock_guard lock(SessionLock());
         Session& session = TheSession();
         const auto& blocks = session.blocks;
-        if (!session.hosted || session.pid != getpid() ||
+        if (!session.hosted || session.pid != ProcessId() ||
             std::find(blocks.begin(), blocks.end(), host::WindowBlockOf(HandleValue(hwnd))) ==
                 blocks.end())
             return;  // a window of no session, or of one the process has left
