@@ -166,6 +166,15 @@ std::unordered_map<uint64_t, Pending>& PendingSends()
 
 std::atomic<uint64_t> g_nextCookie{1};
 
+// The last error of a message the host would not take: its receiver's queue is full, or
+// there is no such window (or no host to ask).
+void SetDeliveryError(NTSTATUS transport, NTSTATUS status)
+{
+    SetLastError(transport == STATUS_SUCCESS && status == STATUS_QUOTA_EXCEEDED
+                     ? ERROR_NOT_ENOUGH_QUOTA
+                     : ERROR_INVALID_WINDOW_HANDLE);
+}
+
 uint64_t AddPending(SentMessage* sent, int32_t* status)
 {
     uint64_t cookie = g_nextCookie++;
@@ -369,6 +378,12 @@ void RunAgent(uint64_t generation, std::string socket)
         }
     }
     host::DisconnectFromHost();
+    // The host went away: the next top-level window joins the session of the one that
+    // serves the folder then (a new one, with new blocks).
+    std::lock_guard lock(SessionLock());
+    Session& session = TheSession();
+    if (session.generation == generation && session.pid == ProcessId())
+        session.key.clear();
 }
 
 }  // namespace
@@ -527,11 +542,12 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         .U64(cookie)
         .U32(length);
     host::Reply reply;
-    if (host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
-                               &reply, host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
+    NTSTATUS transport =
+        host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
+                               &reply, host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
         RemovePending(cookie);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     auto deadline = timeoutMs == INFINITE
@@ -570,10 +586,10 @@ bool PostToForeignWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         .U64(0)
         .Bytes(nullptr, 0);
     host::Reply reply;
-    if (host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
-                       host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    NTSTATUS transport = host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
+                                        host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     return true;
