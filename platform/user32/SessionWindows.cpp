@@ -2,10 +2,8 @@
 // detached and ends when its host goes away or the process joins another session (it
 // looks after every wait, which the host ends within seconds); the state it touches is
 // never destroyed, so an agent still running while the process exits finds it intact.
-// Locks: the session lock is taken after the user lock, never before it; the pending
-// lock guards the messages this process sent and waits for, and an answer wakes its
-// sender while holding it, so a sender that stopped waiting (timed out) and took its
-// message out under the same lock is never woken after it left.
+// Locks: the session lock is taken after the user lock, never before it. A message sent
+// to another process waits among the PendingSends, which the agent answers.
 #include "platform/user32/SessionWindows.h"
 
 #include "platform/host/HostClient.h"
@@ -145,27 +143,6 @@ bool Joined(const Session& session, const std::string& key)
     return session.pid == ProcessId() && session.key == key;
 }
 
-// ---- Messages this process sent to another's windows ----
-
-struct Pending {
-    SentMessage* sent;
-    int32_t* status;
-};
-
-std::mutex& PendingLock()
-{
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-std::unordered_map<uint64_t, Pending>& PendingSends()
-{
-    static auto* pending = new std::unordered_map<uint64_t, Pending>();  // guarded by PendingLock()
-    return *pending;
-}
-
-std::atomic<uint64_t> g_nextCookie{1};
-
 // The last error of a message the host would not take: its receiver's queue is full, or
 // there is no such window (or no host to ask).
 void SetDeliveryError(NTSTATUS transport, NTSTATUS status)
@@ -173,34 +150,6 @@ void SetDeliveryError(NTSTATUS transport, NTSTATUS status)
     SetLastError(transport == STATUS_SUCCESS && status == STATUS_QUOTA_EXCEEDED
                      ? ERROR_NOT_ENOUGH_QUOTA
                      : ERROR_INVALID_WINDOW_HANDLE);
-}
-
-uint64_t AddPending(SentMessage* sent, int32_t* status)
-{
-    uint64_t cookie = g_nextCookie++;
-    std::lock_guard lock(PendingLock());
-    PendingSends()[cookie] = Pending{sent, status};
-    return cookie;
-}
-
-// True when the message was still waiting (it will not be answered now); false when its
-// answer was taken meanwhile (it is being or has been delivered).
-bool RemovePending(uint64_t cookie)
-{
-    std::lock_guard lock(PendingLock());
-    return PendingSends().erase(cookie) == 1;
-}
-
-void AnswerPending(uint64_t cookie, int32_t status, LRESULT result)
-{
-    std::lock_guard lock(PendingLock());
-    auto found = PendingSends().find(cookie);
-    if (found == PendingSends().end())
-        return;  // the sender stopped waiting
-    Pending pending = found->second;
-    PendingSends().erase(found);
-    *pending.status = status;
-    MessageQueue::Complete(pending.sent, result);
 }
 
 // ---- Messages other processes sent to this process's windows ----
@@ -371,7 +320,7 @@ void RunAgent(uint64_t generation, std::string socket)
             int32_t status = work.I32();
             LRESULT result = static_cast<LRESULT>(work.U64());
             if (work.Ok())
-                AnswerPending(cookie, status, result);
+                PendingSends::Answer(cookie, status, result);
             break;
         }
         default: break;
@@ -532,7 +481,7 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
     MessageQueue* self = MessageQueue::Current();
     SentMessage sent{hwnd, message, wParam, lParam, 0, false, self};
     int32_t status = STATUS_PENDING;
-    uint64_t cookie = AddPending(&sent, &status);
+    uint64_t cookie = PendingSends::Add(&sent, &status);
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd))
         .U32(static_cast<uint32_t>(delivery))
@@ -546,7 +495,7 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
                                &reply, host::StartPolicy::OnlyIfRunning);
     if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
-        RemovePending(cookie);
+        PendingSends::Remove(cookie);
         SetDeliveryError(transport, reply.status);
         return false;
     }
@@ -554,7 +503,7 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
                         ? std::chrono::steady_clock::time_point::max()
                         : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!self->WaitForReply(&sent, deadline, !block)) {
-        if (RemovePending(cookie)) {
+        if (PendingSends::Remove(cookie)) {
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
