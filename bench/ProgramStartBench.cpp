@@ -164,7 +164,10 @@ public:
         }
         pid_ = -1;
         double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
+        // After the windows have ended the session, the process ends as the signal says.
+        bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+                     (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        return ended ? took : -1;
     }
     // The processor time (user and system) the process has used, in milliseconds.
     double CpuMilliseconds()

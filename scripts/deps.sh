@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcairo2-dev
               libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core
               libx11-dev libxtst-dev libxrender-dev xdg-utils libfuse3-dev fuse3
-              xvfb xdotool trayer imagemagick)
+              xvfb xdotool trayer imagemagick x11-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3 clang-format
                exfat-fuse exfatprogs xvfb libglib2.0-bin

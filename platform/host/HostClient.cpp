@@ -49,14 +49,24 @@ struct Connection {
         areaRefused = false;
         channel.reset();
     }
-    ~Connection()
-    {
-        if (area)
-            munmap(area, kTransferAreaSize);
-    }
+    ~Connection();
 };
 
 thread_local Connection t_connection;
+// Set when the thread's connection has been destroyed (at the thread's or the process's
+// end, before the static objects go): later requests of that thread fail as without a
+// host instead of using the destroyed connection. A plain flag, valid to the very end.
+thread_local bool t_connectionGone = false;
+
+Connection::~Connection()
+{
+    if (area)
+        munmap(area, kTransferAreaSize);
+    area = nullptr;
+    channel.reset();
+    t_connectionGone = true;
+}
+
 thread_local std::string t_pinnedSocket;  // the host this thread talks to, when pinned
 std::atomic<uint32_t> g_nextRequestId{1};
 
@@ -164,6 +174,8 @@ int ConnectOrStart(StartPolicy policy)
 
 Channel* ThreadChannel(StartPolicy policy)
 {
+    if (t_connectionGone)
+        return nullptr;
     if (t_connection.channel && t_connection.owner != getpid())
         t_connection.Reset();  // inherited through fork: the parent's connection
     if (!t_connection.channel) {
@@ -236,6 +248,8 @@ NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t
 {
     *status = STATUS_UNSUCCESSFUL;
     *information = 0;
+    if (t_connectionGone)
+        return STATUS_PORT_DISCONNECTED;
     Channel* channel = t_connection.channel.get();
     if (!t_connection.area || !channel || t_connection.owner != getpid())
         return STATUS_PORT_DISCONNECTED;
@@ -266,7 +280,8 @@ std::string HostSocketPath()
 
 void DisconnectFromHost()
 {
-    t_connection.Reset();
+    if (!t_connectionGone)
+        t_connection.Reset();
 }
 
 void PinThreadToHost(const std::string& socketPath)
@@ -276,6 +291,8 @@ void PinThreadToHost(const std::string& socketPath)
 
 uint8_t* TransferArea()
 {
+    if (t_connectionGone)
+        return nullptr;
     if (t_connection.channel && t_connection.owner != getpid())
         t_connection.Reset();  // inherited through fork: the parent's area and connection
     if (t_connection.area)
@@ -377,7 +394,7 @@ NTSTATUS TransactForDescriptor(MessageType type, const PayloadWriter& request, R
                                int* descriptor)
 {
     NTSTATUS transport = Transact(type, request, reply);
-    Channel* channel = t_connection.channel.get();
+    Channel* channel = t_connectionGone ? nullptr : t_connection.channel.get();
     *descriptor = transport == STATUS_SUCCESS && channel ? channel->TakeReceivedDescriptor() : -1;
     return transport;
 }
