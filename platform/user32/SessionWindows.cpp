@@ -7,6 +7,7 @@
 #include "platform/user32/SessionWindows.h"
 
 #include "platform/host/HostClient.h"
+#include "platform/ntdll/Trace.h"
 #include "platform/user32/Clock.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/Window.h"
@@ -127,6 +128,8 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
     uint32_t block = 0;
     session.hosted = RequestBlock(policy, &block);
     session.startTried = policy == host::StartPolicy::StartHost;
+    PLATFORM_TRACE(Msg, "joined the session: %s, handles from block %u",
+                   session.hosted ? "hosted" : "no host", session.hosted ? block : 1u);
     if (session.hosted) {
         session.blocks = {block};
         session.nextIndex = 0;
@@ -220,6 +223,9 @@ void DeliverHere(host::PayloadReader& work)
             thread = w->threadId;
     }
     MessageQueue* queue = thread != 0 ? MessageQueue::OfThread(thread) : nullptr;
+    PLATFORM_TRACE(Msg, "from another process: %s %#x to %#x%s",
+                   delivery == host::Delivery::Post ? "posted" : "sent", message, HandleValue(hwnd),
+                   queue != nullptr ? "" : " (no such window)");
     if (delivery == host::Delivery::Post) {
         if (queue != nullptr) {
             POINT pt;
@@ -327,6 +333,8 @@ void RunAgent(uint64_t generation, std::string socket)
         }
     }
     host::DisconnectFromHost();
+    PLATFORM_TRACE(Msg, "window agent of session %llu ends",
+                   static_cast<unsigned long long>(generation));
     // The host went away: the next top-level window joins the session of the one that
     // serves the folder then (a new one, with new blocks).
     std::lock_guard lock(SessionLock());
@@ -504,6 +512,8 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
                         : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!self->WaitForReply(&sent, deadline, !block)) {
         if (PendingSends::Remove(cookie)) {
+            PLATFORM_TRACE(Msg, "message %#x to %#x of another process timed out after %u ms",
+                           message, HandleValue(hwnd), timeoutMs);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
