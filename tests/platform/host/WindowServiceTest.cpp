@@ -277,6 +277,24 @@ TEST_F(WindowServiceTest, RegisteredNamesGetOneNumberEachTheirHashProposesUnless
     EXPECT_EQ(number(kSender, std::string(256, 'x')), 0u);
 }
 
+TEST_F(WindowServiceTest, ReceiverThatTakesNothingRefusesMessagesOnceItsQueueIsFull)
+{
+    Block(kSender);
+    uint32_t window = Block(kReceiver) << 16 | 2;
+    ASSERT_EQ(Publish(kReceiver, window, "Main", "Stuck"), STATUS_SUCCESS);
+    int taken = 0;
+    while (taken < 20000 &&
+           Deliver(kSender, window, host::Delivery::Post, 0x400, 0, "") == STATUS_SUCCESS)
+        ++taken;
+    EXPECT_EQ(taken, 10000);
+    EXPECT_EQ(Deliver(kSender, window, host::Delivery::Send, 0x400, 1, ""), STATUS_QUOTA_EXCEEDED);
+    // A broadcast passes over the full queue; once the receiver takes one, there is room.
+    EXPECT_EQ(Deliver(kSender, host::kBroadcastHandle, host::Delivery::Post, 0xC001, 0, ""),
+              STATUS_SUCCESS);
+    Work(kReceiver);
+    EXPECT_EQ(Deliver(kSender, window, host::Delivery::Post, 0x401, 0, ""), STATUS_SUCCESS);
+}
+
 TEST_F(WindowServiceTest, RequestsThatDoNotDecodeOrFitAreRefused)
 {
     uint32_t window = Block(kReceiver) << 16 | 2;
