@@ -6,6 +6,8 @@
 // its notification icon uses (goal: none). Each start runs in a session whose host
 // already runs, as the kernel does when a user starts a program; the first paint is read
 // from the window system's msg trace.
+#include <windows.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,6 +36,20 @@ std::string BinFolder()
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     std::string self(path, length > 0 ? static_cast<size_t>(length) : 0);
     return self.substr(0, self.rfind('/'));
+}
+
+// The host lets a program's instance mapping go when it sees the ended process's
+// connection close; a start before that would find the ended one still "running".
+void WaitUntilNoInstanceRuns()
+{
+    for (int i = 0; i < 2000; ++i) {
+        HANDLE mapping =
+            OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "CInstanceChecker_MMF_Quillon");
+        if (mapping == nullptr)
+            return;
+        CloseHandle(mapping);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool Run(const std::string& command)
@@ -164,6 +180,7 @@ public:
         }
         pid_ = -1;
         double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        WaitUntilNoInstanceRuns();
         // After the windows have ended the session, the process ends as the signal says.
         bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
                      (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);

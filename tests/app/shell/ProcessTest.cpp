@@ -148,6 +148,9 @@ TEST(SecondStart, WithoutAFirstInstanceTheNextStartIsTheFirst)
         ASSERT_NE(first.window, nullptr);
         EXPECT_TRUE(first.End());
     }
+    // The host lets the mapping go when it sees the ended process's connection close.
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+        << "the mapping outlived the first instance";
     FirstInstance next;
     EXPECT_NE(next.window, nullptr) << "a start after the first one's end did not run";
     EXPECT_TRUE(next.End());
