@@ -57,9 +57,17 @@ bool Run(const std::string& command)
     return system(command.c_str()) == 0;
 }
 
-// A private prefix and runtime folder for the bench, with sample floppy images.
+// The private prefix and runtime folder of the whole bench run (one session host, as a
+// user's login has one), with sample floppy images.
 class BenchSession {
 public:
+    static BenchSession& Get()
+    {
+        static BenchSession session;
+        return session;
+    }
+
+private:
     BenchSession()
     {
         char pattern[] = "/tmp/quillon-start-bench.XXXXXX";
@@ -69,6 +77,8 @@ public:
         setenv("QUILLON_DISPLAY", "headless", 1);
         unsetenv("QUILLON_TRACE");
     }
+
+public:
     ~BenchSession()
     {
         Ctl("stop >/dev/null 2>&1");
@@ -80,6 +90,12 @@ public:
     {
         return Run("'" + BinFolder() + "/quillonctl' " + arguments);
     }
+    // Remounting at start off: the program starts with no drives.
+    bool ForgetDrives()
+    {
+        return Ctl("reg add 'HKCU\\Software\\Halvorsk\\Quillon\\Settings' /v MountPrevious /t "
+                   "REG_DWORD /d 0 >/dev/null");
+    }
     // Five floppy images with a FAT file system, remembered as the last mounts, with
     // remounting at start on.
     bool RememberFiveDrives()
@@ -88,7 +104,8 @@ public:
         const char letters[] = "EFGHI";
         for (int i = 0; i < 5; ++i) {
             std::string image = folder_ + "/floppy" + std::to_string(i) + ".img";
-            if (!Run("/usr/sbin/mkfs.fat -C -F 12 '" + image + "' 1440 >/dev/null"))
+            if (!Run("rm -f '" + image + "' && /usr/sbin/mkfs.fat -C -F 12 '" + image +
+                     "' 1440 >/dev/null"))
                 return false;
             // Drive, image, read-only flag; quillonctl separates the strings by \0.
             data += (i > 0 ? "\\0" : "") + std::string(1, letters[i]) + ":\\0" + image + "\\00";
@@ -222,8 +239,8 @@ private:
 
 void StartToFirstPaint(benchmark::State& state, bool fiveDrives)
 {
-    BenchSession session;
-    if (fiveDrives && !session.RememberFiveDrives()) {
+    BenchSession& session = BenchSession::Get();
+    if (fiveDrives ? !session.RememberFiveDrives() : !session.ForgetDrives()) {
         state.SkipWithError("the sample images or the settings could not be made");
         return;
     }
@@ -259,8 +276,7 @@ BENCHMARK(BM_StartToFirstPaintWithFiveDrives)
 
 void BM_CleanEndWithFiveDrives(benchmark::State& state)
 {
-    BenchSession session;
-    if (!session.RememberFiveDrives()) {
+    if (!BenchSession::Get().RememberFiveDrives()) {
         state.SkipWithError("the sample images or the settings could not be made");
         return;
     }
@@ -287,7 +303,10 @@ BENCHMARK(BM_CleanEndWithFiveDrives)
 // seconds of nothing happening, per second.
 void BM_IdleProgramProcessorTime(benchmark::State& state)
 {
-    BenchSession session;
+    if (!BenchSession::Get().ForgetDrives()) {
+        state.SkipWithError("the settings could not be made");
+        return;
+    }
     double perSecond = 0;
     for (auto _ : state) {
         Program program;
