@@ -52,6 +52,16 @@ void WaitUntilNoInstanceRuns()
     }
 }
 
+// How many of the five remembered drive letters are defined now.
+int MountedOfFive()
+{
+    int mounted = 0;
+    char target[MAX_PATH];
+    for (const char* drive : {"E:", "F:", "G:", "H:", "I:"})
+        mounted += QueryDosDeviceA(drive, target, sizeof target) != 0;
+    return mounted;
+}
+
 bool Run(const std::string& command)
 {
     return system(command.c_str()) == 0;
@@ -247,7 +257,13 @@ void StartToFirstPaint(benchmark::State& state, bool fiveDrives)
     for (auto _ : state) {
         Program program;
         double paint = program.MillisecondsToMainWindowPaint();
+        // The drives are mounted before the main window shows (the initialisation mounts them).
+        bool drivesAsAsked = MountedOfFive() == (fiveDrives ? 5 : 0);
         double end = program.MillisecondsToCleanEnd();
+        if (!drivesAsAsked) {
+            state.SkipWithError("the remembered drives were not mounted as asked");
+            return;
+        }
         if (paint < 0 || end < 0) {
             state.SkipWithError("the program did not paint its main window or end cleanly");
             return;
@@ -286,9 +302,12 @@ void BM_CleanEndWithFiveDrives(benchmark::State& state)
             state.SkipWithError("the program did not paint its main window");
             return;
         }
+        state.PauseTiming();
+        int before = MountedOfFive();
+        state.ResumeTiming();
         double end = program.MillisecondsToCleanEnd();
-        if (end < 0) {
-            state.SkipWithError("the program did not end cleanly");
+        if (end < 0 || before != 5 || MountedOfFive() != 0) {
+            state.SkipWithError("the five drives were not mounted, or the end left some");
             return;
         }
         state.SetIterationTime(end / 1000.0);
