@@ -70,6 +70,16 @@ Connection::~Connection()
 thread_local std::string t_pinnedSocket;  // the host this thread talks to, when pinned
 std::atomic<uint32_t> g_nextRequestId{1};
 
+// Never the identifier of a request that wants no reply, also once the count wraps.
+uint32_t NextRequestId()
+{
+    uint32_t id;
+    do
+        id = g_nextRequestId++;
+    while (id == kNoReplyRequestId);
+    return id;
+}
+
 int TryConnect(const std::string& path)
 {
     sockaddr_un address;
@@ -312,7 +322,7 @@ uint8_t* TransferArea()
     PayloadWriter request;
     request.U32(kTransferAreaSize);
     uint16_t type = static_cast<uint16_t>(MessageType::AttachTransferArea);
-    uint32_t requestId = g_nextRequestId++;
+    uint32_t requestId = NextRequestId();
     Message answer;
     bool sent = channel->SendWithDescriptor(type, requestId, request.Data(), fd);
     close(fd);
@@ -338,6 +348,18 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply, 
     return TransactWithTail(type, request, nullptr, 0, reply, policy);
 }
 
+NTSTATUS Notify(MessageType type, const PayloadWriter& request)
+{
+    Channel* channel = ThreadChannel(StartPolicy::OnlyIfRunning);
+    if (!channel)
+        return STATUS_CONNECTION_REFUSED;
+    if (!channel->Send(static_cast<uint16_t>(type), kNoReplyRequestId, request.Data())) {
+        DisconnectFromHost();
+        return STATUS_PORT_DISCONNECTED;
+    }
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Reply* reply, StartPolicy policy)
 {
@@ -350,7 +372,7 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
         if (!channel)
             return attempt == 0 ? STATUS_CONNECTION_REFUSED : STATUS_PORT_DISCONNECTED;
         bool fresh = !t_connection.answered;
-        uint32_t requestId = g_nextRequestId++;
+        uint32_t requestId = NextRequestId();
         Message answer;
         if (channel->Send(wireType, requestId, request.Data(), tail, tailLength) &&
             ReceiveSkippingDoorbells(*channel, &answer) && answer.requestId == requestId &&

@@ -186,7 +186,7 @@ void TellCompleted(uint64_t id, int32_t status, LRESULT result)
 {
     host::PayloadWriter request;
     request.U64(id).I32(status).U64(static_cast<uint64_t>(result));
-    Tell(host::MessageType::CompleteWindowMessage, request);
+    host::Notify(host::MessageType::CompleteWindowMessage, request);
 }
 
 LRESULT RunIncoming(SentMessage* sent)
@@ -302,7 +302,7 @@ void AnswerQuestion(host::PayloadReader& work)
     }
     host::PayloadWriter answer;
     answer.U64(id).I32(status).U64(value);
-    Tell(host::MessageType::AnswerWindowQuery, answer);
+    host::Notify(host::MessageType::AnswerWindowQuery, answer);
 }
 
 // Joins when the process has not yet (when a host runs); true when a host serves it.
@@ -434,9 +434,10 @@ void WithdrawTopWindow(HWND hwnd)
         if (TheSession().published.erase(reinterpret_cast<uintptr_t>(hwnd)) == 0)
             return;
     }
+    // Not waited for: a window found in the moment it goes answers as gone.
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd));
-    Tell(host::MessageType::WithdrawWindow, request);
+    host::Notify(host::MessageType::WithdrawWindow, request);
 }
 
 HWND FindForeignWindow(LPCSTR className, LPCSTR title)
