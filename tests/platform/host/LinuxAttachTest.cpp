@@ -82,7 +82,8 @@ size_t Count(const std::string& text, const std::string& part)
 }
 
 // What the kernel says of loop device "/dev/loopN": the file behind it (empty once it is
-// detached) and whether it is read-only.
+// detached; tests running at once may have attached the same device again to another
+// file) and whether it is read-only.
 std::string SysBlock(const std::string& device, const std::string& entry)
 {
     std::string name = device.substr(device.rfind('/') + 1);
@@ -306,6 +307,11 @@ struct AttachCase {
     bool fileSystemMounted;  // the stand-in reports a mounted file system on it
 };
 
+void PrintTo(const AttachCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LinuxAttachCases : public LinuxAttach, public ::testing::WithParamInterface<AttachCase> {};
 
 // The drive gets a loop device whose backing file is its export file, read-only when
@@ -355,7 +361,7 @@ TEST_P(LinuxAttachCases, DriveGetsALoopDeviceThatUnmountDetaches)
 
     ProcessResult unmounted = Ctl({"unmount", "E:"});
     EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
-    EXPECT_EQ("", BackingFile(device)) << "the loop device is still attached";
+    EXPECT_NE(Export("E"), BackingFile(device)) << "the loop device is still attached";
     std::string calls = standIn_->Log();
     size_t unmount = calls.find("Unmount " + device);
     size_t deleted = calls.find("Delete " + device);
@@ -407,7 +413,7 @@ TEST_F(LinuxAttach, BusyFileSystemKeepsTheDriveMounted)
     unlink(busy.c_str());
     ProcessResult unmounted = Ctl({"unmount", "E:"});
     EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
-    EXPECT_EQ("", BackingFile(device));
+    EXPECT_NE(Export("E"), BackingFile(device));
 }
 
 // A letter removed without an unmount (its definition deleted by a program) takes its
@@ -430,7 +436,7 @@ TEST_F(LinuxAttach, LetterRemovedOtherwiseIsDetached)
         [&] { return standIn_->Log().find("Delete " + device) != std::string::npos; },
         kWaitMilliseconds))
         << standIn_->Log();
-    EXPECT_EQ("", BackingFile(device));
+    EXPECT_NE(Export("E"), BackingFile(device));
 
     ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "E:", target)) << GetLastError();
     host::DisconnectFromHost();
@@ -439,7 +445,7 @@ TEST_F(LinuxAttach, LetterRemovedOtherwiseIsDetached)
     ProcessResult unmounted = Ctl({"unmount", "E:"});
     EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog() << standIn_->Log();
     if (!again.empty()) {
-        EXPECT_EQ("", BackingFile(again));
+        EXPECT_NE(Export("E"), BackingFile(again));
     }
 }
 
@@ -559,7 +565,7 @@ TEST_F(LinuxAttach, MachinesUdisksAttachesAndDetachesTheDrive)
     EXPECT_EQ("1", SysBlock(device, "ro"));
     ProcessResult unmounted = Ctl({"unmount", "E:"});
     EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
-    EXPECT_EQ("", BackingFile(device));
+    EXPECT_NE(Export("E"), BackingFile(device));
 }
 
 }  // namespace
