@@ -579,3 +579,26 @@ TEST_F(MainWindow, APartitionedImageAsksForThePartitionAndMountsTheOneChosen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, ADriverThatCannotBeInstalledEndsTheWindowBeforeItIsShown)
+{
+    testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
+                                   "may-create-services = no\n");
+    CMainDlg main;
+    UserScript script;
+    bool shownWithMessage = true;
+    script.onShow = [&](const mount_dialogs_test::SeenBox&) {
+        shownWithMessage = main.m_hWnd != nullptr && ::IsWindowVisible(main.m_hWnd);
+    };
+    EXPECT_EQ(Run(main, script), IDCANCEL);
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Failed to connect to service control "
+                                                       "manager.\n\nAccess is denied. (error: "
+                                                       "0x00000005)"});
+    EXPECT_FALSE(shownWithMessage);
+    EXPECT_TRUE(g_SystemTray.m_hWnd == nullptr) << "no icon in the notification area";
+    EXPECT_EQ(LastMountsData(), std::string()) << "the end writes the empty list all the same";
+}
+
+}  // namespace
