@@ -107,27 +107,8 @@ TEST(SecondStart, BringsBackTheHiddenFirstInstanceAndEnds)
         << "the hidden first instance did not come back";
     EXPECT_EQ(PublishedWindow(), first.window) << "the second start registered itself";
     EXPECT_TRUE(first.End());
-    EXPECT_EQ(PublishedWindow(), nullptr) << "the mapping outlived the first instance";
-}
-
-TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
-{
-    FirstInstance first;
-    ASSERT_NE(first.window, nullptr);
-    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(first.window);
-    PostMessageA(first.window, WM_COMMAND, ID_EDIT_SETTINGS, 0);
-    HWND settings = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowA("#32770", "设置")) != nullptr; }));
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
-                                 nullptr, nullptr, nullptr);
-    SetForegroundWindow(other);
-
-    EXPECT_EQ(SecondStart({}), 0);
-    EXPECT_EQ(GetForegroundWindow(), settings) << "the settings dialog is not in front";
-    DestroyWindow(other);
-    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32770", "设置") == nullptr; }));
-    EXPECT_TRUE(first.End());
+    EXPECT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+        << "the mapping outlived the first instance";
 }
 
 TEST(SecondStart, EndsAtOnceWithoutAWindowOfItsOwn)
@@ -148,6 +129,9 @@ TEST(SecondStart, WithoutAFirstInstanceTheNextStartIsTheFirst)
         ASSERT_NE(first.window, nullptr);
         EXPECT_TRUE(first.End());
     }
+    // The host lets the mapping go when it sees the ended process's connection close.
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+        << "the mapping outlived the first instance";
     FirstInstance next;
     EXPECT_NE(next.window, nullptr) << "a start after the first one's end did not run";
     EXPECT_TRUE(next.End());
@@ -225,6 +209,9 @@ testing_support::ProgramXServer& g_server = testing_support::ProgramXServer::Get
 std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> mapped;
+    // A start that finds the last one's mapping still there would hand off to it.
+    if (!WaitUntil([] { return PublishedWindow() == nullptr; }))
+        return {"(an earlier instance still runs)"};
     ::Display* display = XOpenDisplay(g_server.Name().c_str());
     if (display == nullptr)
         return {"(no display)"};
@@ -256,10 +243,71 @@ std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& argumen
     if (!up)
         mapped.push_back("(the program never came up)");
     kill(program.Pid(), SIGTERM);
-    if (program.Wait() != 128 + SIGTERM)
-        mapped.push_back("(the program did not end cleanly)");
+    int status = program.Wait();
+    if (status != 128 + SIGTERM)
+        mapped.push_back("(the program ended with " + std::to_string(status) + ")");
     XCloseDisplay(display);
     return mapped;
+}
+
+// The X window of a process with this title, or 0.
+XWindow XWindowOf(::Display* display, pid_t pid, const std::string& title)
+{
+    XWindow root, parent, *children = nullptr;
+    unsigned count = 0;
+    XWindow found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        std::vector<unsigned long> owner =
+            testing_support::CardinalsOf(display, children[i], "_NET_WM_PID");
+        if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid &&
+            testing_support::WmNameOf(display, children[i]) == title)
+            found = children[i];
+    }
+    XFree(children);
+    return found;
+}
+
+// On the X server: the first instance shows its settings dialog, another window of the
+// desktop has the input focus; a second start brings the dialog to the front.
+TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
+{
+    if (!g_server.Problem().empty())
+        GTEST_SKIP() << g_server.Problem();
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    ChildProgram first({QUILLON_PROGRAM}, {{"QUILLON_DISPLAY", "x11"}});
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (main = PublishedWindow()) != nullptr; }));
+    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(main);
+    PostMessageA(main, WM_COMMAND, ID_EDIT_SETTINGS, 0);
+    ::Display* display = XOpenDisplay(g_server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    XWindow settings = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return (settings = XWindowOf(display, first.Pid(), "设置")) != 0;
+    })) << "the settings dialog did not show";
+    // Another program's window takes the focus.
+    XWindow other =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XMapRaised(display, other);
+    XSync(display, False);
+    WaitUntil([&] { return testing_support::MapStateOf(display, other) == IsViewable; });
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    EXPECT_EQ(SecondStart({}), 0);
+    XWindow focus = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        return settings != 0 && focus == settings;
+    })) << "the focus is on "
+        << focus << ", not on the settings dialog " << settings;
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    kill(first.Pid(), SIGTERM);
+    EXPECT_EQ(first.Wait(), 128 + SIGTERM);
 }
 
 TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)

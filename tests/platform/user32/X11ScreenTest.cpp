@@ -1,9 +1,10 @@
 // The screen of the X11 display, on an Xvfb of the test program's own: panels that the
 // test maps as dock windows with struts become the taskbar's position (SHAppBarMessage)
 // and shrink the work area, as a window manager's _NET_WORKAREA does; the caption
-// animation is an override-redirect bar that moves from one rectangle to the other; the
-// pointer is where the server says, also outside our windows; an image cursor (the hand of
-// winhlp32.exe) is shown as itself; and Xft.dpi from the X resources is the resolution.
+// animation is an override-redirect bar showing the window's caption that moves from one
+// rectangle to the other; the pointer is where the server says, also outside our windows;
+// an image cursor (the hand of winhlp32.exe) is shown as itself; and Xft.dpi from the X
+// resources is the resolution.
 #include <windows.h>
 #include <shellapi.h>
 
