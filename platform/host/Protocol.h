@@ -33,6 +33,9 @@ constexpr uint32_t kMagic = 0x484E4C51;  // "QLNH"
 constexpr uint16_t kProtocolVersion = 1;
 constexpr uint32_t kMaxPayload = 64u << 20;  // largest transfer carried in one message
 constexpr uint16_t kReplyFlag = 0x8000;
+// A request sent with this identifier wants no reply: the host answers it and sends
+// nothing back (for what a client only tells the host, in order with its other requests).
+constexpr uint32_t kNoReplyRequestId = 0;
 
 enum class MessageType : uint16_t {
     Hello = 1,

@@ -21,6 +21,9 @@ constexpr auto kAgentWait = std::chrono::seconds(2);
 constexpr auto kQueryWait = std::chrono::seconds(5);
 constexpr uint32_t kMaxClassOrTitle = 1024;
 constexpr uint32_t kMaxMessageData = 16u << 20;
+// Messages waiting for one process at most, as Windows limits a thread's posted messages:
+// a receiver that stopped taking them never makes the host grow without end.
+constexpr size_t kMaxQueuedMessages = 10000;
 constexpr uint32_t kFindClass = 1;
 constexpr uint32_t kFindTitle = 2;
 
@@ -193,7 +196,7 @@ ReplyHeader WindowService::ListTops(const PeerIdentity& peer, PayloadReader& req
 void WindowService::Broadcast(pid_t sender, uint32_t message, uint64_t wParam, uint64_t lParam)
 {
     for (const auto& [handle, top] : tops_) {
-        if (top.pid == sender)
+        if (top.pid == sender || processes_[top.pid].work.size() >= kMaxQueuedMessages)
             continue;
         PayloadWriter work;
         work.U32(static_cast<uint32_t>(WindowWork::Deliver))
@@ -234,6 +237,8 @@ ReplyHeader WindowService::Deliver(const PeerIdentity& peer, PayloadReader& requ
     pid_t receiver = OwnerOf(handle);
     if (receiver == 0)
         return ReplyHeader{STATUS_INVALID_HANDLE};
+    if (processes_[receiver].work.size() >= kMaxQueuedMessages)
+        return ReplyHeader{STATUS_QUOTA_EXCEEDED};
     uint64_t id = 0;
     if (!posted) {
         id = nextId_++;

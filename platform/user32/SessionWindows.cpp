@@ -2,13 +2,12 @@
 // detached and ends when its host goes away or the process joins another session (it
 // looks after every wait, which the host ends within seconds); the state it touches is
 // never destroyed, so an agent still running while the process exits finds it intact.
-// Locks: the session lock is taken after the user lock, never before it; the pending
-// lock guards the messages this process sent and waits for, and an answer wakes its
-// sender while holding it, so a sender that stopped waiting (timed out) and took its
-// message out under the same lock is never woken after it left.
+// Locks: the session lock is taken after the user lock, never before it. A message sent
+// to another process waits among the PendingSends, which the agent answers.
 #include "platform/user32/SessionWindows.h"
 
 #include "platform/host/HostClient.h"
+#include "platform/ntdll/Trace.h"
 #include "platform/user32/Clock.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/Window.h"
@@ -22,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +57,26 @@ Session& TheSession()
 {
     static auto* session = new Session();  // guarded by SessionLock()
     return *session;
+}
+
+// This process's id without a system call each time; a forked child learns its own.
+std::atomic<pid_t> g_processId{0};
+
+void ForgetProcessIdInChild()
+{
+    g_processId.store(0, std::memory_order_relaxed);
+}
+
+pid_t ProcessId()
+{
+    pid_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static bool watching = (pthread_atfork(nullptr, nullptr, ForgetProcessIdInChild), true);
+        (void)watching;
+        pid = getpid();
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
 }
 
 std::string SessionKey()
@@ -102,12 +122,14 @@ void RunAgent(uint64_t generation, std::string socket);
 void JoinLocked(Session& session, const std::string& key, host::StartPolicy policy)
 {
     session.key = key;
-    session.pid = getpid();
+    session.pid = ProcessId();
     ++session.generation;
     session.published.clear();
     uint32_t block = 0;
     session.hosted = RequestBlock(policy, &block);
     session.startTried = policy == host::StartPolicy::StartHost;
+    PLATFORM_TRACE(Msg, "joined the session: %s, handles from block %u",
+                   session.hosted ? "hosted" : "no host", session.hosted ? block : 1u);
     if (session.hosted) {
         session.blocks = {block};
         session.nextIndex = 0;
@@ -121,56 +143,16 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
 
 bool Joined(const Session& session, const std::string& key)
 {
-    return session.pid == getpid() && session.key == key;
+    return session.pid == ProcessId() && session.key == key;
 }
 
-// ---- Messages this process sent to another's windows ----
-
-struct Pending {
-    SentMessage* sent;
-    int32_t* status;
-};
-
-std::mutex& PendingLock()
+// The last error of a message the host would not take: its receiver's queue is full, or
+// there is no such window (or no host to ask).
+void SetDeliveryError(NTSTATUS transport, NTSTATUS status)
 {
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-std::unordered_map<uint64_t, Pending>& PendingSends()
-{
-    static auto* pending = new std::unordered_map<uint64_t, Pending>();  // guarded by PendingLock()
-    return *pending;
-}
-
-std::atomic<uint64_t> g_nextCookie{1};
-
-uint64_t AddPending(SentMessage* sent, int32_t* status)
-{
-    uint64_t cookie = g_nextCookie++;
-    std::lock_guard lock(PendingLock());
-    PendingSends()[cookie] = Pending{sent, status};
-    return cookie;
-}
-
-// True when the message was still waiting (it will not be answered now); false when its
-// answer was taken meanwhile (it is being or has been delivered).
-bool RemovePending(uint64_t cookie)
-{
-    std::lock_guard lock(PendingLock());
-    return PendingSends().erase(cookie) == 1;
-}
-
-void AnswerPending(uint64_t cookie, int32_t status, LRESULT result)
-{
-    std::lock_guard lock(PendingLock());
-    auto found = PendingSends().find(cookie);
-    if (found == PendingSends().end())
-        return;  // the sender stopped waiting
-    Pending pending = found->second;
-    PendingSends().erase(found);
-    *pending.status = status;
-    MessageQueue::Complete(pending.sent, result);
+    SetLastError(transport == STATUS_SUCCESS && status == STATUS_QUOTA_EXCEEDED
+                     ? ERROR_NOT_ENOUGH_QUOTA
+                     : ERROR_INVALID_WINDOW_HANDLE);
 }
 
 // ---- Messages other processes sent to this process's windows ----
@@ -186,7 +168,7 @@ void TellCompleted(uint64_t id, int32_t status, LRESULT result)
 {
     host::PayloadWriter request;
     request.U64(id).I32(status).U64(static_cast<uint64_t>(result));
-    Tell(host::MessageType::CompleteWindowMessage, request);
+    host::Notify(host::MessageType::CompleteWindowMessage, request);
 }
 
 LRESULT RunIncoming(SentMessage* sent)
@@ -241,6 +223,9 @@ void DeliverHere(host::PayloadReader& work)
             thread = w->threadId;
     }
     MessageQueue* queue = thread != 0 ? MessageQueue::OfThread(thread) : nullptr;
+    PLATFORM_TRACE(Msg, "from another process: %s %#x to %#x%s",
+                   delivery == host::Delivery::Post ? "posted" : "sent", message, HandleValue(hwnd),
+                   queue != nullptr ? "" : " (no such window)");
     if (delivery == host::Delivery::Post) {
         if (queue != nullptr) {
             POINT pt;
@@ -302,7 +287,7 @@ void AnswerQuestion(host::PayloadReader& work)
     }
     host::PayloadWriter answer;
     answer.U64(id).I32(status).U64(value);
-    Tell(host::MessageType::AnswerWindowQuery, answer);
+    host::Notify(host::MessageType::AnswerWindowQuery, answer);
 }
 
 // Joins when the process has not yet (when a host runs); true when a host serves it.
@@ -319,7 +304,7 @@ bool HostedSession()
 bool CurrentGeneration(uint64_t generation)
 {
     std::lock_guard lock(SessionLock());
-    return TheSession().generation == generation && TheSession().pid == getpid();
+    return TheSession().generation == generation && TheSession().pid == ProcessId();
 }
 
 void RunAgent(uint64_t generation, std::string socket)
@@ -341,13 +326,21 @@ void RunAgent(uint64_t generation, std::string socket)
             int32_t status = work.I32();
             LRESULT result = static_cast<LRESULT>(work.U64());
             if (work.Ok())
-                AnswerPending(cookie, status, result);
+                PendingSends::Answer(cookie, status, result);
             break;
         }
         default: break;
         }
     }
     host::DisconnectFromHost();
+    PLATFORM_TRACE(Msg, "window agent of session %llu ends",
+                   static_cast<unsigned long long>(generation));
+    // The host went away: the next top-level window joins the session of the one that
+    // serves the folder then (a new one, with new blocks).
+    std::lock_guard lock(SessionLock());
+    Session& session = TheSession();
+    if (session.generation == generation && session.pid == ProcessId())
+        session.key.clear();
 }
 
 }  // namespace
@@ -366,7 +359,7 @@ HWND NewWindowHandle(bool (*inUse)(HWND))
 {
     std::lock_guard lock(SessionLock());
     Session& session = TheSession();
-    if (session.pid != getpid() || session.blocks.empty())
+    if (session.pid != ProcessId() || session.blocks.empty())
         JoinLocked(session, SessionKey(), host::StartPolicy::StartHost);
     for (;;) {
         if (session.nextIndex >= kIndexesPerBlock) {
@@ -418,7 +411,7 @@ void PublishTopWindow(HWND hwnd)
         std::lock_guard lock(SessionLock());
         Session& session = TheSession();
         const auto& blocks = session.blocks;
-        if (!session.hosted || session.pid != getpid() ||
+        if (!session.hosted || session.pid != ProcessId() ||
             std::find(blocks.begin(), blocks.end(), host::WindowBlockOf(HandleValue(hwnd))) ==
                 blocks.end())
             return;  // a window of no session, or of one the process has left
@@ -434,9 +427,10 @@ void WithdrawTopWindow(HWND hwnd)
         if (TheSession().published.erase(reinterpret_cast<uintptr_t>(hwnd)) == 0)
             return;
     }
+    // Not waited for: a window found in the moment it goes answers as gone.
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd));
-    Tell(host::MessageType::WithdrawWindow, request);
+    host::Notify(host::MessageType::WithdrawWindow, request);
 }
 
 HWND FindForeignWindow(LPCSTR className, LPCSTR title)
@@ -495,7 +489,7 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
     MessageQueue* self = MessageQueue::Current();
     SentMessage sent{hwnd, message, wParam, lParam, 0, false, self};
     int32_t status = STATUS_PENDING;
-    uint64_t cookie = AddPending(&sent, &status);
+    uint64_t cookie = PendingSends::Add(&sent, &status);
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd))
         .U32(static_cast<uint32_t>(delivery))
@@ -505,18 +499,21 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         .U64(cookie)
         .U32(length);
     host::Reply reply;
-    if (host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
-                               &reply, host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
-        RemovePending(cookie);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    NTSTATUS transport =
+        host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
+                               &reply, host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
+        PendingSends::Remove(cookie);
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     auto deadline = timeoutMs == INFINITE
                         ? std::chrono::steady_clock::time_point::max()
                         : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!self->WaitForReply(&sent, deadline, !block)) {
-        if (RemovePending(cookie)) {
+        if (PendingSends::Remove(cookie)) {
+            PLATFORM_TRACE(Msg, "message %#x to %#x of another process timed out after %u ms",
+                           message, HandleValue(hwnd), timeoutMs);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
@@ -548,10 +545,10 @@ bool PostToForeignWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         .U64(0)
         .Bytes(nullptr, 0);
     host::Reply reply;
-    if (host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
-                       host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    NTSTATUS transport = host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
+                                        host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     return true;

@@ -53,6 +53,27 @@ void RoundCorners(Painter& p, int x, int y, int w, int h)
     p.ClearRect(x + w - 1, y + h - 1, 1, 1);
 }
 
+// A small picture given pixel by pixel: '#' is the fill, 'o' the outline, '.' nothing;
+// a white halo one pixel wide sets it off from what lies below.
+void PixelArt(Painter& p, int x, int y, std::initializer_list<const char*> rows, Color fill,
+              Color outline)
+{
+    int r = 0;
+    for (const char* row : rows) {
+        for (int c = 0; row[c] != '\0'; ++c)
+            if (row[c] != '.')
+                p.FillRect(x + c - 1, y + r - 1, 3, 3, kHalo);
+        ++r;
+    }
+    r = 0;
+    for (const char* row : rows) {
+        for (int c = 0; row[c] != '\0'; ++c)
+            if (row[c] != '.')
+                p.FillRect(x + c, y + r, 1, 1, row[c] == '#' ? fill : outline);
+        ++r;
+    }
+}
+
 // The body of a drive seen from the front and a little from above: a light top face, a
 // seam and a darker front face, from unit row top to unit row 28 across units 2 to 30.
 // Returns the pixel row where the front face begins.
@@ -198,8 +219,7 @@ void CrossBadge(Painter& p, bool vertical, Color fill, Color edge)
     p.FillRect(o, o + off, n, arm, edge);
     if (vertical)
         p.FillRect(o + off, o, arm, n, edge);
-    p.GradientRect(o + e, o + off + e, n - 2 * e, arm - 2 * e, Color{fill.rgb, 255},
-                   Color{fill.rgb, 255});
+    p.FillRect(o + e, o + off + e, n - 2 * e, arm - 2 * e, fill);
     if (vertical)
         p.FillRect(o + off + e, o + e, arm - 2 * e, n - 2 * e, fill);
     // A light line along the top of the bars.
@@ -208,14 +228,15 @@ void CrossBadge(Painter& p, bool vertical, Color fill, Color edge)
 
 void StarBadge(Painter& p)
 {
+    if (Small(p)) {
+        PixelArt(p, 7, 8,
+                 {"....o....", "...o#o...", "ooo###ooo", "o#######o", ".o#####o.", "..o###o..",
+                  ".o##o##o.", ".oo...oo."},
+                 kBlue, kBlueDark);
+        return;
+    }
     double s = Scale(p);
     double cx = 24 * s, cy = 24.4 * s, outer = 8.4 * s, inner = 3.6 * s;
-    if (Small(p)) {
-        cx = 12;
-        cy = 12.3;
-        outer = 4.4;
-        inner = 2.0;
-    }
     std::pair<double, double> pts[10];
     for (int i = 0; i < 10; ++i) {
         double r = i % 2 == 0 ? outer : inner;
@@ -236,6 +257,13 @@ void StarBadge(Painter& p)
 
 void FunnelBadge(Painter& p)
 {
+    if (Small(p)) {
+        PixelArt(p, 8, 8,
+                 {"oooooooo", "o######o", ".o####o.", "..o##o..", "..o##o..", "..o##o..",
+                  "..o##o..", "..oooo.."},
+                 kAmber, kAmberDark);
+        return;
+    }
     // In units of the badge's eighth: a wide rim narrowing into a stem.
     double o = Small(p) ? 8 : 16 * Scale(p), u = Small(p) ? 1 : 2 * Scale(p);
     auto f = [&](double x, double y) { return std::pair<double, double>{o + x * u, o + y * u}; };
@@ -340,17 +368,8 @@ void MemoryChip(Painter& p)
 void QuestionMark(Painter& p)
 {
     if (Small(p)) {
-        // Five pixels wide, eight high, blue on a white halo.
-        const char* rows[] = {".###.", "##.##", "...##", "..##.", "..#..", ".....", "..#.."};
-        int ox = 10, oy = 5;
-        for (int r = 0; r < 7; ++r)
-            for (int c = 0; c < 5; ++c)
-                if (rows[r][c] == '#')
-                    p.FillRect(ox + c - 1, oy + r - 1, 3, 3, kHalo);
-        for (int r = 0; r < 7; ++r)
-            for (int c = 0; c < 5; ++c)
-                if (rows[r][c] == '#')
-                    p.FillRect(ox + c, oy + r, 1, 1, kBlue);
+        PixelArt(p, 10, 5, {".###.", "##.##", "...##", "..##.", "..#..", ".....", "..#.."}, kBlue,
+                 kBlue);
         return;
     }
     double s = Scale(p);

@@ -139,8 +139,7 @@ protected:
     }
     void TearDown() override
     {
-        g_SystemTray.RemoveTrayIcon();  // as the end of the process would
-        CInstanceChecker::MappingHolder::Close();
+        EndOfProcess();
         g_TooltipDelay = 500;
         g_AlphaSwitch = FALSE;
         __argc = savedArgc_;
@@ -159,8 +158,24 @@ protected:
     std::string Opened() const { return opener_->File("opened"); }
     // The program's whole run: the settings record made as at the process's start, then
     // InitInstance with the steps running in its loops.
+    // What the end of the program's process would take with it: its icon and the
+    // instance mapping (the next run would otherwise find itself running).
+    static void EndOfProcess()
+    {
+        g_SystemTray.RemoveTrayIcon();
+        CInstanceChecker::MappingHolder::Close();
+        TakeQuit();
+    }
+    // The main window's end posts WM_QUIT, which would end the next run's modal loop.
+    static void TakeQuit()
+    {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     BOOL RunProgram()
     {
+        TakeQuit();
         g_Settings = AppSettings();
         BOOL result = theApp.InitInstance();
         EXPECT_TRUE(steps.Done()) << "the program ended before the test's steps";
@@ -314,13 +329,13 @@ TEST_F(Program, StartedWithSlashIItStaysInTheNotificationArea)
             return TrayIconShown() && ++ticks > 10;
         });
         steps.Add([&] {
-            if (c.hidden)
-                EXPECT_EQ(g_SystemTray.DefaultCommand(), static_cast<UINT>(ID_TRAY_RESTORE));
+            UINT expected = c.hidden ? ID_TRAY_RESTORE : ID_TRAY_MINIMIZE;
+            EXPECT_EQ(g_SystemTray.DefaultCommand(), expected) << c.arguments.back();
         });
         Exit();
         RunProgram();
         EXPECT_EQ(everVisible, !c.hidden) << c.arguments.back();
-        g_SystemTray.RemoveTrayIcon();
+        EndOfProcess();
     }
 }
 

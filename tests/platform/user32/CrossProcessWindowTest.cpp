@@ -4,8 +4,8 @@
 // result comes back), sent a message that it answers by sending back to us while we
 // wait, and timed out when it hangs; a registered message has one number in both, and a
 // broadcast reaches both; the peer's minimised window is restored and its pop-up brought
-// to the front; and once the peer is killed its window is gone, also for a sender that
-// was waiting for it.
+// to the front, also while it sits in a message box's modal loop; and once the peer is
+// killed its window is gone, also for a sender that was waiting for it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ constexpr UINT kPeerMinimize = WM_USER + 5;
 constexpr UINT kPeerForeground = WM_USER + 6;
 constexpr UINT kPeerOpenPopup = WM_USER + 7;
 constexpr UINT kPeerActivateOther = WM_USER + 8;
+constexpr UINT kPeerModal = WM_USER + 9;
 
 const char kPeerClass[] = "QuillonPeerWindow";
 
@@ -303,6 +304,29 @@ TEST_F(CrossProcess, MinimisedPeerIsRestoredAndItsPopupBroughtToTheFront)
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(peer.hwnd, kPeerForeground, 0, 0)), popup);
     EXPECT_TRUE(ShowWindow(popup, SW_HIDE));
     EXPECT_FALSE(IsWindowVisible(popup));
+}
+
+TEST_F(CrossProcess, PeerInAModalLoopAnswersAndItsDialogComesToTheFront)
+{
+    Peer peer("Modal peer");
+    ASSERT_NE(peer.hwnd, nullptr);
+    ASSERT_TRUE(PostMessageA(peer.hwnd, kPeerModal, 0, 0));
+    ASSERT_TRUE(peer.Said("modal"));
+    HWND box = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        box = GetLastActivePopup(peer.hwnd);
+        return box != nullptr && box != peer.hwnd;
+    }));
+    // The hand-off still goes to the main window, answered from the message box's loop.
+    const std::vector<unsigned char> bytes{'x', 0};
+    COPYDATASTRUCT copy{0, 2, const_cast<unsigned char*>(bytes.data())};
+    EXPECT_EQ(SendMessageA(peer.hwnd, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&copy)),
+              BytesHash(bytes));
+    EXPECT_TRUE(SetForegroundWindow(box));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(peer.hwnd, kPeerForeground, 0, 0)), box);
+    EXPECT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+    EXPECT_TRUE(peer.Said("modal ended 1"));
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(box); }));
 }
 
 TEST_F(CrossProcess, KilledPeersWindowIsGoneAlsoForASenderWaitingForIt)

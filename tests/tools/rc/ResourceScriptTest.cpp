@@ -388,6 +388,10 @@ TEST(RcPreview, RendersADialogToPng)
     result = RunProgram(
         {RCPREVIEW_PROGRAM, QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "999", png});
     EXPECT_EQ(result.status, 1);
+    // A template with a list view and a progress bar: the common controls are there.
+    result = RunProgram({RCPREVIEW_PROGRAM, "-I", QUILLON_SOURCE_DIR "/platform/include",
+                         QUILLON_SOURCE_DIR "/tests/tools/rc/scripts/test.rc", "IDD_COMMON", png});
+    EXPECT_EQ(result.status, 0) << result.err;
 }
 
 }  // namespace

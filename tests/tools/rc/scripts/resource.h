@@ -2,6 +2,9 @@
 #define IDD_MOUNT 131
 #define IDR_MAINMENU 128
 #define IDD_WITHMENU 132
+#define IDD_COMMON 133
+#define IDC_LIST 1000
+#define IDC_PROGRESS 1037
 #define IDC_UNIT 1033
 #define IDC_PATH 1030
 #define IDC_BROWSE 1010
