@@ -677,3 +677,42 @@ TEST_F(MainWindow, TheTrayIconTogglesTheWindowAndItsMenuNamesTheOppositeState)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, ADriveThatCannotBeUnmountedAtTheEndIsSavedAllTheSameAndTheWalkGoesOn)
+{
+    if (!testing_support::HaveProgram("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is not installed";
+    std::string first = WindowsPath(FloppyImage("first.img"));
+    std::string second = WindowsPath(FloppyImage("second.img"));
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    std::vector<std::string> endMessages;
+    {
+        CMainDlg main;
+        UserScript script;
+        Mount(script, main, first, "E:", 1);
+        Mount(script, main, second, "F:", 2);
+        // Another program holds the drive E: open, so its volume cannot be locked.
+        script.Then([&] {
+            holder = ::CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_NO_BUFFERING, nullptr);
+        });
+        Exit(script, main);
+        Run(main, script);
+        endMessages = script.Texts();
+    }
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    bool stillMounted = DriveDefined("E:");
+    ::CloseHandle(holder);
+    ASSERT_FALSE(endMessages.empty());
+    EXPECT_EQ(endMessages[0], "Failed to lock E:.\n\nAccess is denied. (error: 0x00000005)");
+    EXPECT_TRUE(stillMounted);
+    EXPECT_FALSE(DriveDefined("F:")) << "the failure does not stop the walk";
+    EXPECT_EQ(LastMountsData(),
+              Entry("E:", first, false) + Entry("F:", second, false) + std::string(1, '\0'))
+        << "the entry is written all the same";
+}
+
+}  // namespace
