@@ -1,7 +1,8 @@
 // The cost of messages and windows inside one process on the headless display: a message
 // sent to a window of the same thread, one posted and taken back by PeekMessage, one sent
-// to a window of another thread (a round trip through both queues), and a top-level
-// window with one child made and destroyed. These paths never leave the process.
+// to a window of another thread (a round trip through both queues), a top-level window
+// with one child made and destroyed (the top-level window is told to the session's host,
+// when one runs) and a child made and destroyed, which never leaves the process.
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
@@ -97,6 +98,18 @@ void BM_CreateDestroyWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CreateDestroyWindow);
+
+void BM_CreateDestroyChild(benchmark::State& state)
+{
+    HWND top = MakeEcho();
+    for (auto _ : state) {
+        HWND child = CreateWindowExA(0, "BUTTON", "b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top,
+                                     nullptr, nullptr, nullptr);
+        DestroyWindow(child);
+    }
+    DestroyWindow(top);
+}
+BENCHMARK(BM_CreateDestroyChild);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // its notification icon uses (goal: none). Each start runs in a session whose host
 // already runs, as the kernel does when a user starts a program; the first paint is read
 // from the window system's msg trace.
+#include <windows.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,14 +38,46 @@ std::string BinFolder()
     return self.substr(0, self.rfind('/'));
 }
 
+// The host lets a program's instance mapping go when it sees the ended process's
+// connection close; a start before that would find the ended one still "running".
+void WaitUntilNoInstanceRuns()
+{
+    for (int i = 0; i < 2000; ++i) {
+        HANDLE mapping =
+            OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "CInstanceChecker_MMF_Quillon");
+        if (mapping == nullptr)
+            return;
+        CloseHandle(mapping);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// How many of the five remembered drive letters are defined now.
+int MountedOfFive()
+{
+    int mounted = 0;
+    char target[MAX_PATH];
+    for (const char* drive : {"E:", "F:", "G:", "H:", "I:"})
+        mounted += QueryDosDeviceA(drive, target, sizeof target) != 0;
+    return mounted;
+}
+
 bool Run(const std::string& command)
 {
     return system(command.c_str()) == 0;
 }
 
-// A private prefix and runtime folder for the bench, with sample floppy images.
+// The private prefix and runtime folder of the whole bench run (one session host, as a
+// user's login has one), with sample floppy images.
 class BenchSession {
 public:
+    static BenchSession& Get()
+    {
+        static BenchSession session;
+        return session;
+    }
+
+private:
     BenchSession()
     {
         char pattern[] = "/tmp/quillon-start-bench.XXXXXX";
@@ -53,6 +87,8 @@ public:
         setenv("QUILLON_DISPLAY", "headless", 1);
         unsetenv("QUILLON_TRACE");
     }
+
+public:
     ~BenchSession()
     {
         Ctl("stop >/dev/null 2>&1");
@@ -64,6 +100,12 @@ public:
     {
         return Run("'" + BinFolder() + "/quillonctl' " + arguments);
     }
+    // Remounting at start off: the program starts with no drives.
+    bool ForgetDrives()
+    {
+        return Ctl("reg add 'HKCU\\Software\\Halvorsk\\Quillon\\Settings' /v MountPrevious /t "
+                   "REG_DWORD /d 0 >/dev/null");
+    }
     // Five floppy images with a FAT file system, remembered as the last mounts, with
     // remounting at start on.
     bool RememberFiveDrives()
@@ -72,7 +114,8 @@ public:
         const char letters[] = "EFGHI";
         for (int i = 0; i < 5; ++i) {
             std::string image = folder_ + "/floppy" + std::to_string(i) + ".img";
-            if (!Run("/usr/sbin/mkfs.fat -C -F 12 '" + image + "' 1440 >/dev/null"))
+            if (!Run("rm -f '" + image + "' && /usr/sbin/mkfs.fat -C -F 12 '" + image +
+                     "' 1440 >/dev/null"))
                 return false;
             // Drive, image, read-only flag; quillonctl separates the strings by \0.
             data += (i > 0 ? "\\0" : "") + std::string(1, letters[i]) + ":\\0" + image + "\\00";
@@ -164,7 +207,11 @@ public:
         }
         pid_ = -1;
         double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
+        WaitUntilNoInstanceRuns();
+        // After the windows have ended the session, the process ends as the signal says.
+        bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+                     (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        return ended ? took : -1;
     }
     // The processor time (user and system) the process has used, in milliseconds.
     double CpuMilliseconds()
@@ -202,15 +249,21 @@ private:
 
 void StartToFirstPaint(benchmark::State& state, bool fiveDrives)
 {
-    BenchSession session;
-    if (fiveDrives && !session.RememberFiveDrives()) {
+    BenchSession& session = BenchSession::Get();
+    if (fiveDrives ? !session.RememberFiveDrives() : !session.ForgetDrives()) {
         state.SkipWithError("the sample images or the settings could not be made");
         return;
     }
     for (auto _ : state) {
         Program program;
         double paint = program.MillisecondsToMainWindowPaint();
+        // The drives are mounted before the main window shows (the initialisation mounts them).
+        bool drivesAsAsked = MountedOfFive() == (fiveDrives ? 5 : 0);
         double end = program.MillisecondsToCleanEnd();
+        if (!drivesAsAsked) {
+            state.SkipWithError("the remembered drives were not mounted as asked");
+            return;
+        }
         if (paint < 0 || end < 0) {
             state.SkipWithError("the program did not paint its main window or end cleanly");
             return;
@@ -239,8 +292,7 @@ BENCHMARK(BM_StartToFirstPaintWithFiveDrives)
 
 void BM_CleanEndWithFiveDrives(benchmark::State& state)
 {
-    BenchSession session;
-    if (!session.RememberFiveDrives()) {
+    if (!BenchSession::Get().RememberFiveDrives()) {
         state.SkipWithError("the sample images or the settings could not be made");
         return;
     }
@@ -250,9 +302,12 @@ void BM_CleanEndWithFiveDrives(benchmark::State& state)
             state.SkipWithError("the program did not paint its main window");
             return;
         }
+        state.PauseTiming();
+        int before = MountedOfFive();
+        state.ResumeTiming();
         double end = program.MillisecondsToCleanEnd();
-        if (end < 0) {
-            state.SkipWithError("the program did not end cleanly");
+        if (end < 0 || before != 5 || MountedOfFive() != 0) {
+            state.SkipWithError("the five drives were not mounted, or the end left some");
             return;
         }
         state.SetIterationTime(end / 1000.0);
@@ -267,7 +322,10 @@ BENCHMARK(BM_CleanEndWithFiveDrives)
 // seconds of nothing happening, per second.
 void BM_IdleProgramProcessorTime(benchmark::State& state)
 {
-    BenchSession session;
+    if (!BenchSession::Get().ForgetDrives()) {
+        state.SkipWithError("the settings could not be made");
+        return;
+    }
     double perSecond = 0;
     for (auto _ : state) {
         Program program;

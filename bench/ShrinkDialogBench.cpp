@@ -5,7 +5,9 @@
 //                    thread, the events posted per block and the throttled updates
 //   Quillonctl       build/bin/quillonctl shrink as a process of its own
 //   Interleaved      the two in turn within each iteration; dialog_cost_pct is the
-//                    dialog's time over quillonctl's, less 100 (goal: under 5)
+//                    dialog's time over quillonctl's, less 100 (goal: under 5), and
+//                    dialog_cpu_cost_pct the same for the processor time of all their
+//                    threads, which a busy machine disturbs less than the time
 // The result message the worker shows is answered at once by the application, so
 // neither side waits for a user.
 #include "app/tools/ProgressDlg.h"
@@ -25,6 +27,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +134,21 @@ bool ShrinkThroughDialog()
     return dialog.DoModal() == IDOK;
 }
 
+double g_childCpuSeconds = 0;  // of the last quillonctl run
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// Processor time of all threads of this process so far.
+double OwnCpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
 bool ShrinkThroughQuillonctl()
 {
     std::string program = QUILLONCTL_FILE;
@@ -146,9 +164,11 @@ bool ShrinkThroughQuillonctl()
     if (spawned != 0)
         return false;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
+    rusage usage;
+    while (wait4(child, &status, 0, &usage) < 0)
         if (errno != EINTR)
             return false;
+    g_childCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -180,36 +200,49 @@ void BM_Quillonctl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-// Seconds that run takes on a fresh copy.
-template <typename Run> double TimeOnFreshCopy(Run run, bool* ok)
+struct Cost {
+    double seconds = 0;
+    double cpuSeconds = 0;  // of every thread that ran the shrink
+};
+
+// What one run costs on a fresh copy; a run in a child process reports its own time.
+template <typename Run> Cost MeasureOnFreshCopy(Run run, bool inChild, bool* ok)
 {
     FreshCopy();
+    double cpuStart = OwnCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     *ok = run() && *ok;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Cost cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpuSeconds = inChild ? g_childCpuSeconds : OwnCpuSeconds() - cpuStart;
+    return cost;
 }
 
 // Both in turn, so that a change of the machine's load touches both alike.
 void BM_Interleaved(benchmark::State& state)
 {
-    double dialog = 0;
-    double quillonctl = 0;
+    Cost dialog;
+    Cost quillonctl;
     bool ok = true;
     for (auto _ : state) {
-        double dialogRun = TimeOnFreshCopy(ShrinkThroughDialog, &ok);
-        double quillonctlRun = TimeOnFreshCopy(ShrinkThroughQuillonctl, &ok);
-        dialog += dialogRun;
-        quillonctl += quillonctlRun;
-        state.SetIterationTime(dialogRun + quillonctlRun);
+        Cost dialogRun = MeasureOnFreshCopy(ShrinkThroughDialog, false, &ok);
+        Cost quillonctlRun = MeasureOnFreshCopy(ShrinkThroughQuillonctl, true, &ok);
+        dialog.seconds += dialogRun.seconds;
+        dialog.cpuSeconds += dialogRun.cpuSeconds;
+        quillonctl.seconds += quillonctlRun.seconds;
+        quillonctl.cpuSeconds += quillonctlRun.cpuSeconds;
+        state.SetIterationTime(dialogRun.seconds + quillonctlRun.seconds);
     }
     if (!ok) {
         state.SkipWithError("a shrink failed");
         return;
     }
     double n = static_cast<double>(state.iterations());
-    state.counters["dialog_s"] = dialog / n;
-    state.counters["quillonctl_s"] = quillonctl / n;
-    state.counters["dialog_cost_pct"] = (dialog / quillonctl - 1.0) * 100.0;
+    state.counters["dialog_s"] = dialog.seconds / n;
+    state.counters["quillonctl_s"] = quillonctl.seconds / n;
+    state.counters["dialog_cost_pct"] = (dialog.seconds / quillonctl.seconds - 1.0) * 100.0;
+    state.counters["dialog_cpu_cost_pct"] =
+        (dialog.cpuSeconds / quillonctl.cpuSeconds - 1.0) * 100.0;
 }
 
 BENCHMARK(BM_ProgressDialog)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -225,6 +258,12 @@ int main(int argc, char** argv)
     AfxWinInit(AfxGetInstanceHandle(), nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
     INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
+    // The first dialog loads the fonts and the display, the first process the binary.
+    bool warmed = true;
+    MeasureOnFreshCopy(ShrinkThroughDialog, false, &warmed);
+    MeasureOnFreshCopy(ShrinkThroughQuillonctl, true, &warmed);
+    if (!warmed)
+        fprintf(stderr, "the warm-up shrinks failed\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     unlink(files.work.c_str());

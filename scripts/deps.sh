@@ -9,17 +9,18 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config dosfstools libsqlite3-dev libcairo2-dev
               libpango1.0-dev fonts-wqy-microhei fonts-dejavu-core
-              libx11-dev libxtst-dev libxrender-dev xdg-utils libfuse3-dev fuse3
-              xvfb xdotool trayer imagemagick)
+              libx11-dev libxtst-dev libxrender-dev xdg-utils libfuse3-dev fuse3 libglib2.0-dev
+              xvfb xdotool trayer imagemagick x11-utils)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                genisoimage xorriso fdisk ntfs-3g locales sqlite3 clang-format
                exfat-fuse exfatprogs xvfb libglib2.0-bin
-               openbox xdotool trayer mtools e2fsprogs libxfixes-dev)
+               openbox xdotool trayer mtools e2fsprogs libxfixes-dev dbus-daemon)
 # The i386 libraries sit beside the amd64 ones (Debian multiarch); the cross compiler
 # finds them in /usr/lib/i386-linux-gnu.
 x86_packages=(g++-i686-linux-gnu libc6-dev:i386 libstdc++6:i386 libsqlite3-dev:i386
               libcairo2-dev:i386 libpango1.0-dev:i386 libx11-dev:i386 libxtst-dev:i386 libxrender-dev:i386
-              libgtest-dev:i386 libgmock-dev:i386 libfuse3-dev:i386)
+              libgtest-dev:i386 libgmock-dev:i386 libfuse3-dev:i386 libxfixes-dev:i386
+              libglib2.0-dev:i386)
 
 mode=${1:-run}
 packages=("${run_packages[@]}")

@@ -222,9 +222,11 @@ HICON CSystemTray::LoadTrayIcon(UINT iconId)
 {
     DWORD version = ::GetVersion();
     BOOL windows2000 = LOBYTE(LOWORD(version)) == 5 && HIBYTE(LOWORD(version)) == 0;
+    // Shared: the icon lives as long as the process, as the icon in the notification area
+    // does, and nobody destroys it.
+    UINT colours = windows2000 ? LR_VGACOLOR : LR_DEFAULTCOLOR;
     return static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCE(iconId),
-                                           IMAGE_ICON, 16, 16,
-                                           windows2000 ? LR_VGACOLOR : LR_DEFAULTCOLOR));
+                                           IMAGE_ICON, 16, 16, colours | LR_SHARED));
 }
 
 void CSystemTray::FindTrayArea(LPRECT rect)

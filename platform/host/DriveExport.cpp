@@ -186,13 +186,14 @@ int Open(const char* path, fuse_file_info* info)
     // leaves a disk as it is.
     info->direct_io = 1;
     info->keep_cache = 0;
-    info->fh = reinterpret_cast<uintptr_t>(file.release());
+    info->fh = reinterpret_cast<uintptr_t>(file.get());
+    Export()->FileOpened(fuse_get_context()->fuse, std::shared_ptr<ExportFile>(std::move(file)));
     return 0;
 }
 
 int Release(const char*, fuse_file_info* info)
 {
-    delete FileOf(info);  // closes the device handle
+    Export()->FileReleased(fuse_get_context()->fuse, FileOf(info));  // closes the device handle
     return 0;
 }
 
@@ -344,6 +345,11 @@ DriveExport::~DriveExport()
         std::lock_guard<std::mutex> guard(lock_);
         mount = std::move(mount_);
         retired.swap(retired_);
+        // The files still open are left to the process's end, as the loops that serve
+        // them are: the devices behind them may be gone already.
+        for (auto& open : openFiles_)
+            new std::shared_ptr<void>(std::move(open.second));
+        openFiles_.clear();
     }
     // Unmounted outside the lock: the requests still served take it.
 }
@@ -441,10 +447,60 @@ void DriveExport::Refresh()
             ending = std::move(mount_);
         }
     }
-    if (ending && !ending->Stop(std::chrono::milliseconds(200))) {
+    std::vector<std::unique_ptr<FuseMount>> ended;
+    if (ending && ending->Stop(std::chrono::milliseconds(200)))
+        ended.push_back(std::move(ending));
+    std::vector<std::shared_ptr<void>> dropped;
+    {
         std::lock_guard<std::mutex> guard(lock_);
-        retired_.push_back(std::move(ending));  // a file is still open in it
+        if (ending)
+            retired_.push_back(std::move(ending));  // a file is still open in it
+        for (auto retired = retired_.begin(); retired != retired_.end();) {
+            if (!(*retired)->Stop(std::chrono::milliseconds(0))) {
+                ++retired;
+                continue;
+            }
+            ended.push_back(std::move(*retired));
+            retired = retired_.erase(retired);
+        }
+        for (const auto& mount : ended) {
+            std::vector<std::shared_ptr<void>> files = TakeFilesOf(mount->Session());
+            dropped.insert(dropped.end(), files.begin(), files.end());
+        }
     }
+    dropped.clear();  // their device handles close outside the lock
+}
+
+void DriveExport::FileOpened(fuse* session, std::shared_ptr<void> file)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    openFiles_.emplace(session, std::move(file));
+}
+
+void DriveExport::FileReleased(fuse* session, void* file)
+{
+    std::shared_ptr<void> released;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto range = openFiles_.equal_range(session);
+        for (auto open = range.first; open != range.second; ++open) {
+            if (open->second.get() == file) {
+                released = std::move(open->second);
+                openFiles_.erase(open);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<std::shared_ptr<void>> DriveExport::TakeFilesOf(fuse* session)
+{
+    std::vector<std::shared_ptr<void>> files;
+    auto range = openFiles_.equal_range(session);
+    for (auto open = range.first; open != range.second; ++open)
+        files.push_back(std::move(open->second));
+    openFiles_.erase(range.first, range.second);
+    return files;
 }
 
 }  // namespace host

@@ -48,16 +48,28 @@ public:
     // The facts of a drive, asked of its device once per definition of the letter.
     NTSTATUS Facts(const std::string& letter, const PeerIdentity& peer, DriveFacts* facts);
 
+    // The open files, by the session that serves them. The kernel drops the release of a
+    // file closed after its mount was lazily unmounted: once that mount's loop has
+    // ended, the files it leaves are closed here, else their handles would hold the
+    // volume for ever.
+    void FileOpened(fuse* session, std::shared_ptr<void> file);
+    void FileReleased(fuse* session, void* file);
+
 private:
+    // Closes the files left by a mount whose loop has ended; called with lock_ held, the
+    // files are destroyed by the caller outside it.
+    std::vector<std::shared_ptr<void>> TakeFilesOf(fuse* session);
+
     const IoService& io_;
     const DosDeviceTable& dosDevices_;
     Opener opener_;
     std::string folder_;
 
     std::mutex lock_;
-    std::unique_ptr<FuseMount> mount_;                 // guarded by lock_
-    std::vector<std::unique_ptr<FuseMount>> retired_;  // still serving an open file
-    std::map<std::string, DriveFacts> facts_;          // by device name, guarded by lock_
+    std::unique_ptr<FuseMount> mount_;                       // guarded by lock_
+    std::vector<std::unique_ptr<FuseMount>> retired_;        // still serving an open file
+    std::map<std::string, DriveFacts> facts_;                // by device name, guarded by lock_
+    std::multimap<fuse*, std::shared_ptr<void>> openFiles_;  // guarded by lock_
 };
 
 }  // namespace host

@@ -32,6 +32,8 @@ public:
     // file is open any more. False when they have not ended; the loop then ends with that
     // file's close, or with the process.
     bool Stop(std::chrono::milliseconds wait);
+    // The library's session, which the requests it serves name.
+    fuse* Session() const { return session_; }
 
 private:
     FuseMount(fuse* session, std::string folder);

@@ -49,16 +49,36 @@ struct Connection {
         areaRefused = false;
         channel.reset();
     }
-    ~Connection()
-    {
-        if (area)
-            munmap(area, kTransferAreaSize);
-    }
+    ~Connection();
 };
 
 thread_local Connection t_connection;
+// Set when the thread's connection has been destroyed (at the thread's or the process's
+// end, before the static objects go): later requests of that thread fail as without a
+// host instead of using the destroyed connection. A plain flag, valid to the very end.
+thread_local bool t_connectionGone = false;
+
+Connection::~Connection()
+{
+    if (area)
+        munmap(area, kTransferAreaSize);
+    area = nullptr;
+    channel.reset();
+    t_connectionGone = true;
+}
+
 thread_local std::string t_pinnedSocket;  // the host this thread talks to, when pinned
 std::atomic<uint32_t> g_nextRequestId{1};
+
+// Never the identifier of a request that wants no reply, also once the count wraps.
+uint32_t NextRequestId()
+{
+    uint32_t id;
+    do
+        id = g_nextRequestId++;
+    while (id == kNoReplyRequestId);
+    return id;
+}
 
 int TryConnect(const std::string& path)
 {
@@ -154,6 +174,8 @@ int ConnectOrStart(StartPolicy policy)
 
 Channel* ThreadChannel(StartPolicy policy)
 {
+    if (t_connectionGone)
+        return nullptr;
     if (t_connection.channel && t_connection.owner != getpid())
         t_connection.Reset();  // inherited through fork: the parent's connection
     if (!t_connection.channel) {
@@ -226,6 +248,8 @@ NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t
 {
     *status = STATUS_UNSUCCESSFUL;
     *information = 0;
+    if (t_connectionGone)
+        return STATUS_PORT_DISCONNECTED;
     Channel* channel = t_connection.channel.get();
     if (!t_connection.area || !channel || t_connection.owner != getpid())
         return STATUS_PORT_DISCONNECTED;
@@ -256,7 +280,8 @@ std::string HostSocketPath()
 
 void DisconnectFromHost()
 {
-    t_connection.Reset();
+    if (!t_connectionGone)
+        t_connection.Reset();
 }
 
 void PinThreadToHost(const std::string& socketPath)
@@ -266,6 +291,8 @@ void PinThreadToHost(const std::string& socketPath)
 
 uint8_t* TransferArea()
 {
+    if (t_connectionGone)
+        return nullptr;
     if (t_connection.channel && t_connection.owner != getpid())
         t_connection.Reset();  // inherited through fork: the parent's area and connection
     if (t_connection.area)
@@ -295,7 +322,7 @@ uint8_t* TransferArea()
     PayloadWriter request;
     request.U32(kTransferAreaSize);
     uint16_t type = static_cast<uint16_t>(MessageType::AttachTransferArea);
-    uint32_t requestId = g_nextRequestId++;
+    uint32_t requestId = NextRequestId();
     Message answer;
     bool sent = channel->SendWithDescriptor(type, requestId, request.Data(), fd);
     close(fd);
@@ -321,6 +348,18 @@ NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply, 
     return TransactWithTail(type, request, nullptr, 0, reply, policy);
 }
 
+NTSTATUS Notify(MessageType type, const PayloadWriter& request)
+{
+    Channel* channel = ThreadChannel(StartPolicy::OnlyIfRunning);
+    if (!channel)
+        return STATUS_CONNECTION_REFUSED;
+    if (!channel->Send(static_cast<uint16_t>(type), kNoReplyRequestId, request.Data())) {
+        DisconnectFromHost();
+        return STATUS_PORT_DISCONNECTED;
+    }
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,
                           uint32_t tailLength, Reply* reply, StartPolicy policy)
 {
@@ -333,7 +372,7 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
         if (!channel)
             return attempt == 0 ? STATUS_CONNECTION_REFUSED : STATUS_PORT_DISCONNECTED;
         bool fresh = !t_connection.answered;
-        uint32_t requestId = g_nextRequestId++;
+        uint32_t requestId = NextRequestId();
         Message answer;
         if (channel->Send(wireType, requestId, request.Data(), tail, tailLength) &&
             ReceiveSkippingDoorbells(*channel, &answer) && answer.requestId == requestId &&
@@ -355,7 +394,7 @@ NTSTATUS TransactForDescriptor(MessageType type, const PayloadWriter& request, R
                                int* descriptor)
 {
     NTSTATUS transport = Transact(type, request, reply);
-    Channel* channel = t_connection.channel.get();
+    Channel* channel = t_connectionGone ? nullptr : t_connection.channel.get();
     *descriptor = transport == STATUS_SUCCESS && channel ? channel->TakeReceivedDescriptor() : -1;
     return transport;
 }

@@ -33,6 +33,11 @@ bool ReadReply(Buffer payload, Reply* reply);
 NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply,
                   StartPolicy policy = StartPolicy::StartHost);
 
+// Sends a request that wants no reply, without waiting (the host takes it in order with
+// this thread's other requests). STATUS_SUCCESS when it went out; a transport failure
+// as Transact gives one otherwise. Never starts a host.
+NTSTATUS Notify(MessageType type, const PayloadWriter& request);
+
 // The same, with the request's last field's bytes sent from where they lie (the caller
 // wrote that field's length).
 NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const void* tail,

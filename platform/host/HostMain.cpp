@@ -4,16 +4,36 @@
 #include "platform/host/HostServer.h"
 #include "platform/host/IoService.h"
 #include "platform/host/KernelBridge.h"
+#include "platform/host/LinuxAttach.h"
 #include "platform/host/NamedObjectService.h"
 #include "platform/host/RawVolume.h"
 #include "platform/host/ServiceManager.h"
 #include "platform/host/SystemService.h"
 #include "platform/host/WindowService.h"
 #include "platform/ntdll/DrivesFolder.h"
+#include "platform/ntdll/PlatformSettings.h"
 #include "platform/ntdll/Prefix.h"
 
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
+
+namespace {
+
+// The loop devices of "linux-attach = yes": the drives' files attached through udisks,
+// released before a volume is locked.
+std::shared_ptr<host::LinuxAttach> LinuxAttachment(host::VolumeHolders* holders)
+{
+    std::string setting = platform::PlatformSetting("linux-attach", "no");
+    if (setting != "yes" && setting != "on" && setting != "true")
+        return nullptr;
+    auto attach = std::make_shared<host::LinuxAttach>(platform::DrivesFolder());
+    holders->release = [attach](const std::string& device) { return attach->Release(device); };
+    holders->refused = [attach](const std::string& device) { attach->LockRefused(device); };
+    return attach;
+}
+
+}  // namespace
 
 int main()
 {
@@ -31,13 +51,19 @@ int main()
     host::DosDeviceTable dosDevices;
     host::RegisterSystemService(server);
     host::IoService io(dosDevices);
-    host::Opener volumes = host::RawVolumeOpener(host::KernelDeviceOpener());
+    host::VolumeHolders holders;
+    std::shared_ptr<host::LinuxAttach> attach = LinuxAttachment(&holders);
+    host::Opener volumes = host::RawVolumeOpener(host::KernelDeviceOpener(), holders);
     io.SetOpener(volumes);
     io.Register(server);
     // The drives' files share the volumes with the handles of the programs.
     host::DriveExport exports(io, dosDevices, volumes, platform::DrivesFolder());
     server.OnServing([&exports] { exports.CleanStaleMount(); });
-    host::RegisterDosDeviceService(server, dosDevices, [&exports] { exports.Refresh(); });
+    host::RegisterDosDeviceService(server, dosDevices, [&exports, attach] {
+        if (attach)
+            attach->Follow(exports.Drives());
+        exports.Refresh();
+    });
     host::KernelDriverHost drivers;
     host::ServiceManager services(drivers);
     services.Register(server);
@@ -55,5 +81,8 @@ int main()
     });
     // The host is the running kernel: it stays while a driver is loaded.
     server.SetKeepAlive([&services] { return services.AnyDriverLoaded(); });
-    return server.Run(runtime);
+    int result = server.Run(runtime);
+    if (attach)
+        attach->Stop();  // while the drives' files are still served
+    return result;
 }

@@ -298,6 +298,8 @@ void HostServer::Serve(Channel& channel, PeerIdentity& peer)
             Handle(peer, request, reply);
             peer.replyDescriptor = nullptr;
         }
+        if (request.requestId == kNoReplyRequestId && replyDescriptor < 0)
+            continue;  // the client only told us something
         uint16_t replyType = request.type | kReplyFlag;
         bool sent = replyDescriptor < 0 ? channel.Send(replyType, request.requestId, reply.Data())
                                         : channel.SendWithDescriptor(replyType, request.requestId,

@@ -33,6 +33,9 @@ constexpr uint32_t kMagic = 0x484E4C51;  // "QLNH"
 constexpr uint16_t kProtocolVersion = 1;
 constexpr uint32_t kMaxPayload = 64u << 20;  // largest transfer carried in one message
 constexpr uint16_t kReplyFlag = 0x8000;
+// A request sent with this identifier wants no reply: the host answers it and sends
+// nothing back (for what a client only tells the host, in order with its other requests).
+constexpr uint32_t kNoReplyRequestId = 0;
 
 enum class MessageType : uint16_t {
     Hello = 1,
@@ -167,7 +170,7 @@ enum class Delivery : uint32_t {
 enum class WindowWork : uint32_t {
     None = 0,     // nothing came meanwhile; ask again
     Deliver = 1,  // id, handle, Delivery, message, wParam, lParam, data bytes
-    Reply = 2,    // cookie, status, result: the answer to a message this process sent
+    Reply = 2,    // cookie, status, result, data bytes: the answer to a message it sent
     Query = 3,    // id, handle, WindowQuery
 };
 

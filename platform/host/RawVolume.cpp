@@ -3,11 +3,21 @@
 
 #include <winioctl.h>
 
+#include <chrono>
+#include <condition_variable>
+
 namespace host {
 namespace {
 
+// How long a lock waits for the handles of holders that let go to close: the kernel
+// closes a loop device's file a moment after the device is detached.
+constexpr std::chrono::seconds kReleaseWait(5);
+
 struct VolumeState {
+    std::string device;
+    std::shared_ptr<const VolumeHolders> holders;
     std::mutex lock;
+    std::condition_variable closed;  // a handle closed
     int openHandles = 0;             // guarded by lock
     const void* lockedBy = nullptr;  // the handle holding the lock, guarded by lock
     unsigned mountGeneration = 1;    // advanced by each dismount, guarded by lock
@@ -15,18 +25,26 @@ struct VolumeState {
 
 class Volumes {
 public:
+    explicit Volumes(VolumeHolders holders)
+        : holders_(std::make_shared<const VolumeHolders>(std::move(holders)))
+    {
+    }
+
     std::shared_ptr<VolumeState> ForDevice(const std::string& name)
     {
         std::lock_guard<std::mutex> guard(lock_);
         std::shared_ptr<VolumeState> state = states_[name].lock();
         if (!state) {
             state = std::make_shared<VolumeState>();
+            state->device = name;
+            state->holders = holders_;
             states_[name] = state;
         }
         return state;
     }
 
 private:
+    std::shared_ptr<const VolumeHolders> holders_;
     std::mutex lock_;
     std::map<std::string, std::weak_ptr<VolumeState>> states_;  // guarded by lock_
 };
@@ -45,6 +63,7 @@ public:
         --volume_->openHandles;
         if (volume_->lockedBy == this)
             volume_->lockedBy = nullptr;
+        volume_->closed.notify_all();
     }
 
     NTSTATUS Read(void* buffer, ULONG length, LONGLONG offset, ULONG_PTR* information) override
@@ -91,9 +110,35 @@ private:
         return STATUS_SUCCESS;
     }
 
+    // The holders outside are asked to let go without the volume's lock held: their
+    // files are closed (and a file system on them flushed) through handles of this volume.
     NTSTATUS LockVolume()
     {
+        const VolumeHolders& holders = *volume_->holders;
+        bool asked = holders.release && OthersOpen();
+        bool released = asked && holders.release(volume_->device);
+        NTSTATUS status;
+        {
+            std::unique_lock<std::mutex> guard(volume_->lock);
+            if (released)
+                volume_->closed.wait_for(guard, kReleaseWait,
+                                         [this] { return volume_->openHandles == 1; });
+            status = JudgeLock();
+        }
+        if (asked && !NT_SUCCESS(status) && holders.refused)
+            holders.refused(volume_->device);
+        return status;
+    }
+
+    bool OthersOpen()
+    {
         std::lock_guard<std::mutex> guard(volume_->lock);
+        return volume_->openHandles != 1;
+    }
+
+    // Called with the volume's lock held.
+    NTSTATUS JudgeLock()
+    {
         if (volume_->lockedBy == this)
             return STATUS_ACCESS_DENIED;  // a volume is locked once
         if (volume_->lockedBy || volume_->openHandles != 1)
@@ -130,9 +175,9 @@ private:
 
 }  // namespace
 
-Opener RawVolumeOpener(Opener deviceOpener)
+Opener RawVolumeOpener(Opener deviceOpener, VolumeHolders holders)
 {
-    auto volumes = std::make_shared<Volumes>();
+    auto volumes = std::make_shared<Volumes>(std::move(holders));
     return [volumes, deviceOpener](const PeerIdentity& peer, const OpenRequest& request,
                                    std::unique_ptr<OpenObject>* object, ULONG_PTR* information) {
         std::shared_ptr<VolumeState> volume = volumes->ForDevice(request.name);

@@ -21,6 +21,9 @@ constexpr auto kAgentWait = std::chrono::seconds(2);
 constexpr auto kQueryWait = std::chrono::seconds(5);
 constexpr uint32_t kMaxClassOrTitle = 1024;
 constexpr uint32_t kMaxMessageData = 16u << 20;
+// Messages waiting for one process at most, as Windows limits a thread's posted messages:
+// a receiver that stopped taking them never makes the host grow without end.
+constexpr size_t kMaxQueuedMessages = 10000;
 constexpr uint32_t kFindClass = 1;
 constexpr uint32_t kFindTitle = 2;
 
@@ -82,12 +85,17 @@ void WindowService::QueueWork(pid_t pid, PayloadWriter work)
     changed_.notify_all();
 }
 
-void WindowService::QueueReply(const PendingSend& send, int32_t status, uint64_t result)
+void WindowService::QueueReply(const PendingSend& send, int32_t status, uint64_t result,
+                               const uint8_t* data, uint32_t length)
 {
     if (processes_.find(send.sender) == processes_.end())
         return;  // the sender has gone
     PayloadWriter work;
-    work.U32(static_cast<uint32_t>(WindowWork::Reply)).U64(send.cookie).I32(status).U64(result);
+    work.U32(static_cast<uint32_t>(WindowWork::Reply))
+        .U64(send.cookie)
+        .I32(status)
+        .U64(result)
+        .Bytes(data, length);
     QueueWork(send.sender, std::move(work));
 }
 
@@ -193,7 +201,7 @@ ReplyHeader WindowService::ListTops(const PeerIdentity& peer, PayloadReader& req
 void WindowService::Broadcast(pid_t sender, uint32_t message, uint64_t wParam, uint64_t lParam)
 {
     for (const auto& [handle, top] : tops_) {
-        if (top.pid == sender)
+        if (top.pid == sender || processes_[top.pid].work.size() >= kMaxQueuedMessages)
             continue;
         PayloadWriter work;
         work.U32(static_cast<uint32_t>(WindowWork::Deliver))
@@ -234,6 +242,8 @@ ReplyHeader WindowService::Deliver(const PeerIdentity& peer, PayloadReader& requ
     pid_t receiver = OwnerOf(handle);
     if (receiver == 0)
         return ReplyHeader{STATUS_INVALID_HANDLE};
+    if (processes_[receiver].work.size() >= kMaxQueuedMessages)
+        return ReplyHeader{STATUS_QUOTA_EXCEEDED};
     uint64_t id = 0;
     if (!posted) {
         id = nextId_++;
@@ -258,13 +268,16 @@ ReplyHeader WindowService::Complete(const PeerIdentity& peer, PayloadReader& req
     uint64_t id = request.U64();
     int32_t status = request.I32();
     uint64_t result = request.U64();
-    if (!request.Ok())
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    request.Bytes(&data, &length);
+    if (!request.Ok() || length > kMaxMessageData)
         return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::lock_guard<std::mutex> guard(lock_);
     auto found = sends_.find(id);
     if (found == sends_.end() || found->second.receiver != peer.pid)
         return ReplyHeader{STATUS_INVALID_PARAMETER};
-    QueueReply(found->second, status, result);
+    QueueReply(found->second, status, result, data, length);
     sends_.erase(found);
     return ReplyHeader{STATUS_SUCCESS};
 }

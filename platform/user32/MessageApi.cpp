@@ -106,16 +106,26 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
         return 1;
     }
     bool local;
+    MessageQueue* target = nullptr;
     {
         std::lock_guard lock(UserLock());
-        local = LookupWindow(hWnd) != nullptr;
+        Window* w = LookupWindow(hWnd);
+        local = w != nullptr;
+        if (local && w->threadId != CurrentThreadId())
+            target = MessageQueue::OfThread(w->threadId);
     }
-    // Within the process the message is sent as SendMessage sends it.
     LRESULT result = 0;
-    if (local)
-        result = SendMessageA(hWnd, Msg, wParam, lParam);
-    else if (!SendAcross(hWnd, host::Delivery::Send, Msg, wParam, lParam, uTimeout, block, &result))
+    if (target != nullptr && uTimeout != INFINITE) {
+        if (!SendToThreadWithTimeout(target, hWnd, Msg, wParam, lParam, uTimeout, block, &result)) {
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+    } else if (local) {
+        result = SendMessageA(hWnd, Msg, wParam, lParam);  // this thread's window: a call
+    } else if (!SendAcross(hWnd, host::Delivery::Send, Msg, wParam, lParam, uTimeout, block,
+                           &result)) {
         return 0;
+    }
     if (lpdwResult != nullptr)
         *lpdwResult = static_cast<DWORD_PTR>(result);
     return 1;

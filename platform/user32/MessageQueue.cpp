@@ -9,6 +9,7 @@
 #include "platform/user32/WindowTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <unordered_map>
 
@@ -118,10 +119,14 @@ bool MessageQueue::ThreadEnding()
 
 void MessageQueue::Complete(SentMessage* sent, LRESULT result)
 {
-    if (sent->complete != nullptr) {
+    if (sent->complete != nullptr)
         sent->complete(sent, result);
-        return;
-    }
+    else
+        WakeSender(sent, result);
+}
+
+void MessageQueue::WakeSender(SentMessage* sent, LRESULT result)
+{
     MessageQueue* sender = sent->sender;
     std::lock_guard lock(sender->lock_);
     sent->result = result;
@@ -425,6 +430,106 @@ DWORD MessageQueue::Status()
         if (timer.due <= now)
             status |= QS_TIMER;
     return status;
+}
+
+namespace {
+
+struct Pending {
+    SentMessage* sent;
+    int32_t* status;
+    std::vector<uint8_t>* replyData;
+};
+
+std::mutex& PendingLock()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
+std::unordered_map<uint64_t, Pending>& PendingTable()
+{
+    static auto* pending = new std::unordered_map<uint64_t, Pending>();  // guarded by PendingLock()
+    return *pending;
+}
+
+std::atomic<uint64_t> g_nextCookie{1};
+
+// A message sent with a time-out to another thread: the sender and the receiver each
+// hold it, and the last to let go frees it (a sender that timed out leaves first).
+struct TimedSend : SentMessage {
+    uint64_t cookie = 0;
+    int32_t status = 0;
+    std::atomic<int> holders{2};
+
+    void Release()
+    {
+        if (--holders == 0)
+            delete this;
+    }
+};
+
+void CompleteTimed(SentMessage* sent, LRESULT result)
+{
+    auto* timed = static_cast<TimedSend*>(sent);
+    PendingSends::Answer(timed->cookie, 0, result);
+    timed->Release();
+}
+
+}  // namespace
+
+uint64_t PendingSends::Add(SentMessage* sent, int32_t* status, std::vector<uint8_t>* replyData)
+{
+    uint64_t cookie = g_nextCookie++;
+    std::lock_guard lock(PendingLock());
+    PendingTable()[cookie] = Pending{sent, status, replyData};
+    return cookie;
+}
+
+bool PendingSends::Remove(uint64_t cookie)
+{
+    std::lock_guard lock(PendingLock());
+    return PendingTable().erase(cookie) == 1;
+}
+
+void PendingSends::Answer(uint64_t cookie, int32_t status, LRESULT result, const uint8_t* data,
+                          uint32_t length)
+{
+    std::lock_guard lock(PendingLock());
+    auto found = PendingTable().find(cookie);
+    if (found == PendingTable().end())
+        return;  // the sender stopped waiting
+    Pending pending = found->second;
+    PendingTable().erase(found);
+    *pending.status = status;
+    if (pending.replyData != nullptr && data != nullptr)
+        pending.replyData->assign(data, data + length);
+    MessageQueue::WakeSender(pending.sent, result);
+}
+
+bool SendToThreadWithTimeout(MessageQueue* target, HWND hwnd, UINT message, WPARAM wParam,
+                             LPARAM lParam, DWORD timeoutMs, bool block, LRESULT* result)
+{
+    MessageQueue* self = MessageQueue::Current();
+    auto* timed = new TimedSend;
+    timed->hwnd = hwnd;
+    timed->message = message;
+    timed->wParam = wParam;
+    timed->lParam = lParam;
+    timed->sender = self;
+    timed->complete = CompleteTimed;
+    timed->cookie = PendingSends::Add(timed, &timed->status);
+    target->PostSent(timed);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!self->WaitForReply(timed, deadline, !block)) {
+        if (PendingSends::Remove(timed->cookie)) {
+            timed->Release();
+            return false;
+        }
+        self->WaitForReply(timed, std::chrono::steady_clock::time_point::max(), false);
+    }
+    *result = timed->result;
+    timed->Release();
+    return true;
 }
 
 }  // namespace platform

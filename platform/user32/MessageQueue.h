@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,28 @@ struct SentMessage {
     LRESULT (*run)(SentMessage*) = nullptr;
     void (*complete)(SentMessage*, LRESULT) = nullptr;
 };
+
+// Messages whose sender waits with a time-out or for another process's answer. The
+// sender adds its message and removes it when it stops waiting; an answer wakes the
+// sender only while the message is there, under the same lock, so a sender that timed
+// out is never woken after it left. The status is written before the sender wakes.
+class PendingSends {
+public:
+    // replyData, when given, gets the bytes an answer brings back (another process's text).
+    static uint64_t Add(SentMessage* sent, int32_t* status,
+                        std::vector<uint8_t>* replyData = nullptr);
+    // True when the message was still waiting (no answer will reach it now); false when
+    // its answer was taken meanwhile (the sender is being woken).
+    static bool Remove(uint64_t cookie);
+    static void Answer(uint64_t cookie, int32_t status, LRESULT result,
+                       const uint8_t* data = nullptr, uint32_t length = 0);
+};
+
+// Sends to a window of another thread of this process and waits until the deadline at
+// most, running messages sent to this thread meanwhile unless block is set; false when
+// the time ran out (the receiver still runs the message later, on its own).
+bool SendToThreadWithTimeout(MessageQueue* target, HWND hwnd, UINT message, WPARAM wParam,
+                             LPARAM lParam, DWORD timeoutMs, bool block, LRESULT* result);
 
 struct RawInput {
     UINT kind;    // WM_MOUSEMOVE, WM_LBUTTONDOWN... or WM_KEYDOWN/WM_KEYUP/WM_CHAR
@@ -75,6 +98,8 @@ public:
     bool WaitForReply(SentMessage* sent, std::chrono::steady_clock::time_point deadline,
                       bool dispatch);
     static void Complete(SentMessage* sent, LRESULT result);
+    // The part of Complete that hands the result to a waiting sender and wakes it.
+    static void WakeSender(SentMessage* sent, LRESULT result);
     // True on a thread whose queue is being taken down (it answers what is pending).
     static bool ThreadEnding();
 

@@ -2,13 +2,12 @@
 // detached and ends when its host goes away or the process joins another session (it
 // looks after every wait, which the host ends within seconds); the state it touches is
 // never destroyed, so an agent still running while the process exits finds it intact.
-// Locks: the session lock is taken after the user lock, never before it; the pending
-// lock guards the messages this process sent and waits for, and an answer wakes its
-// sender while holding it, so a sender that stopped waiting (timed out) and took its
-// message out under the same lock is never woken after it left.
+// Locks: the session lock is taken after the user lock, never before it. A message sent
+// to another process waits among the PendingSends, which the agent answers.
 #include "platform/user32/SessionWindows.h"
 
 #include "platform/host/HostClient.h"
+#include "platform/ntdll/Trace.h"
 #include "platform/user32/Clock.h"
 #include "platform/user32/MessageQueue.h"
 #include "platform/user32/Window.h"
@@ -20,8 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr uint32_t kIndexesPerBlock = 0x8000;  // even handles in a block's 16 bits
 constexpr uint32_t kFirstLocalIndex = 0x10;    // after the desktop's handle (0x10010)
+constexpr size_t kMaxTextBytes = 1u << 20;     // the largest WM_GETTEXT buffer made for a sender
 constexpr uint32_t kFindClass = 1;
 constexpr uint32_t kFindTitle = 2;
 
@@ -57,6 +59,26 @@ Session& TheSession()
 {
     static auto* session = new Session();  // guarded by SessionLock()
     return *session;
+}
+
+// This process's id without a system call each time; a forked child learns its own.
+std::atomic<pid_t> g_processId{0};
+
+void ForgetProcessIdInChild()
+{
+    g_processId.store(0, std::memory_order_relaxed);
+}
+
+pid_t ProcessId()
+{
+    pid_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static bool watching = (pthread_atfork(nullptr, nullptr, ForgetProcessIdInChild), true);
+        (void)watching;
+        pid = getpid();
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
 }
 
 std::string SessionKey()
@@ -102,12 +124,14 @@ void RunAgent(uint64_t generation, std::string socket);
 void JoinLocked(Session& session, const std::string& key, host::StartPolicy policy)
 {
     session.key = key;
-    session.pid = getpid();
+    session.pid = ProcessId();
     ++session.generation;
     session.published.clear();
     uint32_t block = 0;
     session.hosted = RequestBlock(policy, &block);
     session.startTried = policy == host::StartPolicy::StartHost;
+    PLATFORM_TRACE(Msg, "joined the session: %s, handles from block %u",
+                   session.hosted ? "hosted" : "no host", session.hosted ? block : 1u);
     if (session.hosted) {
         session.blocks = {block};
         session.nextIndex = 0;
@@ -121,56 +145,16 @@ void JoinLocked(Session& session, const std::string& key, host::StartPolicy poli
 
 bool Joined(const Session& session, const std::string& key)
 {
-    return session.pid == getpid() && session.key == key;
+    return session.pid == ProcessId() && session.key == key;
 }
 
-// ---- Messages this process sent to another's windows ----
-
-struct Pending {
-    SentMessage* sent;
-    int32_t* status;
-};
-
-std::mutex& PendingLock()
+// The last error of a message the host would not take: its receiver's queue is full, or
+// there is no such window (or no host to ask).
+void SetDeliveryError(NTSTATUS transport, NTSTATUS status)
 {
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-std::unordered_map<uint64_t, Pending>& PendingSends()
-{
-    static auto* pending = new std::unordered_map<uint64_t, Pending>();  // guarded by PendingLock()
-    return *pending;
-}
-
-std::atomic<uint64_t> g_nextCookie{1};
-
-uint64_t AddPending(SentMessage* sent, int32_t* status)
-{
-    uint64_t cookie = g_nextCookie++;
-    std::lock_guard lock(PendingLock());
-    PendingSends()[cookie] = Pending{sent, status};
-    return cookie;
-}
-
-// True when the message was still waiting (it will not be answered now); false when its
-// answer was taken meanwhile (it is being or has been delivered).
-bool RemovePending(uint64_t cookie)
-{
-    std::lock_guard lock(PendingLock());
-    return PendingSends().erase(cookie) == 1;
-}
-
-void AnswerPending(uint64_t cookie, int32_t status, LRESULT result)
-{
-    std::lock_guard lock(PendingLock());
-    auto found = PendingSends().find(cookie);
-    if (found == PendingSends().end())
-        return;  // the sender stopped waiting
-    Pending pending = found->second;
-    PendingSends().erase(found);
-    *pending.status = status;
-    MessageQueue::Complete(pending.sent, result);
+    SetLastError(transport == STATUS_SUCCESS && status == STATUS_QUOTA_EXCEEDED
+                     ? ERROR_NOT_ENOUGH_QUOTA
+                     : ERROR_INVALID_WINDOW_HANDLE);
 }
 
 // ---- Messages other processes sent to this process's windows ----
@@ -182,11 +166,57 @@ struct IncomingSend : SentMessage {
     COPYDATASTRUCT copy{};
 };
 
-void TellCompleted(uint64_t id, int32_t status, LRESULT result)
+void TellCompleted(uint64_t id, int32_t status, LRESULT result, const std::vector<uint8_t>& data)
 {
     host::PayloadWriter request;
-    request.U64(id).I32(status).U64(static_cast<uint64_t>(result));
-    Tell(host::MessageType::CompleteWindowMessage, request);
+    request.U64(id)
+        .I32(status)
+        .U64(static_cast<uint64_t>(result))
+        .Bytes(data.data(), static_cast<uint32_t>(data.size()));
+    host::Notify(host::MessageType::CompleteWindowMessage, request);
+}
+
+// The bytes a sent message's answer carries back: the text WM_GETTEXT copied, with its
+// terminating zero.
+std::vector<uint8_t> AnswerBytes(const IncomingSend& incoming, LRESULT result)
+{
+    if (incoming.message != WM_GETTEXT || incoming.delivery != host::Delivery::Send ||
+        incoming.data.empty())
+        return {};
+    size_t length =
+        std::min(incoming.data.size(), static_cast<size_t>(std::max<LRESULT>(0, result)) + 1);
+    return std::vector<uint8_t>(incoming.data.begin(), incoming.data.begin() + length);
+}
+
+// Gives an incoming message its parameters in this process: WM_COPYDATA's structure and
+// bytes, WM_SETTEXT's text and a buffer for WM_GETTEXT's, valid while the message runs.
+void UnpackParameters(IncomingSend* incoming, const uint8_t* data, uint32_t length)
+{
+    switch (incoming->message) {
+    case WM_COPYDATA:
+        incoming->data.assign(data, data + length);
+        incoming->copy.dwData = static_cast<ULONG_PTR>(incoming->lParam);
+        incoming->copy.cbData = length;
+        incoming->copy.lpData = length != 0 ? incoming->data.data() : nullptr;
+        incoming->lParam = reinterpret_cast<LPARAM>(&incoming->copy);
+        break;
+    case WM_SETTEXT:
+        if (incoming->lParam == 0)
+            break;  // no text at all
+        incoming->data.assign(data, data + length);
+        if (incoming->data.empty() || incoming->data.back() != 0)
+            incoming->data.push_back(0);
+        incoming->lParam = reinterpret_cast<LPARAM>(incoming->data.data());
+        break;
+    case WM_GETTEXT: {
+        size_t capacity = std::min<size_t>(incoming->wParam, kMaxTextBytes);
+        incoming->data.assign(capacity, 0);
+        incoming->wParam = capacity;
+        incoming->lParam = capacity != 0 ? reinterpret_cast<LPARAM>(incoming->data.data()) : 0;
+        break;
+    }
+    default: break;  // plain values, as they came
+    }
 }
 
 LRESULT RunIncoming(SentMessage* sent)
@@ -203,7 +233,8 @@ void CompleteIncoming(SentMessage* sent, LRESULT result)
 {
     auto* incoming = static_cast<IncomingSend*>(sent);
     uint64_t id = incoming->id;
-    delete incoming;  // WM_COPYDATA's bytes were valid during the call only
+    std::vector<uint8_t> answer = AnswerBytes(*incoming, result);
+    delete incoming;  // the parameters' bytes were valid during the call only
     if (MessageQueue::ThreadEnding()) {
         // The ending thread's own connection may be gone already.
         std::string socket;
@@ -211,14 +242,14 @@ void CompleteIncoming(SentMessage* sent, LRESULT result)
             std::lock_guard lock(SessionLock());
             socket = TheSession().socket;
         }
-        std::thread([id, result, socket] {
+        std::thread([id, result, socket, answer] {
             host::PinThreadToHost(socket);
-            TellCompleted(id, STATUS_SUCCESS, result);
+            TellCompleted(id, STATUS_SUCCESS, result, answer);
             host::DisconnectFromHost();
         }).detach();
         return;
     }
-    TellCompleted(id, STATUS_SUCCESS, result);
+    TellCompleted(id, STATUS_SUCCESS, result, answer);
 }
 
 void DeliverHere(host::PayloadReader& work)
@@ -241,6 +272,9 @@ void DeliverHere(host::PayloadReader& work)
             thread = w->threadId;
     }
     MessageQueue* queue = thread != 0 ? MessageQueue::OfThread(thread) : nullptr;
+    PLATFORM_TRACE(Msg, "from another process: %s %#x to %#x%s",
+                   delivery == host::Delivery::Post ? "posted" : "sent", message, HandleValue(hwnd),
+                   queue != nullptr ? "" : " (no such window)");
     if (delivery == host::Delivery::Post) {
         if (queue != nullptr) {
             POINT pt;
@@ -250,7 +284,7 @@ void DeliverHere(host::PayloadReader& work)
         return;
     }
     if (queue == nullptr) {
-        TellCompleted(id, STATUS_INVALID_HANDLE, 0);
+        TellCompleted(id, STATUS_INVALID_HANDLE, 0, {});
         return;
     }
     auto* incoming = new IncomingSend;
@@ -263,13 +297,8 @@ void DeliverHere(host::PayloadReader& work)
     incoming->complete = CompleteIncoming;
     incoming->id = id;
     incoming->delivery = delivery;
-    if (message == WM_COPYDATA && delivery == host::Delivery::Send) {
-        incoming->data.assign(data, data + length);
-        incoming->copy.dwData = static_cast<ULONG_PTR>(lParam);
-        incoming->copy.cbData = length;
-        incoming->copy.lpData = length != 0 ? incoming->data.data() : nullptr;
-        incoming->lParam = reinterpret_cast<LPARAM>(&incoming->copy);
-    }
+    if (delivery == host::Delivery::Send)
+        UnpackParameters(incoming, data, length);
     queue->PostSent(incoming);
 }
 
@@ -302,7 +331,7 @@ void AnswerQuestion(host::PayloadReader& work)
     }
     host::PayloadWriter answer;
     answer.U64(id).I32(status).U64(value);
-    Tell(host::MessageType::AnswerWindowQuery, answer);
+    host::Notify(host::MessageType::AnswerWindowQuery, answer);
 }
 
 // Joins when the process has not yet (when a host runs); true when a host serves it.
@@ -319,7 +348,7 @@ bool HostedSession()
 bool CurrentGeneration(uint64_t generation)
 {
     std::lock_guard lock(SessionLock());
-    return TheSession().generation == generation && TheSession().pid == getpid();
+    return TheSession().generation == generation && TheSession().pid == ProcessId();
 }
 
 void RunAgent(uint64_t generation, std::string socket)
@@ -340,14 +369,25 @@ void RunAgent(uint64_t generation, std::string socket)
             uint64_t cookie = work.U64();
             int32_t status = work.I32();
             LRESULT result = static_cast<LRESULT>(work.U64());
+            const uint8_t* data = nullptr;
+            uint32_t length = 0;
+            work.Bytes(&data, &length);
             if (work.Ok())
-                AnswerPending(cookie, status, result);
+                PendingSends::Answer(cookie, status, result, data, length);
             break;
         }
         default: break;
         }
     }
     host::DisconnectFromHost();
+    PLATFORM_TRACE(Msg, "window agent of session %llu ends",
+                   static_cast<unsigned long long>(generation));
+    // The host went away: the next top-level window joins the session of the one that
+    // serves the folder then (a new one, with new blocks).
+    std::lock_guard lock(SessionLock());
+    Session& session = TheSession();
+    if (session.generation == generation && session.pid == ProcessId())
+        session.key.clear();
 }
 
 }  // namespace
@@ -366,7 +406,7 @@ HWND NewWindowHandle(bool (*inUse)(HWND))
 {
     std::lock_guard lock(SessionLock());
     Session& session = TheSession();
-    if (session.pid != getpid() || session.blocks.empty())
+    if (session.pid != ProcessId() || session.blocks.empty())
         JoinLocked(session, SessionKey(), host::StartPolicy::StartHost);
     for (;;) {
         if (session.nextIndex >= kIndexesPerBlock) {
@@ -418,7 +458,7 @@ void PublishTopWindow(HWND hwnd)
         std::lock_guard lock(SessionLock());
         Session& session = TheSession();
         const auto& blocks = session.blocks;
-        if (!session.hosted || session.pid != getpid() ||
+        if (!session.hosted || session.pid != ProcessId() ||
             std::find(blocks.begin(), blocks.end(), host::WindowBlockOf(HandleValue(hwnd))) ==
                 blocks.end())
             return;  // a window of no session, or of one the process has left
@@ -434,9 +474,10 @@ void WithdrawTopWindow(HWND hwnd)
         if (TheSession().published.erase(reinterpret_cast<uintptr_t>(hwnd)) == 0)
             return;
     }
+    // Not waited for: a window found in the moment it goes answers as gone.
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd));
-    Tell(host::MessageType::WithdrawWindow, request);
+    host::Notify(host::MessageType::WithdrawWindow, request);
 }
 
 HWND FindForeignWindow(LPCSTR className, LPCSTR title)
@@ -486,16 +527,25 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
     uint64_t wireParam = static_cast<uint64_t>(lParam);
     const void* data = nullptr;
     uint32_t length = 0;
-    if (message == WM_COPYDATA && delivery == host::Delivery::Send && lParam != 0) {
+    bool sending = delivery == host::Delivery::Send;
+    if (sending && message == WM_COPYDATA && lParam != 0) {
         auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         wireParam = copy->dwData;
         data = copy->lpData;
         length = copy->lpData != nullptr ? copy->cbData : 0;
+    } else if (sending && message == WM_SETTEXT) {
+        wireParam = lParam != 0;  // whether there is a text; the text follows
+        data = reinterpret_cast<const char*>(lParam);
+        length =
+            lParam != 0 ? static_cast<uint32_t>(strlen(static_cast<const char*>(data)) + 1) : 0;
+    } else if (sending && message == WM_GETTEXT) {
+        wireParam = 0;  // the buffer is the receiver's own
     }
     MessageQueue* self = MessageQueue::Current();
     SentMessage sent{hwnd, message, wParam, lParam, 0, false, self};
     int32_t status = STATUS_PENDING;
-    uint64_t cookie = AddPending(&sent, &status);
+    std::vector<uint8_t> answer;
+    uint64_t cookie = PendingSends::Add(&sent, &status, &answer);
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd))
         .U32(static_cast<uint32_t>(delivery))
@@ -505,18 +555,21 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         .U64(cookie)
         .U32(length);
     host::Reply reply;
-    if (host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
-                               &reply, host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
-        RemovePending(cookie);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    NTSTATUS transport =
+        host::TransactWithTail(host::MessageType::DeliverWindowMessage, request, data, length,
+                               &reply, host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
+        PendingSends::Remove(cookie);
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     auto deadline = timeoutMs == INFINITE
                         ? std::chrono::steady_clock::time_point::max()
                         : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!self->WaitForReply(&sent, deadline, !block)) {
-        if (RemovePending(cookie)) {
+        if (PendingSends::Remove(cookie)) {
+            PLATFORM_TRACE(Msg, "message %#x to %#x of another process timed out after %u ms",
+                           message, HandleValue(hwnd), timeoutMs);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
@@ -527,6 +580,12 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         return false;
     }
     *result = sent.result;
+    if (sending && message == WM_GETTEXT && lParam != 0 && wParam != 0) {
+        size_t copied = std::min(answer.size(), static_cast<size_t>(wParam));
+        memcpy(reinterpret_cast<char*>(lParam), answer.data(), copied);
+        if (copied == 0)
+            *reinterpret_cast<char*>(lParam) = '\0';
+    }
     return true;
 }
 
@@ -548,10 +607,10 @@ bool PostToForeignWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         .U64(0)
         .Bytes(nullptr, 0);
     host::Reply reply;
-    if (host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
-                       host::StartPolicy::OnlyIfRunning) != STATUS_SUCCESS ||
-        !NT_SUCCESS(reply.status)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    NTSTATUS transport = host::Transact(host::MessageType::DeliverWindowMessage, request, &reply,
+                                        host::StartPolicy::OnlyIfRunning);
+    if (transport != STATUS_SUCCESS || !NT_SUCCESS(reply.status)) {
+        SetDeliveryError(transport, reply.status);
         return false;
     }
     return true;

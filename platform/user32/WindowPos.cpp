@@ -293,6 +293,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE: {
         RECT placed;
+        RECT work = CurrentDisplay().WorkArea();  // asked before the lock: it may ask the server
         {
             std::lock_guard lock(UserLock());
             Window* w = LookupWindow(hWnd);
@@ -302,9 +303,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
                 w->style &= ~WS_MAXIMIZE;
             }
             int height = GetSystemMetrics(SM_CYCAPTION) + 2 * FrameWidth(w->style, 0);
-            SIZE screen = headless::ScreenSize();
-            placed =
-                RECT{0, screen.cy - 30 - height, GetSystemMetrics(SM_CXMINIMIZED), screen.cy - 30};
+            placed = RECT{work.left, work.bottom - height,
+                          work.left + GetSystemMetrics(SM_CXMINIMIZED), work.bottom};
         }
         if (!wasVisible)
             SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
@@ -323,6 +323,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     case SW_MAXIMIZE: {
         RECT target{};
         bool reposition = false;
+        RECT work = CurrentDisplay().WorkArea();  // asked before the lock: it may ask the server
         {
             std::lock_guard lock(UserLock());
             Window* w = LookupWindow(hWnd);
@@ -331,9 +332,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
                     w->restoreRect = w->rect;
                 w->style |= WS_MAXIMIZE;
                 w->style &= ~WS_MINIMIZE;
+                // The work area with the frame outside it.
                 int frame = FrameWidth(w->style, w->exStyle);
-                SIZE screen = headless::ScreenSize();
-                target = RECT{-frame, -frame, screen.cx + frame, screen.cy - 30 + frame};
+                target = RECT{work.left - frame, work.top - frame, work.right + frame,
+                              work.bottom + frame};
                 reposition = true;
             } else if (nCmdShow != SW_MAXIMIZE && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
                 w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

@@ -188,7 +188,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
             if (Window* t = LookupWindow(top); t != nullptr && t->owner == hWnd)
                 owned.push_back(top);
     }
-    WithdrawTopWindow(hWnd);
+    if (parent == nullptr)
+        WithdrawTopWindow(hWnd);
     for (HWND o : owned)
         DestroyWindow(o);
     ShowWindow(hWnd, SW_HIDE);

@@ -4,6 +4,7 @@
 
 #define Window XWindow
 #include <X11/Xlib.h>
+#include <cairo-xlib.h>
 #undef Window
 
 #include <algorithm>
@@ -43,8 +44,31 @@ RECT CaptionFrame(const RECT& from, const RECT& to, int frame)
                 Between(from.right, to.right, frame), Between(from.bottom, to.bottom, frame)};
 }
 
+namespace {
+
+// Stretches the caption's picture over the bar as it is now.
+void Show(_XDisplay* display, XWindow bar, const RECT& r, cairo_surface_t* picture)
+{
+    if (picture == nullptr)
+        return;
+    int width = std::max<LONG>(1, r.right - r.left), height = std::max<LONG>(1, r.bottom - r.top);
+    cairo_surface_t* target = cairo_xlib_surface_create(
+        display, bar, DefaultVisual(display, DefaultScreen(display)), width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, double(width) / cairo_image_surface_get_width(picture),
+                double(height) / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+}
+
+}  // namespace
+
 void AnimateCaptionOnX(_XDisplay* display, const RECT& from, const RECT& to, int captionHeight,
-                       COLORREF color)
+                       COLORREF color, cairo_surface_t* picture)
 {
     RECT start = CaptionStripOf(from, captionHeight);
     RECT end = CaptionStripOf(to, captionHeight);
@@ -58,12 +82,14 @@ void AnimateCaptionOnX(_XDisplay* display, const RECT& from, const RECT& to, int
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel, &attributes);
     XMapRaised(display, bar);
+    Show(display, bar, start, picture);
     XFlush(display);
     for (int frame = 1; frame <= kCaptionAnimationFrames; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kCaptionAnimationFrameMs));
         RECT r = CaptionFrame(start, end, frame);
         XMoveResizeWindow(display, bar, r.left, r.top, std::max<LONG>(1, r.right - r.left),
                           std::max<LONG>(1, r.bottom - r.top));
+        Show(display, bar, r, picture);
         XFlush(display);
     }
     XDestroyWindow(display, bar);

@@ -1,10 +1,12 @@
 // The caption animation of the X11 display (DrawAnimatedRects with IDANI_CAPTION): a bar
-// in the active caption's colour, an override-redirect window that no window manager
-// frames, moved and sized in a few steps from the caption of one rectangle to that of the
-// other, then destroyed.
+// showing the window's caption as last painted (the active caption's colour when there is
+// none), an override-redirect window that no window manager frames, moved and sized in a
+// few steps from the caption of one rectangle to that of the other, then destroyed.
 #pragma once
 
 #include <windows.h>
+
+#include <cairo.h>
 
 struct _XDisplay;
 
@@ -19,8 +21,9 @@ RECT CaptionStripOf(const RECT& r, int captionHeight);
 // The strip of frame `frame` (1 to kCaptionAnimationFrames) of the way from one to the other.
 RECT CaptionFrame(const RECT& from, const RECT& to, int frame);
 
-// Plays the animation and returns when the bar has arrived and is gone.
+// Plays the animation and returns when the bar has arrived and is gone. The picture of the
+// caption (may be null) is stretched over the bar at each step.
 void AnimateCaptionOnX(_XDisplay* display, const RECT& from, const RECT& to, int captionHeight,
-                       COLORREF color);
+                       COLORREF color, cairo_surface_t* picture);
 
 }  // namespace platform

@@ -68,6 +68,33 @@ bool EdgeOfStrut(const std::vector<unsigned long>& strut, UINT* edge, long* dept
     return deepest > 0;
 }
 
+RECT StrutRect(const std::vector<unsigned long>& strut, UINT edge, long depth, SIZE screen)
+{
+    // Where along its edge a partial strut lies (start and end inclusive); all of the
+    // edge for a plain one.
+    size_t startAt = 0;
+    switch (edge) {
+    case ABE_LEFT: startAt = 4; break;
+    case ABE_RIGHT: startAt = 6; break;
+    case ABE_TOP: startAt = 8; break;
+    default: startAt = 10; break;
+    }
+    LONG along = edge == ABE_LEFT || edge == ABE_RIGHT ? screen.cy : screen.cx;
+    LONG start = 0, end = along;
+    if (strut.size() >= 12 && strut[startAt + 1] >= strut[startAt] && strut[startAt + 1] != 0) {
+        start = static_cast<LONG>(std::min<unsigned long>(strut[startAt], along));
+        end = static_cast<LONG>(std::min<unsigned long>(strut[startAt + 1] + 1, along));
+    }
+    LONG deep =
+        static_cast<LONG>(std::min<long>(depth, along == screen.cx ? screen.cy : screen.cx));
+    switch (edge) {
+    case ABE_LEFT: return RECT{0, start, deep, end};
+    case ABE_RIGHT: return RECT{screen.cx - deep, start, screen.cx, end};
+    case ABE_TOP: return RECT{start, 0, end, deep};
+    default: return RECT{start, screen.cy - deep, end, screen.cy};
+    }
+}
+
 X11Desktop::X11Desktop(_XDisplay* display) : display_(display)
 {
     XrmInitialize();
@@ -123,10 +150,8 @@ bool X11Desktop::StrutOf(unsigned long xwin, X11Panel* panel)
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, xwin, &attributes) || attributes.map_state != IsViewable)
         return false;
-    int x = 0, y = 0;
-    XWindow child = 0;
-    XTranslateCoordinates(display_, xwin, attributes.root, 0, 0, &x, &y, &child);
-    panel->rect = RECT{x, y, x + attributes.width, y + attributes.height};
+    // The reserved strip, which is what the panel stands for wherever its window is put.
+    panel->rect = StrutRect(strut, panel->edge, panel->depth, ScreenSize());
     return true;
 }
 

@@ -14,7 +14,8 @@ struct _XDisplay;
 
 namespace platform {
 
-// A panel: the edge it reserves (ABE_*), the strut's depth in pixels, and its rectangle.
+// A panel: the edge it reserves (ABE_*), the strut's depth in pixels, and the strip of
+// the screen it reserves.
 struct X11Panel {
     UINT edge = 0;
     long depth = 0;
@@ -51,5 +52,8 @@ private:
 // start and end of each along its edge), or false when it reserves nothing. Exposed for
 // the tests' tables.
 bool EdgeOfStrut(const std::vector<unsigned long>& strut, UINT* edge, long* depth);
+// The strip a strut reserves along its edge: a partial strut's start to end, all of the
+// edge for a plain one.
+RECT StrutRect(const std::vector<unsigned long>& strut, UINT edge, long depth, SIZE screen);
 
 }  // namespace platform

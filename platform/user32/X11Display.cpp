@@ -10,6 +10,7 @@
 
 #include "platform/gdi32/ScreenResolution.h"
 #include "platform/user32/HeadlessDisplay.h"
+#include "platform/user32/NonClient.h"
 #include "platform/user32/SessionEnd.h"
 #include "platform/user32/X11CaptionAnimation.h"
 #include "platform/user32/X11Cursors.h"
@@ -877,11 +878,37 @@ void X11Display::MovePointer(POINT to)
         impl_->desktop->WarpPointer(to);
 }
 
-void X11Display::AnimateCaption(HWND, const RECT& from, const RECT& to)
+void X11Display::AnimateCaption(HWND hwnd, const RECT& from, const RECT& to)
 {
-    if (!g_serverLost)
-        AnimateCaptionOnX(impl_->display, from, to, GetSystemMetrics(SM_CYCAPTION),
-                          GetSysColor(COLOR_ACTIVECAPTION));
+    if (g_serverLost)
+        return;
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    cairo_surface_t* picture = CaptionPicture(hwnd, caption);
+    AnimateCaptionOnX(impl_->drawing, from, to, caption, GetSysColor(COLOR_ACTIVECAPTION), picture);
+    if (picture != nullptr)
+        cairo_surface_destroy(picture);
+}
+
+// The top of a window as last painted, its frame's edge and its caption; null when the
+// window has no surface or no caption.
+cairo_surface_t* X11Display::CaptionPicture(HWND hwnd, int captionHeight)
+{
+    std::lock_guard lock(UserLock());
+    ::Window* w = hwnd != nullptr ? TopLevelOf(LookupWindow(hwnd)) : nullptr;
+    if (w == nullptr || w->surface == nullptr || (w->style & WS_CAPTION) != WS_CAPTION)
+        return nullptr;
+    int width = cairo_image_surface_get_width(w->surface);
+    int height = std::min(cairo_image_surface_get_height(w->surface),
+                          FrameWidth(w->style, w->exStyle) + captionHeight);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(picture);
+    cairo_surface_flush(w->surface);
+    cairo_set_source_surface(cr, w->surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return picture;
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 
 #include "platform/user32/Display.h"
 
+#include <cairo.h>
+
 #include <map>
 #include <memory>
 
@@ -62,6 +64,7 @@ private:
     // Brings an existing X window's properties in line with the record (title, icons).
     void RefreshProperties(HWND hwnd);
     void ShowImageCursor(HCURSOR cursor, const std::map<HCURSOR, unsigned>& shapes);
+    cairo_surface_t* CaptionPicture(HWND hwnd, int captionHeight);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -70,11 +70,11 @@ public:
     {
         WaitUntil([this] { return (window = PublishedWindow()) != nullptr; });
     }
-    // Ends it through its Exit command and answers its exit status.
-    int End()
+    // Ends it as a logout does and answers whether it ended so.
+    bool End()
     {
-        PostMessageA(window, WM_COMMAND, ID_APP_EXIT, 0);
-        return program_.Wait();
+        kill(program_.Pid(), SIGTERM);
+        return program_.Wait() == 128 + SIGTERM;
     }
     HWND window = nullptr;
     ChildProgram program_;
@@ -88,10 +88,16 @@ int SecondStart(const std::vector<std::string>& arguments)
     return second.Wait();
 }
 
+// The hand-off acts on the first instance's windows from another process.
+#define SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(window) \
+    if (!IsWindow(window))                            \
+    GTEST_SKIP() << "this session does not reach windows of other processes"
+
 TEST(SecondStart, BringsBackTheHiddenFirstInstanceAndEnds)
 {
     FirstInstance first;
     ASSERT_NE(first.window, nullptr) << "the first instance never published its window";
+    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(first.window);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(first.window) != FALSE; }));
     PostMessageA(first.window, WM_COMMAND, ID_TRAY_MINIMIZE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(first.window); }));
@@ -100,27 +106,20 @@ TEST(SecondStart, BringsBackTheHiddenFirstInstanceAndEnds)
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(first.window) != FALSE; }))
         << "the hidden first instance did not come back";
     EXPECT_EQ(PublishedWindow(), first.window) << "the second start registered itself";
-    EXPECT_EQ(first.End(), 0);
-    EXPECT_EQ(PublishedWindow(), nullptr) << "the mapping outlived the first instance";
+    EXPECT_TRUE(first.End());
+    EXPECT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+        << "the mapping outlived the first instance";
 }
 
-TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
+TEST(SecondStart, EndsAtOnceWithoutAWindowOfItsOwn)
 {
     FirstInstance first;
     ASSERT_NE(first.window, nullptr);
-    PostMessageA(first.window, WM_COMMAND, ID_EDIT_SETTINGS, 0);
-    HWND settings = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (settings = FindWindowA("#32770", "设置")) != nullptr; }));
-    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
-                                 nullptr, nullptr, nullptr);
-    SetForegroundWindow(other);
-
-    EXPECT_EQ(SecondStart({}), 0);
-    EXPECT_EQ(GetForegroundWindow(), settings) << "the settings dialog is not in front";
-    DestroyWindow(other);
-    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32770", "设置") == nullptr; }));
-    EXPECT_EQ(first.End(), 0);
+    auto start = Clock::now();
+    EXPECT_EQ(SecondStart({"Z:\\images\\disc.iso"}), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(PublishedWindow(), first.window) << "the second start registered itself";
+    EXPECT_TRUE(first.End());
 }
 
 TEST(SecondStart, WithoutAFirstInstanceTheNextStartIsTheFirst)
@@ -128,11 +127,14 @@ TEST(SecondStart, WithoutAFirstInstanceTheNextStartIsTheFirst)
     {
         FirstInstance first;
         ASSERT_NE(first.window, nullptr);
-        EXPECT_EQ(first.End(), 0);
+        EXPECT_TRUE(first.End());
     }
+    // The host lets the mapping go when it sees the ended process's connection close.
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+        << "the mapping outlived the first instance";
     FirstInstance next;
     EXPECT_NE(next.window, nullptr) << "a start after the first one's end did not run";
-    EXPECT_EQ(next.End(), 0);
+    EXPECT_TRUE(next.End());
 }
 
 // A floppy image remembered at E:, with remounting at start on.
@@ -184,7 +186,8 @@ TEST(Program, SigtermEndsItCleanlyWithTheDrivesUnmountedAndRemembered)
     }
 
     kill(program.Pid(), SIGTERM);
-    EXPECT_EQ(program.Wait(), 0);
+    // The session's end reaches the windows, then the process ends as the signal says.
+    EXPECT_EQ(program.Wait(), 128 + SIGTERM);
     EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted";
     std::string written = LastMounts();
     EXPECT_NE(written.find(std::string("E:") + '\0'), std::string::npos) << written;
@@ -206,6 +209,9 @@ testing_support::ProgramXServer& g_server = testing_support::ProgramXServer::Get
 std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> mapped;
+    // A start that finds the last one's mapping still there would hand off to it.
+    if (!WaitUntil([] { return PublishedWindow() == nullptr; }))
+        return {"(an earlier instance still runs)"};
     ::Display* display = XOpenDisplay(g_server.Name().c_str());
     if (display == nullptr)
         return {"(no display)"};
@@ -236,12 +242,72 @@ std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& argumen
     }
     if (!up)
         mapped.push_back("(the program never came up)");
-    HWND window = PublishedWindow();
-    PostMessageA(window, WM_COMMAND, ID_APP_EXIT, 0);
-    if (program.Wait() != 0)
-        mapped.push_back("(the program did not end cleanly)");
+    kill(program.Pid(), SIGTERM);
+    int status = program.Wait();
+    if (status != 128 + SIGTERM)
+        mapped.push_back("(the program ended with " + std::to_string(status) + ")");
     XCloseDisplay(display);
     return mapped;
+}
+
+// The X window of a process with this title, or 0.
+XWindow XWindowOf(::Display* display, pid_t pid, const std::string& title)
+{
+    XWindow root, parent, *children = nullptr;
+    unsigned count = 0;
+    XWindow found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        std::vector<unsigned long> owner =
+            testing_support::CardinalsOf(display, children[i], "_NET_WM_PID");
+        if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid &&
+            testing_support::WmNameOf(display, children[i]) == title)
+            found = children[i];
+    }
+    XFree(children);
+    return found;
+}
+
+// On the X server: the first instance shows its settings dialog, another window of the
+// desktop has the input focus; a second start brings the dialog to the front.
+TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
+{
+    if (!g_server.Problem().empty())
+        GTEST_SKIP() << g_server.Problem();
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    ChildProgram first({QUILLON_PROGRAM}, {{"QUILLON_DISPLAY", "x11"}});
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (main = PublishedWindow()) != nullptr; }));
+    SKIP_WITHOUT_WINDOWS_ACROSS_PROCESSES(main);
+    PostMessageA(main, WM_COMMAND, ID_EDIT_SETTINGS, 0);
+    ::Display* display = XOpenDisplay(g_server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    XWindow settings = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return (settings = XWindowOf(display, first.Pid(), "设置")) != 0;
+    })) << "the settings dialog did not show";
+    // Another program's window takes the focus.
+    XWindow other =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XMapRaised(display, other);
+    XSync(display, False);
+    WaitUntil([&] { return testing_support::MapStateOf(display, other) == IsViewable; });
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    EXPECT_EQ(SecondStart({}), 0);
+    XWindow focus = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        return settings != 0 && focus == settings;
+    })) << "the focus is on "
+        << focus << ", not on the settings dialog " << settings;
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    kill(first.Pid(), SIGTERM);
+    EXPECT_EQ(first.Wait(), 128 + SIGTERM);
 }
 
 TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)

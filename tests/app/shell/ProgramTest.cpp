@@ -139,8 +139,7 @@ protected:
     }
     void TearDown() override
     {
-        g_SystemTray.RemoveTrayIcon();  // as the end of the process would
-        CInstanceChecker::MappingHolder::Close();
+        EndOfProcess();
         g_TooltipDelay = 500;
         g_AlphaSwitch = FALSE;
         __argc = savedArgc_;
@@ -159,8 +158,24 @@ protected:
     std::string Opened() const { return opener_->File("opened"); }
     // The program's whole run: the settings record made as at the process's start, then
     // InitInstance with the steps running in its loops.
+    // What the end of the program's process would take with it: its icon and the
+    // instance mapping (the next run would otherwise find itself running).
+    static void EndOfProcess()
+    {
+        g_SystemTray.RemoveTrayIcon();
+        CInstanceChecker::MappingHolder::Close();
+        TakeQuit();
+    }
+    // The main window's end posts WM_QUIT, which would end the next run's modal loop.
+    static void TakeQuit()
+    {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     BOOL RunProgram()
     {
+        TakeQuit();
         g_Settings = AppSettings();
         BOOL result = theApp.InitInstance();
         EXPECT_TRUE(steps.Done()) << "the program ended before the test's steps";
@@ -314,13 +329,13 @@ TEST_F(Program, StartedWithSlashIItStaysInTheNotificationArea)
             return TrayIconShown() && ++ticks > 10;
         });
         steps.Add([&] {
-            if (c.hidden)
-                EXPECT_EQ(g_SystemTray.DefaultCommand(), static_cast<UINT>(ID_TRAY_RESTORE));
+            UINT expected = c.hidden ? ID_TRAY_RESTORE : ID_TRAY_MINIMIZE;
+            EXPECT_EQ(g_SystemTray.DefaultCommand(), expected) << c.arguments.back();
         });
         Exit();
         RunProgram();
         EXPECT_EQ(everVisible, !c.hidden) << c.arguments.back();
-        g_SystemTray.RemoveTrayIcon();
+        EndOfProcess();
     }
 }
 
@@ -345,6 +360,20 @@ TEST_F(Program, F1OpensTheUsersGuideBesideTheProgram)
         openedAgain |= testing_support::ReadRecording(Opened(), &again);
         return ++ticks > 20;
     });
+    // F1 in another top-level dialog of the program: the settings dialog.
+    steps.Add([] { ::PostMessageA(MainWindow(), WM_COMMAND, ID_EDIT_SETTINGS, 0); });
+    steps.AddWaiting([] {
+        HWND settings = FindDialog("设置");
+        if (settings == nullptr)
+            return false;
+        ::SetForegroundWindow(settings);
+        headless::PressKey(VK_F1);
+        return true;
+    });
+    Recording fromSettings;
+    steps.AddWaiting([&] { return testing_support::ReadRecording(Opened(), &fromSettings); });
+    steps.Add([] { headless::PressKey(VK_ESCAPE); });
+    steps.AddWaiting([] { return FindDialog("设置") == nullptr; });
     Exit();
     RunProgram();
     char self[4096] = {};
@@ -355,6 +384,7 @@ TEST_F(Program, F1OpensTheUsersGuideBesideTheProgram)
     EXPECT_NE(testing_support::FileContents(folder + "/Documentation/index.html").find("Quillon"),
               std::string::npos);
     EXPECT_FALSE(openedAgain) << "Shift+F1 opened the guide too";
+    EXPECT_EQ(fromSettings.arguments, opened.arguments) << "F1 in the settings dialog";
 }
 
 TEST_F(Program, TheAboutDialogShowsTheVersionTheDateAndTheLink)

@@ -5,7 +5,7 @@
 // refusing write opens, a bad-sector block failing reads with EIO, an unmount refused
 // while a file is open, a dismount cutting the file off, concurrent readers, and a host
 // killed under an open file: the reader gets an error, nothing hangs, and the next host
-// removes the stale mount.
+// removes the stale mount; a file closed after its letter went lets go of the volume.
 #include "platform/ntdll/Prefix.h"
 #include "platform/ntdll/DrivesFolder.h"
 #include "tests/platform/host/HostProcess.h"
@@ -521,6 +521,33 @@ TEST_F(DriveExport, DismountCutsTheOpenFileOffWithEio)
     EXPECT_EQ(0, ReadInChild(fd, 0, 512).error);
     close(fd);
     EXPECT_EQ(0, Ctl({"unmount", "E:"}).status);
+}
+
+// A letter removed while its file is open (the file system goes, lazily, under it): the
+// file's close still closes its handle of the volume, so that the drive defined again
+// can be unmounted.
+TEST_F(DriveExport, FileClosedAfterItsLetterWentLeavesTheVolumeFree)
+{
+    std::string image = temp_.File("disk.img");
+    testing_support::WriteTestFile(image, Pattern(1 << 20, 9));
+    Mount({"E:", image});
+    char target[MAX_PATH] = {};
+    ASSERT_NE(0u, QueryDosDeviceA("E:", target, sizeof(target))) << GetLastError();
+    int fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_TRUE(DefineDosDeviceA(
+        DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE | DDD_RAW_TARGET_PATH, "E:", target))
+        << GetLastError();
+    EXPECT_EQ(0, ReadInChild(fd, 0, 512).error) << "the open file was cut off";
+    close(fd);
+    ASSERT_TRUE(DefineDosDeviceA(DDD_RAW_TARGET_PATH, "E:", target)) << GetLastError();
+    host::DisconnectFromHost();
+    EXPECT_TRUE(host_testing::WaitFor(
+        [&] {
+            return Ctl({"unmount", "E:"}).status == 0;
+        },
+        5000))
+        << "the closed file still holds the volume";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the dialog at 96 twice as large; the window animation setting; and the caption
 // animation, which draws nothing here.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/user32/HeadlessDisplay.h"
 
@@ -27,6 +28,7 @@ class Screen : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        headless::ResetPanel();
         headless::SetDpi(0);
         WritePlatformConf("");
     }
@@ -205,6 +207,38 @@ TEST_F(Screen, ADialogAt192DpiIsTheDialogAt96TwiceAsLarge)
         EXPECT_LE(b.right, large.client.right) << "inside the dialog";
         EXPECT_LE(b.bottom, large.client.bottom) << "inside the dialog";
     }
+}
+
+TEST_F(Screen, MaximisedAndMinimisedWindowsKeepOffThePanel)
+{
+    const struct {
+        UINT edge;
+        RECT panel;
+        RECT maximised;   // the work area with the 4-pixel frame outside it
+        POINT minimised;  // the bottom-left corner of a minimised window
+    } cases[] = {
+        {ABE_BOTTOM, {0, 738, 1024, 768}, {-4, -4, 1028, 742}, {0, 738}},
+        {ABE_LEFT, {0, 0, 60, 768}, {56, -4, 1028, 772}, {60, 768}},
+        {ABE_TOP, {0, 0, 1024, 40}, {-4, 36, 1028, 772}, {0, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        headless::SetPanel(c.edge, c.panel);
+        HWND hwnd = CreateWindowExA(0, "Static", "frame", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        ShowWindow(hwnd, SW_MAXIMIZE);
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        EXPECT_TRUE(EqualRect(&r, &c.maximised))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        ShowWindow(hwnd, SW_MINIMIZE);
+        GetWindowRect(hwnd, &r);
+        EXPECT_EQ(r.left, c.minimised.x);
+        EXPECT_EQ(r.bottom, c.minimised.y);
+        DestroyWindow(hwnd);
+    }
+    headless::ResetPanel();
 }
 
 TEST_F(Screen, AnimationOfMinimiseAndRestoreFollowsPlatformConf)

@@ -4,7 +4,7 @@
 // WM_COPYDATA (its dwData, cbData and, when short, its bytes in hexadecimal), the registered
 // message "QuillonPeerPing" and posted messages. Its window also hangs, sends back to another
 // window, minimises itself, opens an owned pop-up and activates a window of its own that
-// it does not own when asked (the kPeer* messages).
+// it does not own and shows a modal message box when asked (the kPeer* messages).
 #include <windows.h>
 
 #include <cstdio>
@@ -17,10 +17,11 @@ constexpr UINT kPeerHang = WM_USER + 1;      // never returns (the test kills th
 constexpr UINT kPeerCallBack = WM_USER + 2;  // sends kPeerCalledBack(lParam) to wParam
 constexpr UINT kPeerCalledBack = WM_USER + 3;
 constexpr UINT kPeerPosted = WM_USER + 4;         // says "posted <wParam>"
-constexpr UINT kPeerMinimize = WM_USER + 5;       // minimises the window and activates nothing
+constexpr UINT kPeerMinimize = WM_USER + 5;       // minimises the window
 constexpr UINT kPeerForeground = WM_USER + 6;     // returns GetForegroundWindow()
 constexpr UINT kPeerOpenPopup = WM_USER + 7;      // opens an owned pop-up, returns it
 constexpr UINT kPeerActivateOther = WM_USER + 8;  // activates a window it owns not
+constexpr UINT kPeerModal = WM_USER + 9;          // (posted) shows a message box
 
 UINT g_ping = 0;
 
@@ -88,6 +89,10 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetActiveWindow(other);
         return reinterpret_cast<LRESULT>(other);
     }
+    case kPeerModal:
+        Say("modal");
+        Say("modal ended " + std::to_string(MessageBoxA(hwnd, "Modal", "Peer", MB_OK)));
+        return 0;
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }

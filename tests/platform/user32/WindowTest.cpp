@@ -226,6 +226,40 @@ TEST_F(Windows, SendMessageAcrossThreadsRunsInTheOwnerThread)
     DestroyWindow(hwnd);
 }
 
+TEST_F(Windows, SendMessageTimeoutToABusyThreadTimesOutAndItsLateAnswerIsDropped)
+{
+    HWND hwnd = MakeFrame();
+    DWORD_PTR result = 99;
+    std::atomic<int> outcome{-1};
+    std::atomic<DWORD> error{0};
+    std::thread sender([&] {
+        outcome = static_cast<int>(
+            SendMessageTimeoutA(hwnd, WM_USER + 7, 0, 0, SMTO_NORMAL, 100, &result));
+        error = GetLastError();
+    });
+    // This thread, the window's, looks at its queue only after the sender gave up.
+    sender.join();
+    EXPECT_EQ(outcome.load(), 0);
+    EXPECT_EQ(error.load(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(result, 99u);
+    headless::PumpMessages();  // runs the message now: its answer finds nobody waiting
+    // A thread that answers in time gives its result.
+    std::thread answered([&] {
+        outcome = static_cast<int>(
+            SendMessageTimeoutA(hwnd, WM_USER + 7, 0, 0, SMTO_BLOCK, 5000, &result));
+    });
+    while (outcome.load() != 1) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    answered.join();
+    EXPECT_EQ(static_cast<unsigned long>(result), GetCurrentThreadIdForTest());
+    DestroyWindow(hwnd);
+}
+
 TEST_F(Windows, HitTestRegionsMatchTheFrame)
 {
     HWND hwnd = MakeFrame();

@@ -1,9 +1,10 @@
 // The screen of the X11 display, on an Xvfb of the test program's own: panels that the
 // test maps as dock windows with struts become the taskbar's position (SHAppBarMessage)
 // and shrink the work area, as a window manager's _NET_WORKAREA does; the caption
-// animation is an override-redirect bar that moves from one rectangle to the other; the
-// pointer is where the server says, also outside our windows; an image cursor (the hand of
-// winhlp32.exe) is shown as itself; and Xft.dpi from the X resources is the resolution.
+// animation is an override-redirect bar showing the window's caption that moves from one
+// rectangle to the other; the pointer is where the server says, also outside our windows;
+// an image cursor (the hand of winhlp32.exe) is shown as itself; and Xft.dpi from the X
+// resources is the resolution.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -211,7 +212,7 @@ TEST_F(X11Screen, ADockWithStrutsIsTheTaskbarAndShrinksTheWorkArea)
 TEST_F(X11Screen, ThePanelHoldingTheTrayIsTheTaskbarAndAllPanelsShrinkTheWorkArea)
 {
     MapDock(RECT{0, 0, 1024, 24}, {0, 0, 24, 0});
-    XWindow right = MapDock(RECT{984, 24, 1024, 768}, {0, 40, 0, 0});
+    XWindow right = MapDock(RECT{984, 24, 1024, 768}, {0, 40, 0, 0, 0, 0, 24, 767, 0, 0, 0, 0});
     // Without a tray the bar at the top comes first, as Windows keeps its taskbar at an
     // edge across the screen.
     UINT edge = 0;
@@ -294,6 +295,54 @@ TEST_F(X11Screen, CaptionAnimationMovesAnOverrideRedirectBarBetweenTheRectangles
     XSync(watcher, False);
     EXPECT_EQ(XPending(watcher), 0);
     XCloseDisplay(watcher);
+}
+
+TEST_F(X11Screen, TheAnimatedBarShowsTheWindowsCaption)
+{
+    HWND hwnd =
+        CreateWindowExA(0, "Static", "A caption with a long white title", WS_OVERLAPPEDWINDOW, 100,
+                        100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    windows_.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    headless::PumpMessages();
+    ::Display* watcher = XOpenDisplay(g_server->Name().c_str());
+    ASSERT_NE(watcher, nullptr);
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+    RECT from, to{874, 738, 1008, 768};
+    GetWindowRect(hwnd, &from);
+    // The animation runs on a thread of its own while this one looks at the bar.
+    std::thread animation([&] { DrawAnimatedRects(hwnd, IDANI_CAPTION, &from, &to); });
+    XWindow bar = 0;
+    int whitePixels = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (whitePixels == 0 && std::chrono::steady_clock::now() < end) {
+        XEvent event;
+        if (XPending(watcher) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        XNextEvent(watcher, &event);
+        if (event.type == CreateNotify && bar == 0)
+            bar = event.xcreatewindow.window;
+        if (event.type != ConfigureNotify || event.xconfigure.window != bar)
+            continue;
+        // The first steps are nearly the caption's size: its white title is on the bar.
+        XImage* image = XGetImage(watcher, bar, 0, 0, event.xconfigure.width,
+                                  event.xconfigure.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            continue;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                whitePixels += (XGetPixel(image, x, y) & 0xF0F0F0) == 0xF0F0F0;
+        XDestroyImage(image);
+    }
+    animation.join();
+    XCloseDisplay(watcher);
+    EXPECT_NE(bar, 0u);
+    EXPECT_GT(whitePixels, 10) << "the bar shows the caption's title";
 }
 
 TEST_F(X11Screen, CursorPositionFollowsThePointerOutsideOurWindows)
@@ -424,6 +473,28 @@ TEST(X11ScreenResolution, XftDpiOfTheResourcesIsTheResolutionUnlessPlatformConfS
     XDeleteProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER);
     XCloseDisplay(x);
     WriteTestFile(conf, "");
+}
+
+TEST(X11Struts, TheStripOfAStrutLiesAlongItsEdge)
+{
+    const SIZE screen{1024, 768};
+    const struct {
+        std::vector<unsigned long> strut;
+        UINT edge;
+        long depth;
+        const char* strip;
+    } cases[] = {
+        {{0, 0, 0, 40}, ABE_BOTTOM, 40, "0,728,1024,768"},
+        {{0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 300, 699}, ABE_BOTTOM, 40, "300,728,700,768"},
+        {{0, 0, 24, 0, 0, 0, 0, 0, 1022, 1023, 0, 0}, ABE_TOP, 24, "1022,0,1024,24"},
+        {{48, 0, 0, 0, 100, 399, 0, 0, 0, 0, 0, 0}, ABE_LEFT, 48, "0,100,48,400"},
+        {{0, 30, 0, 0, 0, 0, 24, 767, 0, 0, 0, 0}, ABE_RIGHT, 30, "994,24,1024,768"},
+        // A partial strut that names no span, or one past the screen's end.
+        {{0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ABE_TOP, 24, "0,0,1024,24"},
+        {{0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 4000}, ABE_BOTTOM, 40, "0,728,1024,768"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(platform::StrutRect(c.strut, c.edge, c.depth, screen)), c.strip);
 }
 
 TEST(X11Struts, EdgeOfAStrutIsItsDeepestSide)

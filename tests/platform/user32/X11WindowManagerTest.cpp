@@ -3,11 +3,13 @@
 // root) and raises; the window manager's iconify (xdotool windowminimize) comes back as
 // SC_MINIMIZE and its de-iconify as SC_RESTORE; ShowWindow's minimise and restore go
 // through it; a window parked under an invisible owner leaves its client list and comes
-// back with a taskbar entry; a move made through it reaches the window.
+// back with a taskbar entry; a move made through it reaches the window; a dock with a strut
+// that it takes on is the taskbar, and its work area is ours.
 #include "platform/user32/Display.h"
 #include "platform/user32/X11Display.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,50 @@ TEST_F(WindowManaged, TaskbarEntriesOfShownWindowsGoThroughTheWindowManager)
     SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) & ~WS_EX_TOOLWINDOW);
     EXPECT_TRUE(WaitUntil([&] { return !skipsTaskbar(xwin); }));
     EXPECT_TRUE(Managed(xwin));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowManaged, ADockItManagesIsTheTaskbarAndItsWorkAreaIsOurs)
+{
+    // A panel as another program maps one: a dock along the bottom reserving 32 pixels.
+    XWindow dock = XCreateSimpleWindow(d, root, 0, 736, 1024, 32, 0, 0, 0);
+    others.push_back(dock);
+    Atom dockType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&dockType), 1);
+    long strut[12] = {0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 1023};
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+    XMapWindow(d, dock);
+    XSync(d, False);
+    // The window manager takes the strut into its work area.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<unsigned long> area = CardinalsOf(d, root, "_NET_WORKAREA");
+        return area.size() >= 4 && area[3] == 736;
+    })) << "openbox kept no work area without the panel";
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(RectText(work), "0,0-1024,736");
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    ASSERT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), (UINT_PTR)TRUE);
+    EXPECT_EQ(data.uEdge, (UINT)ABE_BOTTOM);
+    EXPECT_EQ(RectText(data.rc), "0,736-1024,768");
+    // A window maximised fills what is left.
+    HWND hwnd = Make(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300}, true);
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    Pump();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT corner{client.right, client.bottom};
+    ClientToScreen(hwnd, &corner);
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    EXPECT_LE(corner.y, 736) << "the maximised window stays above the panel " << RectText(wr)
+                             << " client " << RectText(client);
 }
 
 }  // namespace

@@ -162,6 +162,33 @@ protected:
     }
 };
 
+TEST_F(ProgressDialog, UntilTheFirstBlockTheDialogSaysPreparing)
+{
+    std::string path = Image("start.img", MixedContents(2 * kMiB, 1));
+    CGatedProgressDlg dialog;
+    dialog.SetOperation(OPERATION_SHRINK, path.c_str());
+    dialog.gate->holdEvent = PROGRESS_STARTED;
+    WaitHeld(dialog);
+    app.WaitUntil([&] { return ControlText(&dialog, IDC_ACTION) == "Preparing..."; },
+                  "the start was shown");
+    app.Then([&] {
+        // The template's sample texts are gone; the title waits for the first figures.
+        for (int id : {IDC_DONE, IDC_RATE, IDC_TIME})
+            EXPECT_EQ(ControlText(&dialog, id), "") << id;
+        EXPECT_EQ(Title(dialog), "进度");
+        EXPECT_EQ(BarPosition(dialog), 0);
+        EXPECT_EQ(dialog.SendDlgItemMessage(IDC_PROGRESS, PBM_GETRANGE, FALSE, 0), 100);
+        ClickControl(&dialog, IDCANCEL);
+    });
+    app.WaitUntil([&] { return ControlText(&dialog, IDC_ACTION) == "Finishing..."; },
+                  "the cancel showed Finishing...");
+    app.Then([&] { dialog.gate->Release(); });
+    EXPECT_EQ(Run(dialog), IDCANCEL);
+    // Cancelled before its first block, the worker stopped there.
+    EXPECT_EQ(dialog.gate->Events(),
+              Events({PROGRESS_STARTED, PROGRESS_FINISHING, PROGRESS_COMPLETED}));
+}
+
 TEST_F(ProgressDialog, FirstUpdateAfterOneBlockOfAFiveGigabyteFile)
 {
     std::string unixPath = dir.File("big.img");
@@ -217,6 +244,11 @@ TEST_F(ProgressDialog, TheEndShowsAHundredPercentAndNothingRemaining)
             int bar = -1;
         } atResult;
         answerer->onShow = [&](const SeenBox&) {
+            // The events the worker posted before its box are handled first.
+            MSG msg;
+            while (::PeekMessageA(&msg, dialog.m_hWnd, WM_OPERATION_PROGRESS, WM_OPERATION_PROGRESS,
+                                  PM_REMOVE))
+                ::DispatchMessageA(&msg);
             atResult = {Title(dialog),
                         ControlText(&dialog, IDC_DONE),
                         ControlText(&dialog, IDC_RATE),
