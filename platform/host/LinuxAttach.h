@@ -71,12 +71,13 @@ private:
     std::condition_variable posted_;
     std::deque<std::function<void()>> jobs_;  // guarded by lock_
     bool stopping_ = false;                   // guarded by lock_
-    std::thread worker_;
 
     // The worker's own.
     std::map<std::string, Drive> drives_;  // by letter
     std::unique_ptr<UdisksClient> client_;
     bool absenceReported_ = false;
+    // Last: it starts once every member it uses is made (and is joined before any goes).
+    std::thread worker_;
 };
 
 }  // namespace host
