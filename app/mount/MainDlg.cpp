@@ -59,6 +59,9 @@ BOOL DispatchDirectly(MSG* pMsg)
 
 }  // namespace
 
+// WM_DESTROY to a handler named for what it does rather than OnDestroy.
+#define ON_WM_DESTROY_TO(memberFxn) AFX_WM(WM_DESTROY, AfxSig_v_v, void (CWnd::*)(), memberFxn)
+
 BEGIN_MESSAGE_MAP(CMainDlg, CMyDialog)
 ON_BN_CLICKED(IDC_MOUNT, OnMountImage)
 ON_COMMAND(ID_FILE_MOUNT, OnMountImage)
@@ -80,12 +83,13 @@ ON_WM_SYSCOMMAND()
 ON_WM_INITMENUPOPUP()
 ON_WM_DROPFILES()
 ON_WM_COPYDATA()
-ON_WM_ENDSESSION(){WM_DESTROY, 0,
-                   0,          0,
-                   AfxSig_v_v, AfxPmsg(static_cast<void (CWnd::*)()>(&CMainDlg::SaveLastMounts))},
-    ON_WM_PAINT() ON_WM_QUERYDRAGICON() END_MESSAGE_MAP()
+ON_WM_ENDSESSION()
+ON_WM_DESTROY_TO(SaveLastMounts)
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+END_MESSAGE_MAP()
 
-        CMainDlg::CMainDlg(CWnd* pParent)
+CMainDlg::CMainDlg(CWnd* pParent)
     : CMyDialog(IDD_QUILLON_DIALOG, pParent), m_instanceChecker("QLN"),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)), m_driverService(m_error, *this),
       m_mountManager(m_error, *this, *this)

@@ -343,17 +343,20 @@ TEST_F(MainWindow, EscapeAndEnterNeverEndTheWindowAndEnterPressesAFocusedButton)
 {
     CMainDlg main;
     UserScript script;
-    bool stillThere = false;
+    bool stillThere = false, focusWasInList = false;
     WaitForMain(script, main);
+    // The keys in the list, where a click has put the focus, and with no focus at all.
     script.Then([&] {
-        ::SetFocus(::GetDlgItem(main.m_hWnd, IDC_DRIVE_LIST));
+        ClickControl(main.m_hWnd, IDC_DRIVE_LIST);
         headless::PressKey(VK_ESCAPE);
         headless::PressKey(VK_RETURN);
+    });
+    script.Then([&] {
+        focusWasInList = ::GetFocus() == ::GetDlgItem(main.m_hWnd, IDC_DRIVE_LIST);
         ::SetFocus(nullptr);
         headless::PressKey(VK_ESCAPE);
         headless::PressKey(VK_RETURN);
     });
-    script.WaitUntil([] { return true; }, "the keys handled");
     script.Then([&] {
         stillThere = ::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd);
         ::SetFocus(::GetDlgItem(main.m_hWnd, IDC_MOUNT));
@@ -363,6 +366,7 @@ TEST_F(MainWindow, EscapeAndEnterNeverEndTheWindowAndEnterPressesAFocusedButton)
     Exit(script, main);
     EXPECT_EQ(Run(main, script), IDCANCEL);
     EXPECT_TRUE(stillThere);
+    EXPECT_TRUE(focusWasInList);
     EXPECT_TRUE(script.seen.empty()) << ::testing::PrintToString(script.Texts());
 }
 
@@ -576,6 +580,139 @@ TEST_F(MainWindow, APartitionedImageAsksForThePartitionAndMountsTheOneChosen)
     EXPECT_EQ(offered, (std::vector<std::string>{"Partition 0, FAT16 >32MB (2.00 MB)",
                                                  "Partition 1, FAT32 (4.00 MB)"}));
     EXPECT_EQ(rows, (std::vector<Row>{{"K:", path, "4.00 MB", 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, ADriverThatCannotBeInstalledEndsTheWindowBeforeItIsShown)
+{
+    testing_support::WriteTestFile(std::string(getenv("QUILLON_PREFIX")) + "/platform.conf",
+                                   "may-create-services = no\n");
+    CMainDlg main;
+    UserScript script;
+    bool shownWithMessage = true;
+    script.onShow = [&](const mount_dialogs_test::SeenBox&) {
+        shownWithMessage = main.m_hWnd != nullptr && ::IsWindowVisible(main.m_hWnd);
+    };
+    EXPECT_EQ(Run(main, script), IDCANCEL);
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Failed to connect to service control "
+                                                       "manager.\n\nAccess is denied. (error: "
+                                                       "0x00000005)"});
+    EXPECT_FALSE(shownWithMessage);
+    EXPECT_TRUE(g_SystemTray.m_hWnd == nullptr) << "no icon in the notification area";
+    EXPECT_EQ(LastMountsData(), std::string()) << "the end writes the empty list all the same";
+}
+
+}  // namespace
+
+namespace {
+
+// The state of the notification-area menu's two window items as the main window's update
+// handlers leave them when the menu opens: true for each item that is enabled.
+std::pair<bool, bool> TrayMenuItems(HWND main)
+{
+    HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_TRAYMENU));
+    HMENU popup = ::GetSubMenu(menu, 0);
+    ::SendMessageA(main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    auto enabled = [popup](UINT id) {
+        return (::GetMenuState(popup, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    };
+    std::pair<bool, bool> items{enabled(ID_TRAY_RESTORE), enabled(ID_TRAY_MINIMIZE)};
+    ::DestroyMenu(menu);
+    return items;
+}
+
+TEST_F(MainWindow, TheTrayIconTogglesTheWindowAndItsMenuNamesTheOppositeState)
+{
+    CMainDlg main;
+    UserScript script;
+    struct State {
+        bool visible;
+        UINT defaultCommand;
+        std::pair<bool, bool> restoreAndMinimize;
+    };
+    std::vector<State> states;
+    auto record = [&] {
+        states.push_back({::IsWindowVisible(main.m_hWnd) != FALSE, g_SystemTray.DefaultCommand(),
+                          TrayMenuItems(main.m_hWnd)});
+    };
+    auto doubleClick = [&] {
+        EXPECT_TRUE(headless::DoubleClickTrayIcon(g_SystemTray.m_hWnd, IDR_TRAYMENU));
+    };
+    WaitForMain(script, main);
+    script.Then(record);
+    script.Then(doubleClick);
+    script.WaitUntil([&] { return !::IsWindowVisible(main.m_hWnd); }, "the window hidden");
+    script.Then(record);
+    script.Then(doubleClick);
+    WaitForMain(script, main);
+    script.Then(record);
+    // A second start hands over to a hidden window: it comes back.
+    script.Then([&] { main.PostMessage(WM_COMMAND, ID_TRAY_MINIMIZE); });
+    script.WaitUntil([&] { return !::IsWindowVisible(main.m_hWnd); }, "the window hidden");
+    script.Then([&] {
+        COPYDATASTRUCT data = {};
+        ::SendMessageA(main.m_hWnd, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data));
+    });
+    WaitForMain(script, main);
+    script.Then(record);
+    Exit(script, main);
+    Run(main, script);
+    ASSERT_EQ(states.size(), 4u);
+    const std::pair<bool, bool> onlyMinimize{false, true}, onlyRestore{true, false};
+    EXPECT_TRUE(states[0].visible);
+    EXPECT_EQ(states[0].defaultCommand, static_cast<UINT>(ID_TRAY_MINIMIZE));
+    EXPECT_EQ(states[0].restoreAndMinimize, onlyMinimize);
+    EXPECT_FALSE(states[1].visible);
+    EXPECT_EQ(states[1].defaultCommand, static_cast<UINT>(ID_TRAY_RESTORE));
+    EXPECT_EQ(states[1].restoreAndMinimize, onlyRestore);
+    for (int i : {2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(states[i].visible);
+        EXPECT_EQ(states[i].defaultCommand, static_cast<UINT>(ID_TRAY_MINIMIZE));
+        EXPECT_EQ(states[i].restoreAndMinimize, onlyMinimize);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, ADriveThatCannotBeUnmountedAtTheEndIsSavedAllTheSameAndTheWalkGoesOn)
+{
+    if (!testing_support::HaveProgram("mkfs.fat"))
+        GTEST_SKIP() << "mkfs.fat is not installed";
+    std::string first = WindowsPath(FloppyImage("first.img"));
+    std::string second = WindowsPath(FloppyImage("second.img"));
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    std::vector<std::string> endMessages;
+    {
+        CMainDlg main;
+        UserScript script;
+        Mount(script, main, first, "E:", 1);
+        Mount(script, main, second, "F:", 2);
+        // Another program holds the drive E: open, so its volume cannot be locked.
+        script.Then([&] {
+            holder = ::CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_NO_BUFFERING, nullptr);
+        });
+        Exit(script, main);
+        Run(main, script);
+        endMessages = script.Texts();
+    }
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    bool stillMounted = DriveDefined("E:");
+    ::CloseHandle(holder);
+    ASSERT_FALSE(endMessages.empty());
+    EXPECT_EQ(endMessages[0], "Failed to lock E:.\n\nAccess is denied. (error: 0x00000005)");
+    EXPECT_TRUE(stillMounted);
+    EXPECT_FALSE(DriveDefined("F:")) << "the failure does not stop the walk";
+    EXPECT_EQ(LastMountsData(),
+              Entry("E:", first, false) + Entry("F:", second, false) + std::string(1, '\0'))
+        << "the entry is written all the same";
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ bool UserScript::AnswerMessageBoxes()
         bool question = ::GetDlgItem(box, IDYES) != nullptr;
         record.buttons = question ? MB_YESNO : MB_OK;
         seen.push_back(record);
+        if (onShow)
+            onShow(record);
         int answer = IDOK;
         if (question) {
             if (answers.empty()) {

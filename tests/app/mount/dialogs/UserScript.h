@@ -39,6 +39,8 @@ public:
 
     bool Done() const { return steps_.empty(); }
     std::vector<SeenBox> seen;
+    // Runs as each message box is found, before it is answered.
+    std::function<void(const SeenBox&)> onShow;
     std::deque<int> answers;
     bool unexpectedQuestion = false;
     std::vector<std::string> Texts() const;
