@@ -3,9 +3,10 @@
 // passed file as a loop device), a mounted drive gets a loop device backed by its export
 // file, read-only for a read-only drive; an unmount detaches it first (unmounting its
 // file system first) and succeeds; a busy file system makes the unmount fail to lock and
-// keeps the drive; a letter removed otherwise is detached; without the setting nothing
-// is attached; without udisks on the bus drives mount as always and the host says so
-// once. And against the machine's own udisks daemon, where one runs.
+// keeps the drive; an unmount another holder refuses attaches the drive again; a letter
+// removed otherwise is detached; without the setting nothing is attached; without
+// udisks on the bus drives mount as always and the host says so once. And against the
+// machine's own udisks daemon, where one runs.
 #include "platform/ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
@@ -414,6 +415,34 @@ TEST_F(LinuxAttach, BusyFileSystemKeepsTheDriveMounted)
     ProcessResult unmounted = Ctl({"unmount", "E:"});
     EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
     EXPECT_NE(Export("E"), BackingFile(device));
+}
+
+// Another holder on Linux (a program with the drive's file open) keeps the unmount from
+// locking after the loop device was detached: the unmount fails as it does for any
+// holder, the drive stays, and its loop device is attached again.
+TEST_F(LinuxAttach, UnmountRefusedByAnotherHolderAttachesAgain)
+{
+    REQUIRE_ROOT();
+    REQUIRE_STAND_IN();
+    TurnOn();
+    Mount({"E:", MakeImage("disk.img", 1 << 20, 9)});
+    std::string device = standIn_->WaitForLoop();
+    ASSERT_FALSE(device.empty()) << HostLog();
+    int fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+
+    ProcessResult refused = Ctl({"unmount", "E:"});
+    EXPECT_NE(0, refused.status);
+    EXPECT_NE(std::string::npos, refused.err.find("Failed to lock E:.")) << refused.err;
+    EXPECT_NE(std::string::npos, standIn_->Log().find("Delete " + device)) << standIn_->Log();
+    std::string again = standIn_->WaitForLoop(2);
+    ASSERT_FALSE(again.empty()) << "not attached again:\n" << HostLog();
+    EXPECT_EQ(Export("E"), BackingFile(again));
+
+    close(fd);
+    ProcessResult unmounted = Ctl({"unmount", "E:"});
+    EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
+    EXPECT_NE(Export("E"), BackingFile(again));
 }
 
 // A letter removed without an unmount (its definition deleted by a program) takes its
