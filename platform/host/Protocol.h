@@ -170,7 +170,7 @@ enum class Delivery : uint32_t {
 enum class WindowWork : uint32_t {
     None = 0,     // nothing came meanwhile; ask again
     Deliver = 1,  // id, handle, Delivery, message, wParam, lParam, data bytes
-    Reply = 2,    // cookie, status, result: the answer to a message this process sent
+    Reply = 2,    // cookie, status, result, data bytes: the answer to a message it sent
     Query = 3,    // id, handle, WindowQuery
 };
 

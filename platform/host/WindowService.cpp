@@ -85,12 +85,17 @@ void WindowService::QueueWork(pid_t pid, PayloadWriter work)
     changed_.notify_all();
 }
 
-void WindowService::QueueReply(const PendingSend& send, int32_t status, uint64_t result)
+void WindowService::QueueReply(const PendingSend& send, int32_t status, uint64_t result,
+                               const uint8_t* data, uint32_t length)
 {
     if (processes_.find(send.sender) == processes_.end())
         return;  // the sender has gone
     PayloadWriter work;
-    work.U32(static_cast<uint32_t>(WindowWork::Reply)).U64(send.cookie).I32(status).U64(result);
+    work.U32(static_cast<uint32_t>(WindowWork::Reply))
+        .U64(send.cookie)
+        .I32(status)
+        .U64(result)
+        .Bytes(data, length);
     QueueWork(send.sender, std::move(work));
 }
 
@@ -263,13 +268,16 @@ ReplyHeader WindowService::Complete(const PeerIdentity& peer, PayloadReader& req
     uint64_t id = request.U64();
     int32_t status = request.I32();
     uint64_t result = request.U64();
-    if (!request.Ok())
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    request.Bytes(&data, &length);
+    if (!request.Ok() || length > kMaxMessageData)
         return ReplyHeader{STATUS_INVALID_PARAMETER};
     std::lock_guard<std::mutex> guard(lock_);
     auto found = sends_.find(id);
     if (found == sends_.end() || found->second.receiver != peer.pid)
         return ReplyHeader{STATUS_INVALID_PARAMETER};
-    QueueReply(found->second, status, result);
+    QueueReply(found->second, status, result, data, length);
     sends_.erase(found);
     return ReplyHeader{STATUS_SUCCESS};
 }

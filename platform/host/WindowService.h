@@ -65,7 +65,8 @@ private:
     // Queues work for a process's agent and wakes the agents (lock_ held).
     void QueueWork(pid_t pid, PayloadWriter work);
     // The answer to a message a sender waits for (lock_ held).
-    void QueueReply(const PendingSend& send, int32_t status, uint64_t result);
+    void QueueReply(const PendingSend& send, int32_t status, uint64_t result,
+                    const uint8_t* data = nullptr, uint32_t length = 0);
     // Posts a message to every top-level window of the other processes (lock_ held).
     void Broadcast(pid_t sender, uint32_t message, uint64_t wParam, uint64_t lParam);
 

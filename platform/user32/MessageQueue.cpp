@@ -437,6 +437,7 @@ namespace {
 struct Pending {
     SentMessage* sent;
     int32_t* status;
+    std::vector<uint8_t>* replyData;
 };
 
 std::mutex& PendingLock()
@@ -476,11 +477,11 @@ void CompleteTimed(SentMessage* sent, LRESULT result)
 
 }  // namespace
 
-uint64_t PendingSends::Add(SentMessage* sent, int32_t* status)
+uint64_t PendingSends::Add(SentMessage* sent, int32_t* status, std::vector<uint8_t>* replyData)
 {
     uint64_t cookie = g_nextCookie++;
     std::lock_guard lock(PendingLock());
-    PendingTable()[cookie] = Pending{sent, status};
+    PendingTable()[cookie] = Pending{sent, status, replyData};
     return cookie;
 }
 
@@ -490,7 +491,8 @@ bool PendingSends::Remove(uint64_t cookie)
     return PendingTable().erase(cookie) == 1;
 }
 
-void PendingSends::Answer(uint64_t cookie, int32_t status, LRESULT result)
+void PendingSends::Answer(uint64_t cookie, int32_t status, LRESULT result, const uint8_t* data,
+                          uint32_t length)
 {
     std::lock_guard lock(PendingLock());
     auto found = PendingTable().find(cookie);
@@ -499,6 +501,8 @@ void PendingSends::Answer(uint64_t cookie, int32_t status, LRESULT result)
     Pending pending = found->second;
     PendingTable().erase(found);
     *pending.status = status;
+    if (pending.replyData != nullptr && data != nullptr)
+        pending.replyData->assign(data, data + length);
     MessageQueue::WakeSender(pending.sent, result);
 }
 

@@ -39,11 +39,14 @@ struct SentMessage {
 // out is never woken after it left. The status is written before the sender wakes.
 class PendingSends {
 public:
-    static uint64_t Add(SentMessage* sent, int32_t* status);
+    // replyData, when given, gets the bytes an answer brings back (another process's text).
+    static uint64_t Add(SentMessage* sent, int32_t* status,
+                        std::vector<uint8_t>* replyData = nullptr);
     // True when the message was still waiting (no answer will reach it now); false when
     // its answer was taken meanwhile (the sender is being woken).
     static bool Remove(uint64_t cookie);
-    static void Answer(uint64_t cookie, int32_t status, LRESULT result);
+    static void Answer(uint64_t cookie, int32_t status, LRESULT result,
+                       const uint8_t* data = nullptr, uint32_t length = 0);
 };
 
 // Sends to a window of another thread of this process and waits until the deadline at

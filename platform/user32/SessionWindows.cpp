@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <pthread.h>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr uint32_t kIndexesPerBlock = 0x8000;  // even handles in a block's 16 bits
 constexpr uint32_t kFirstLocalIndex = 0x10;    // after the desktop's handle (0x10010)
+constexpr size_t kMaxTextBytes = 1u << 20;     // the largest WM_GETTEXT buffer made for a sender
 constexpr uint32_t kFindClass = 1;
 constexpr uint32_t kFindTitle = 2;
 
@@ -164,11 +166,57 @@ struct IncomingSend : SentMessage {
     COPYDATASTRUCT copy{};
 };
 
-void TellCompleted(uint64_t id, int32_t status, LRESULT result)
+void TellCompleted(uint64_t id, int32_t status, LRESULT result, const std::vector<uint8_t>& data)
 {
     host::PayloadWriter request;
-    request.U64(id).I32(status).U64(static_cast<uint64_t>(result));
+    request.U64(id)
+        .I32(status)
+        .U64(static_cast<uint64_t>(result))
+        .Bytes(data.data(), static_cast<uint32_t>(data.size()));
     host::Notify(host::MessageType::CompleteWindowMessage, request);
+}
+
+// The bytes a sent message's answer carries back: the text WM_GETTEXT copied, with its
+// terminating zero.
+std::vector<uint8_t> AnswerBytes(const IncomingSend& incoming, LRESULT result)
+{
+    if (incoming.message != WM_GETTEXT || incoming.delivery != host::Delivery::Send ||
+        incoming.data.empty())
+        return {};
+    size_t length =
+        std::min(incoming.data.size(), static_cast<size_t>(std::max<LRESULT>(0, result)) + 1);
+    return std::vector<uint8_t>(incoming.data.begin(), incoming.data.begin() + length);
+}
+
+// Gives an incoming message its parameters in this process: WM_COPYDATA's structure and
+// bytes, WM_SETTEXT's text and a buffer for WM_GETTEXT's, valid while the message runs.
+void UnpackParameters(IncomingSend* incoming, const uint8_t* data, uint32_t length)
+{
+    switch (incoming->message) {
+    case WM_COPYDATA:
+        incoming->data.assign(data, data + length);
+        incoming->copy.dwData = static_cast<ULONG_PTR>(incoming->lParam);
+        incoming->copy.cbData = length;
+        incoming->copy.lpData = length != 0 ? incoming->data.data() : nullptr;
+        incoming->lParam = reinterpret_cast<LPARAM>(&incoming->copy);
+        break;
+    case WM_SETTEXT:
+        if (incoming->lParam == 0)
+            break;  // no text at all
+        incoming->data.assign(data, data + length);
+        if (incoming->data.empty() || incoming->data.back() != 0)
+            incoming->data.push_back(0);
+        incoming->lParam = reinterpret_cast<LPARAM>(incoming->data.data());
+        break;
+    case WM_GETTEXT: {
+        size_t capacity = std::min<size_t>(incoming->wParam, kMaxTextBytes);
+        incoming->data.assign(capacity, 0);
+        incoming->wParam = capacity;
+        incoming->lParam = capacity != 0 ? reinterpret_cast<LPARAM>(incoming->data.data()) : 0;
+        break;
+    }
+    default: break;  // plain values, as they came
+    }
 }
 
 LRESULT RunIncoming(SentMessage* sent)
@@ -185,7 +233,8 @@ void CompleteIncoming(SentMessage* sent, LRESULT result)
 {
     auto* incoming = static_cast<IncomingSend*>(sent);
     uint64_t id = incoming->id;
-    delete incoming;  // WM_COPYDATA's bytes were valid during the call only
+    std::vector<uint8_t> answer = AnswerBytes(*incoming, result);
+    delete incoming;  // the parameters' bytes were valid during the call only
     if (MessageQueue::ThreadEnding()) {
         // The ending thread's own connection may be gone already.
         std::string socket;
@@ -193,14 +242,14 @@ void CompleteIncoming(SentMessage* sent, LRESULT result)
             std::lock_guard lock(SessionLock());
             socket = TheSession().socket;
         }
-        std::thread([id, result, socket] {
+        std::thread([id, result, socket, answer] {
             host::PinThreadToHost(socket);
-            TellCompleted(id, STATUS_SUCCESS, result);
+            TellCompleted(id, STATUS_SUCCESS, result, answer);
             host::DisconnectFromHost();
         }).detach();
         return;
     }
-    TellCompleted(id, STATUS_SUCCESS, result);
+    TellCompleted(id, STATUS_SUCCESS, result, answer);
 }
 
 void DeliverHere(host::PayloadReader& work)
@@ -235,7 +284,7 @@ void DeliverHere(host::PayloadReader& work)
         return;
     }
     if (queue == nullptr) {
-        TellCompleted(id, STATUS_INVALID_HANDLE, 0);
+        TellCompleted(id, STATUS_INVALID_HANDLE, 0, {});
         return;
     }
     auto* incoming = new IncomingSend;
@@ -248,13 +297,8 @@ void DeliverHere(host::PayloadReader& work)
     incoming->complete = CompleteIncoming;
     incoming->id = id;
     incoming->delivery = delivery;
-    if (message == WM_COPYDATA && delivery == host::Delivery::Send) {
-        incoming->data.assign(data, data + length);
-        incoming->copy.dwData = static_cast<ULONG_PTR>(lParam);
-        incoming->copy.cbData = length;
-        incoming->copy.lpData = length != 0 ? incoming->data.data() : nullptr;
-        incoming->lParam = reinterpret_cast<LPARAM>(&incoming->copy);
-    }
+    if (delivery == host::Delivery::Send)
+        UnpackParameters(incoming, data, length);
     queue->PostSent(incoming);
 }
 
@@ -325,8 +369,11 @@ void RunAgent(uint64_t generation, std::string socket)
             uint64_t cookie = work.U64();
             int32_t status = work.I32();
             LRESULT result = static_cast<LRESULT>(work.U64());
+            const uint8_t* data = nullptr;
+            uint32_t length = 0;
+            work.Bytes(&data, &length);
             if (work.Ok())
-                PendingSends::Answer(cookie, status, result);
+                PendingSends::Answer(cookie, status, result, data, length);
             break;
         }
         default: break;
@@ -480,16 +527,25 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
     uint64_t wireParam = static_cast<uint64_t>(lParam);
     const void* data = nullptr;
     uint32_t length = 0;
-    if (message == WM_COPYDATA && delivery == host::Delivery::Send && lParam != 0) {
+    bool sending = delivery == host::Delivery::Send;
+    if (sending && message == WM_COPYDATA && lParam != 0) {
         auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         wireParam = copy->dwData;
         data = copy->lpData;
         length = copy->lpData != nullptr ? copy->cbData : 0;
+    } else if (sending && message == WM_SETTEXT) {
+        wireParam = lParam != 0;  // whether there is a text; the text follows
+        data = reinterpret_cast<const char*>(lParam);
+        length =
+            lParam != 0 ? static_cast<uint32_t>(strlen(static_cast<const char*>(data)) + 1) : 0;
+    } else if (sending && message == WM_GETTEXT) {
+        wireParam = 0;  // the buffer is the receiver's own
     }
     MessageQueue* self = MessageQueue::Current();
     SentMessage sent{hwnd, message, wParam, lParam, 0, false, self};
     int32_t status = STATUS_PENDING;
-    uint64_t cookie = PendingSends::Add(&sent, &status);
+    std::vector<uint8_t> answer;
+    uint64_t cookie = PendingSends::Add(&sent, &status, &answer);
     host::PayloadWriter request;
     request.U32(HandleValue(hwnd))
         .U32(static_cast<uint32_t>(delivery))
@@ -524,6 +580,12 @@ bool SendToForeignWindow(HWND hwnd, host::Delivery delivery, UINT message, WPARA
         return false;
     }
     *result = sent.result;
+    if (sending && message == WM_GETTEXT && lParam != 0 && wParam != 0) {
+        size_t copied = std::min(answer.size(), static_cast<size_t>(wParam));
+        memcpy(reinterpret_cast<char*>(lParam), answer.data(), copied);
+        if (copied == 0)
+            *reinterpret_cast<char*>(lParam) = '\0';
+    }
     return true;
 }
 

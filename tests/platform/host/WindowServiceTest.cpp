@@ -162,7 +162,7 @@ TEST_F(WindowServiceTest, SentMessageReachesTheReceiverAndItsResultTheSender)
     EXPECT_TRUE(item.Ok());
     // Only the receiver answers it, once.
     PayloadWriter answer;
-    answer.U64(id).I32(STATUS_SUCCESS).U64(1234);
+    answer.U64(id).I32(STATUS_SUCCESS).U64(1234).Bytes("text", 5);
     EXPECT_EQ(Ask(kThird, MessageType::CompleteWindowMessage, answer).status,
               STATUS_INVALID_PARAMETER);
     EXPECT_EQ(Ask(kReceiver, MessageType::CompleteWindowMessage, answer).status, STATUS_SUCCESS);
@@ -174,6 +174,8 @@ TEST_F(WindowServiceTest, SentMessageReachesTheReceiverAndItsResultTheSender)
     EXPECT_EQ(reply.U64(), 77u);
     EXPECT_EQ(reply.I32(), STATUS_SUCCESS);
     EXPECT_EQ(reply.U64(), 1234u);
+    ASSERT_TRUE(reply.Bytes(&data, &length));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), std::string("text", 5));
     EXPECT_TRUE(reply.Ok());
 }
 
@@ -311,7 +313,7 @@ TEST_F(WindowServiceTest, RequestsThatDoNotDecodeOrFitAreRefused)
     extra.U32(7);
     EXPECT_EQ(Ask(kSender, MessageType::WindowHandleBlock, extra).status, STATUS_INVALID_PARAMETER);
     PayloadWriter wide;
-    wide.U64(0x100000002ull).I32(0).U64(0);
+    wide.U64(0x100000002ull).I32(0).U64(0).Bytes(nullptr, 0);
     EXPECT_EQ(Ask(kReceiver, MessageType::CompleteWindowMessage, wide).status,
               STATUS_INVALID_PARAMETER);
 }

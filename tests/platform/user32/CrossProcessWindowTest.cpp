@@ -1,11 +1,12 @@
 // Windows across two real processes of one session: this test's process and a peer
 // program (window_peer) it starts in the test's own session. The peer's window is found
-// by class and title, sent WM_COPYDATA (its bytes arrive intact and only the peer's
-// result comes back), sent a message that it answers by sending back to us while we
-// wait, and timed out when it hangs; a registered message has one number in both, and a
-// broadcast reaches both; the peer's minimised window is restored and its pop-up brought
-// to the front, also while it sits in a message box's modal loop; and once the peer is
-// killed its window is gone, also for a sender that was waiting for it.
+// by class and title, its text read and set, sent WM_COPYDATA (its bytes arrive intact
+// and only the peer's result comes back), sent a message that it answers by sending
+// back to us while we wait, and timed out when it hangs; a registered message has one
+// number in both, and a broadcast reaches both; the peer's minimised window is restored
+// and its pop-up brought to the front, also while it sits in a message box's modal
+// loop; and once the peer is killed its window is gone, also for a sender that was
+// waiting for it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -164,6 +166,28 @@ TEST_F(CrossProcess, PeerWindowIsFoundAndItsHandleIsItsOwn)
     // The title the peer's window gets later is the one found.
     EXPECT_TRUE(SetWindowTextA(own, "Own renamed"));
     EXPECT_EQ(FindWindowA(nullptr, "Own renamed"), own);
+}
+
+TEST_F(CrossProcess, TextOfThePeersWindowCrossesBothWays)
+{
+    Peer peer("Text peer");
+    ASSERT_NE(peer.hwnd, nullptr);
+    char text[64] = "unchanged";
+    EXPECT_EQ(GetWindowTextA(peer.hwnd, text, sizeof text), 9);
+    EXPECT_STREQ(text, "Text peer");
+    EXPECT_TRUE(SetWindowTextA(peer.hwnd, "加载映像文件"));
+    EXPECT_EQ(GetWindowTextLengthA(peer.hwnd), 18);
+    EXPECT_EQ(GetWindowTextA(peer.hwnd, text, sizeof text), 18);
+    EXPECT_STREQ(text, "加载映像文件");
+    // Found by the title the peer's window has now.
+    EXPECT_EQ(FindWindowA(kPeerClass, "加载映像文件"), peer.hwnd);
+    EXPECT_EQ(FindWindowA(kPeerClass, "Text peer"), nullptr);
+    // A short buffer gets what fits, with its zero, and nothing beyond it.
+    EXPECT_TRUE(SetWindowTextA(peer.hwnd, "Renamed peer"));
+    char shortBuffer[8];
+    memset(shortBuffer, 'x', sizeof shortBuffer);
+    EXPECT_EQ(GetWindowTextA(peer.hwnd, shortBuffer, 5), 4);
+    EXPECT_EQ(std::string(shortBuffer, 8), std::string("Rena\0xxx", 8));
 }
 
 struct CopyCase {
