@@ -4,9 +4,10 @@
 // file, read-only for a read-only drive; an unmount detaches it first (unmounting its
 // file system first) and succeeds; a busy file system makes the unmount fail to lock and
 // keeps the drive; an unmount another holder refuses attaches the drive again; a letter
-// removed otherwise is detached; without the setting nothing is attached; without
-// udisks on the bus drives mount as always and the host says so once. And against the
-// machine's own udisks daemon, where one runs.
+// removed otherwise is detached; a killed host's loop device is detached by the next;
+// without the setting nothing is attached; without udisks on the bus drives mount as
+// always and the host says so once. And against the machine's own udisks daemon, where
+// one runs.
 #include "platform/ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
@@ -476,6 +477,42 @@ TEST_F(LinuxAttach, LetterRemovedOtherwiseIsDetached)
     if (!again.empty()) {
         EXPECT_NE(Export("E"), BackingFile(again));
     }
+}
+
+// A killed host leaves its loop device attached to a file nothing serves any more: the
+// next host detaches it before it removes the stale mount, then attaches the drive anew.
+TEST_F(LinuxAttach, KilledHostsLoopDeviceIsDetachedByTheNextHost)
+{
+    REQUIRE_ROOT();
+    REQUIRE_STAND_IN();
+    TurnOn();
+    std::string image = MakeImage("disk.img", 1 << 20, 10);
+    Mount({"E:", image});
+    std::string device = standIn_->WaitForLoop();
+    ASSERT_FALSE(device.empty()) << HostLog();
+    pid_t pid = host_testing::Hello();
+    host::DisconnectFromHost();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    ASSERT_TRUE(host_testing::WaitFor([&] { return !host_testing::ProcessAlive(pid); }, 10000));
+    EXPECT_EQ(Export("E"), BackingFile(device));
+
+    Mount({"E:", image});
+    std::string again = standIn_->WaitForLoop(2);
+    ASSERT_FALSE(again.empty()) << standIn_->Log() << HostLog();
+    std::string calls = standIn_->Log();
+    size_t deleted = calls.find("Delete " + device);
+    EXPECT_NE(std::string::npos, deleted) << calls;
+    EXPECT_LT(deleted, calls.find("LoopSetup " + again, calls.find('\n')))
+        << "the stale loop device was not detached first:\n"
+        << calls;
+    EXPECT_NE(std::string::npos,
+              HostLog().find(device + ", left by a killed host, is detached from Linux"))
+        << HostLog();
+    EXPECT_EQ(Export("E"), BackingFile(again));
+    EXPECT_EQ(FileContents(image).substr(0, 4096), FileContents(Export("E")).substr(0, 4096));
+    ProcessResult unmounted = Ctl({"unmount", "E:"});
+    EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
 }
 
 // Without the setting the stand-in is never called, though it is on the bus.
