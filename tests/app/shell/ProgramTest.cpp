@@ -26,8 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern CMainApp theApp;
-
 namespace {
 
 using shell_test::ClickControl;
