@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace host {
 
@@ -43,6 +44,9 @@ public:
     void LockRefused(const std::string& device);
     // Detaches every loop device and ends the worker; later calls do nothing.
     void Stop();
+    // At the host's start, before the stale mount a killed host left in the folder is
+    // removed: detaches the loop devices still attached to its files (which only fail).
+    void DetachStale();
 
 private:
     enum class State { Waiting, Attached, Released, Skipped };
@@ -63,6 +67,7 @@ private:
     bool ReleaseNow(const std::string& device);
     void TryAttach(const std::string& letter, Drive& drive);
     bool Detach(const std::string& letter, Drive& drive);
+    void DetachStaleLoop(const std::string& name);
     bool HaveClient();
     bool AnyWaiting() const;
 

@@ -111,7 +111,8 @@ bool RequestBlock(host::StartPolicy policy, uint32_t* block)
     return body.Ok();
 }
 
-// Sends a request that only tells the host something; its answer is not needed.
+// Tells the host something and waits until it has taken it, so that what another
+// process asks next sees it (a window published is found once CreateWindow returns).
 void Tell(host::MessageType type, const host::PayloadWriter& request)
 {
     host::Reply reply;
