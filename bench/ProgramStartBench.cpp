@@ -208,8 +208,10 @@ public:
         pid_ = -1;
         double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         WaitUntilNoInstanceRuns();
-        // After the windows have ended the session, the process ends as the signal says.
-        bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) ||
+        // After the windows have ended the session, the process ends by returning from
+        // its start-up or as the signal says, whichever comes first.
+        bool ended = (WIFEXITED(status) &&
+                      (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGTERM)) ||
                      (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
         return ended ? took : -1;
     }

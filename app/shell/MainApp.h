@@ -21,3 +21,6 @@ public:
     afx_msg void OnHelp();
     DECLARE_MESSAGE_MAP()
 };
+
+// The program's application object, fifth of its process-wide objects (ProcessObjects.cpp).
+extern CMainApp theApp;

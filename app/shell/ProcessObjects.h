@@ -15,4 +15,5 @@ extern CInstanceChecker::MappingHolder g_InstanceMapping;
 extern AppSettings g_Settings;
 extern UINT g_TaskbarCreatedMessage;
 extern CWnd g_HiddenOwnerWindow;
+// The application object comes here: theApp (app/shell/MainApp.h).
 extern CSystemTray g_SystemTray;

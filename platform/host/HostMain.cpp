@@ -58,7 +58,11 @@ int main()
     io.Register(server);
     // The drives' files share the volumes with the handles of the programs.
     host::DriveExport exports(io, dosDevices, volumes, platform::DrivesFolder());
-    server.OnServing([&exports] { exports.CleanStaleMount(); });
+    server.OnServing([&exports, attach] {
+        if (attach)
+            attach->DetachStale();
+        exports.CleanStaleMount();
+    });
     host::RegisterDosDeviceService(server, dosDevices, [&exports, attach] {
         if (attach)
             attach->Follow(exports.Drives());

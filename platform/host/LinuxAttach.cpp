@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,33 @@ namespace {
 // a mount defines the letter first and puts the image in a moment later.
 constexpr std::chrono::milliseconds kMediumPoll(200);
 constexpr std::chrono::seconds kMediumWait(30);
+
+// The loop devices ("loop3") whose backing file lies in folder, as the kernel names it.
+std::vector<std::string> LoopDevicesIn(const std::string& folder)
+{
+    std::vector<std::string> devices;
+    DIR* blocks = opendir("/sys/block");
+    if (!blocks)
+        return devices;
+    while (dirent* entry = readdir(blocks)) {
+        std::string name = entry->d_name;
+        if (name.rfind("loop", 0) != 0)
+            continue;
+        std::ifstream backing("/sys/block/" + name + "/loop/backing_file");
+        std::string file;
+        if (std::getline(backing, file) && file.rfind(folder + "/", 0) == 0)
+            devices.push_back(name);
+    }
+    closedir(blocks);
+    return devices;
+}
+
+// A FUSE mount whose process died answers every request with ENOTCONN.
+bool IsAbandonedMount(const std::string& folder)
+{
+    struct stat status;
+    return stat(folder.c_str(), &status) != 0 && errno == ENOTCONN;
+}
 
 }  // namespace
 
@@ -86,6 +115,42 @@ void LinuxAttach::Stop()
     posted_.notify_one();
     if (worker_.joinable())
         worker_.join();
+}
+
+void LinuxAttach::DetachStale()
+{
+    if (!IsAbandonedMount(folder_))
+        return;
+    // Read while the stale mount is still in place: once it is removed the kernel names
+    // those files from the detached mount's root.
+    std::vector<std::string> stale = LoopDevicesIn(folder_);
+    if (stale.empty())
+        return;
+    Ask(
+        [this, stale] {
+            for (const std::string& name : stale)
+                DetachStaleLoop(name);
+            return true;
+        },
+        false);
+}
+
+void LinuxAttach::DetachStaleLoop(const std::string& name)
+{
+    if (!HaveClient())
+        return;
+    // udisks names a block device's object by its kernel name.
+    std::string block = "/org/freedesktop/UDisks2/block_devices/" + name;
+    std::string error;
+    if (!client_->MountPoints(block).empty() && !client_->Unmount(block, &error))
+        fprintf(stderr, "quillon-host: /dev/%s, left by a killed host, cannot be unmounted: %s\n",
+                name.c_str(), error.c_str());
+    if (client_->LoopDelete(block, &error))
+        fprintf(stderr, "quillon-host: /dev/%s, left by a killed host, is detached from Linux\n",
+                name.c_str());
+    else
+        fprintf(stderr, "quillon-host: /dev/%s, left by a killed host, stays attached: %s\n",
+                name.c_str(), error.c_str());
 }
 
 void LinuxAttach::Post(std::function<void()> job)

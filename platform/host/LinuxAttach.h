@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace host {
 
@@ -43,6 +44,9 @@ public:
     void LockRefused(const std::string& device);
     // Detaches every loop device and ends the worker; later calls do nothing.
     void Stop();
+    // At the host's start, before the stale mount a killed host left in the folder is
+    // removed: detaches the loop devices still attached to its files (which only fail).
+    void DetachStale();
 
 private:
     enum class State { Waiting, Attached, Released, Skipped };
@@ -63,6 +67,7 @@ private:
     bool ReleaseNow(const std::string& device);
     void TryAttach(const std::string& letter, Drive& drive);
     bool Detach(const std::string& letter, Drive& drive);
+    void DetachStaleLoop(const std::string& name);
     bool HaveClient();
     bool AnyWaiting() const;
 
@@ -76,8 +81,8 @@ private:
     std::map<std::string, Drive> drives_;  // by letter
     std::unique_ptr<UdisksClient> client_;
     bool absenceReported_ = false;
-    // Last: it starts once every member it uses is made (and is joined before any goes).
-    std::thread worker_;
+
+    std::thread worker_;  // started last, when all it uses is there
 };
 
 }  // namespace host

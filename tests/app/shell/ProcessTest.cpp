@@ -30,6 +30,13 @@ using Clock = std::chrono::steady_clock;
 
 const char kMappingName[] = "CInstanceChecker_MMF_Quillon";
 
+// The end a logout gives: the windows end the session, then the process ends, by
+// returning from its start-up (0) or as the signal says, whichever comes first.
+bool EndedByLogout(int status)
+{
+    return status == 0 || status == 128 + SIGTERM;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 10000)
 {
     auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -74,7 +81,7 @@ public:
     bool End()
     {
         kill(program_.Pid(), SIGTERM);
-        return program_.Wait() == 128 + SIGTERM;
+        return EndedByLogout(program_.Wait());
     }
     HWND window = nullptr;
     ChildProgram program_;
@@ -186,8 +193,8 @@ TEST(Program, SigtermEndsItCleanlyWithTheDrivesUnmountedAndRemembered)
     }
 
     kill(program.Pid(), SIGTERM);
-    // The session's end reaches the windows, then the process ends as the signal says.
-    EXPECT_EQ(program.Wait(), 128 + SIGTERM);
+    int status = program.Wait();
+    EXPECT_TRUE(EndedByLogout(status)) << status;
     EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted";
     std::string written = LastMounts();
     EXPECT_NE(written.find(std::string("E:") + '\0'), std::string::npos) << written;
@@ -244,7 +251,7 @@ std::vector<std::string> MappedWindowsOf(const std::vector<std::string>& argumen
         mapped.push_back("(the program never came up)");
     kill(program.Pid(), SIGTERM);
     int status = program.Wait();
-    if (status != 128 + SIGTERM)
+    if (!EndedByLogout(status))
         mapped.push_back("(the program ended with " + std::to_string(status) + ")");
     XCloseDisplay(display);
     return mapped;
@@ -307,7 +314,7 @@ TEST(SecondStart, BringsTheFirstInstancesModalDialogToTheFront)
     XDestroyWindow(display, other);
     XCloseDisplay(display);
     kill(first.Pid(), SIGTERM);
-    EXPECT_EQ(first.Wait(), 128 + SIGTERM);
+    EXPECT_TRUE(EndedByLogout(first.Wait()));
 }
 
 TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)

@@ -26,8 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern CMainApp theApp;
-
 namespace {
 
 using shell_test::ClickControl;
@@ -360,6 +358,20 @@ TEST_F(Program, F1OpensTheUsersGuideBesideTheProgram)
         openedAgain |= testing_support::ReadRecording(Opened(), &again);
         return ++ticks > 20;
     });
+    // F1 in another top-level dialog of the program: the settings dialog.
+    steps.Add([] { ::PostMessageA(MainWindow(), WM_COMMAND, ID_EDIT_SETTINGS, 0); });
+    steps.AddWaiting([] {
+        HWND settings = FindDialog("设置");
+        if (settings == nullptr)
+            return false;
+        ::SetForegroundWindow(settings);
+        headless::PressKey(VK_F1);
+        return true;
+    });
+    Recording fromSettings;
+    steps.AddWaiting([&] { return testing_support::ReadRecording(Opened(), &fromSettings); });
+    steps.Add([] { headless::PressKey(VK_ESCAPE); });
+    steps.AddWaiting([] { return FindDialog("设置") == nullptr; });
     Exit();
     RunProgram();
     char self[4096] = {};
@@ -370,6 +382,7 @@ TEST_F(Program, F1OpensTheUsersGuideBesideTheProgram)
     EXPECT_NE(testing_support::FileContents(folder + "/Documentation/index.html").find("Quillon"),
               std::string::npos);
     EXPECT_FALSE(openedAgain) << "Shift+F1 opened the guide too";
+    EXPECT_EQ(fromSettings.arguments, opened.arguments) << "F1 in the settings dialog";
 }
 
 TEST_F(Program, TheAboutDialogShowsTheVersionTheDateAndTheLink)

@@ -3,9 +3,11 @@
 // passed file as a loop device), a mounted drive gets a loop device backed by its export
 // file, read-only for a read-only drive; an unmount detaches it first (unmounting its
 // file system first) and succeeds; a busy file system makes the unmount fail to lock and
-// keeps the drive; a letter removed otherwise is detached; without the setting nothing
-// is attached; without udisks on the bus drives mount as always and the host says so
-// once. And against the machine's own udisks daemon, where one runs.
+// keeps the drive; an unmount another holder refuses attaches the drive again; a letter
+// removed otherwise is detached; a killed host's loop device is detached by the next;
+// without the setting nothing is attached; without udisks on the bus drives mount as
+// always and the host says so once. And against the machine's own udisks daemon, where
+// one runs.
 #include "platform/ntdll/Prefix.h"
 #include "tests/platform/host/HostProcess.h"
 #include "tests/support/TestSupport.h"
@@ -416,6 +418,34 @@ TEST_F(LinuxAttach, BusyFileSystemKeepsTheDriveMounted)
     EXPECT_NE(Export("E"), BackingFile(device));
 }
 
+// Another holder on Linux (a program with the drive's file open) keeps the unmount from
+// locking after the loop device was detached: the unmount fails as it does for any
+// holder, the drive stays, and its loop device is attached again.
+TEST_F(LinuxAttach, UnmountRefusedByAnotherHolderAttachesAgain)
+{
+    REQUIRE_ROOT();
+    REQUIRE_STAND_IN();
+    TurnOn();
+    Mount({"E:", MakeImage("disk.img", 1 << 20, 9)});
+    std::string device = standIn_->WaitForLoop();
+    ASSERT_FALSE(device.empty()) << HostLog();
+    int fd = open(Export("E").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+
+    ProcessResult refused = Ctl({"unmount", "E:"});
+    EXPECT_NE(0, refused.status);
+    EXPECT_NE(std::string::npos, refused.err.find("Failed to lock E:.")) << refused.err;
+    EXPECT_NE(std::string::npos, standIn_->Log().find("Delete " + device)) << standIn_->Log();
+    std::string again = standIn_->WaitForLoop(2);
+    ASSERT_FALSE(again.empty()) << "not attached again:\n" << HostLog();
+    EXPECT_EQ(Export("E"), BackingFile(again));
+
+    close(fd);
+    ProcessResult unmounted = Ctl({"unmount", "E:"});
+    EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
+    EXPECT_NE(Export("E"), BackingFile(again));
+}
+
 // A letter removed without an unmount (its definition deleted by a program) takes its
 // loop device with it; defined again it gets a new one.
 TEST_F(LinuxAttach, LetterRemovedOtherwiseIsDetached)
@@ -447,6 +477,42 @@ TEST_F(LinuxAttach, LetterRemovedOtherwiseIsDetached)
     if (!again.empty()) {
         EXPECT_NE(Export("E"), BackingFile(again));
     }
+}
+
+// A killed host leaves its loop device attached to a file nothing serves any more: the
+// next host detaches it before it removes the stale mount, then attaches the drive anew.
+TEST_F(LinuxAttach, KilledHostsLoopDeviceIsDetachedByTheNextHost)
+{
+    REQUIRE_ROOT();
+    REQUIRE_STAND_IN();
+    TurnOn();
+    std::string image = MakeImage("disk.img", 1 << 20, 10);
+    Mount({"E:", image});
+    std::string device = standIn_->WaitForLoop();
+    ASSERT_FALSE(device.empty()) << HostLog();
+    pid_t pid = host_testing::Hello();
+    host::DisconnectFromHost();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    ASSERT_TRUE(host_testing::WaitFor([&] { return !host_testing::ProcessAlive(pid); }, 10000));
+    EXPECT_EQ(Export("E"), BackingFile(device));
+
+    Mount({"E:", image});
+    std::string again = standIn_->WaitForLoop(2);
+    ASSERT_FALSE(again.empty()) << standIn_->Log() << HostLog();
+    std::string calls = standIn_->Log();
+    size_t deleted = calls.find("Delete " + device);
+    EXPECT_NE(std::string::npos, deleted) << calls;
+    EXPECT_LT(deleted, calls.find("LoopSetup " + again, calls.find('\n')))
+        << "the stale loop device was not detached first:\n"
+        << calls;
+    EXPECT_NE(std::string::npos,
+              HostLog().find(device + ", left by a killed host, is detached from Linux"))
+        << HostLog();
+    EXPECT_EQ(Export("E"), BackingFile(again));
+    EXPECT_EQ(FileContents(image).substr(0, 4096), FileContents(Export("E")).substr(0, 4096));
+    ProcessResult unmounted = Ctl({"unmount", "E:"});
+    EXPECT_EQ(0, unmounted.status) << unmounted.err << "\n" << HostLog();
 }
 
 // Without the setting the stand-in is never called, though it is on the bus.

@@ -52,7 +52,7 @@ void UserScript::OnDialog(const char* caption, std::function<void(HWND)> step)
                           step(dialog);
                           return true;
                       },
-                      std::string("the dialog ") + caption, 30000});
+                      std::string("the dialog ") + caption, 15000});
 }
 
 std::vector<std::string> UserScript::Texts() const
@@ -72,20 +72,42 @@ void CALLBACK UserScript::Tick(HWND, UINT, UINT_PTR, DWORD)
 void UserScript::RunTick()
 {
     running_ = true;
-    if (!AnswerMessageBoxes() && !steps_.empty()) {
-        Step& step = steps_.front();
-        if (!step.started) {
-            step.started = true;
-            step.startedAt = ::GetTickCount();
-        }
-        if (step.run()) {
-            steps_.pop_front();
-        } else if (::GetTickCount() - step.startedAt > step.timeoutMs) {
-            ADD_FAILURE() << "timed out waiting for " << step.what;
-            steps_.pop_front();
-        }
+    if (!AnswerMessageBoxes()) {
+        if (steps_.empty())
+            WatchIdleWindow();
+        else
+            RunStep();
     }
     running_ = false;
+}
+
+void UserScript::RunStep()
+{
+    idleSince_ = 0;
+    Step& step = steps_.front();
+    if (!step.started) {
+        step.started = true;
+        step.startedAt = ::GetTickCount();
+    }
+    if (step.run()) {
+        steps_.pop_front();
+    } else if (::GetTickCount() - step.startedAt > step.timeoutMs) {
+        ADD_FAILURE() << "timed out waiting for " << step.what;
+        steps_.pop_front();
+    }
+}
+
+// The last step should have ended the window; a loop that goes on is ended here, so that
+// a script gone wrong fails the test instead of hanging it.
+void UserScript::WatchIdleWindow()
+{
+    if (idleSince_ == 0)
+        idleSince_ = ::GetTickCount();
+    if (!gaveUp_ && ::GetTickCount() - idleSince_ > kIdleLimitMs) {
+        gaveUp_ = true;
+        ADD_FAILURE() << "the script ended and the window is still open";
+        ::PostQuitMessage(1);
+    }
 }
 
 // Answers the first message box not answered yet; true when it found one.
@@ -93,7 +115,9 @@ bool UserScript::AnswerMessageBoxes()
 {
     for (HWND box = ::FindWindowExA(nullptr, nullptr, "#32770", AfxGetAppName()); box != nullptr;
          box = ::FindWindowExA(nullptr, box, "#32770", AfxGetAppName())) {
-        if (!::IsWindowVisible(box) ||
+        // The main window has the same class and caption; only a message box has its text
+        // in a static of identifier 0xFFFF.
+        if (!::IsWindowVisible(box) || ::GetDlgItem(box, 0xFFFF) == nullptr ||
             std::find(answered_.begin(), answered_.end(), box) != answered_.end())
             continue;
         answered_.push_back(box);
@@ -102,6 +126,8 @@ bool UserScript::AnswerMessageBoxes()
         bool question = ::GetDlgItem(box, IDYES) != nullptr;
         record.buttons = question ? MB_YESNO : MB_OK;
         seen.push_back(record);
+        if (onShow)
+            onShow(record);
         int answer = IDOK;
         if (question) {
             if (answers.empty()) {

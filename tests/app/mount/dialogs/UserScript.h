@@ -33,12 +33,14 @@ public:
     void Then(std::function<void()> step);
     // Waits until condition holds, then goes on; after timeoutMs the test fails and the
     // script goes on with the next step.
-    void WaitUntil(std::function<bool()> condition, const char* what, DWORD timeoutMs = 30000);
+    void WaitUntil(std::function<bool()> condition, const char* what, DWORD timeoutMs = 15000);
     // Waits for a visible top-level dialog with this caption, then runs step with it.
     void OnDialog(const char* caption, std::function<void(HWND)> step);
 
     bool Done() const { return steps_.empty(); }
     std::vector<SeenBox> seen;
+    // Runs as each message box is found, before it is answered.
+    std::function<void(const SeenBox&)> onShow;
     std::deque<int> answers;
     bool unexpectedQuestion = false;
     std::vector<std::string> Texts() const;
@@ -53,12 +55,17 @@ private:
     };
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
     void RunTick();
+    void RunStep();
+    void WatchIdleWindow();
     bool AnswerMessageBoxes();
 
     std::deque<Step> steps_;
     std::vector<HWND> answered_;
     UINT_PTR timer_ = 0;
     bool running_ = false;
+    DWORD idleSince_ = 0;  // when the steps ran out
+    bool gaveUp_ = false;
+    static constexpr DWORD kIdleLimitMs = 20000;
     static UserScript* current_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/res/resource.h"
 #include "tests/app/tools/dialogs/ToolDialogTest.h"
+#include "platform/kernel32/FaultSwitches.h"
 #include "platform/ntdll/DriveMap.h"
 #include "tests/support/ExFatVolume.h"
 
@@ -188,6 +189,35 @@ TEST_F(CreateDialog, AReadOnlyFileIsRefused)
     EXPECT_EQ(answerer->seen[0].icon, IDI_EXCLAMATION);
     EXPECT_FALSE(answerer->seen[0].question);
     EXPECT_EQ(testing_support::FileContents(unixPath), "kept");
+}
+
+TEST_F(CreateDialog, AFailureKeepsTheDialogWithItsContentsForAnotherTry)
+{
+    std::string unixPath = dir.File("retry.img");
+    std::string path = testing_support::WindowsPath(unixPath);
+    platform::faults::InjectFault(platform::faults::Fault::DiskFreeSpace);
+    CCreateDlg dialog;
+    FillInAndConfirm(dialog, path, "720", kB, true);
+    app.WaitUntil([&] { return answerer->seen.size() == 1; }, "the failure was shown");
+    app.Then([&] {
+        EXPECT_TRUE(dialog.ContinueModal());
+        EXPECT_EQ(ControlText(&dialog, IDC_IMAGE_PATH), path);
+        EXPECT_EQ(ControlText(&dialog, IDC_SIZE), "720");
+        EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_ALLOCATE_ALL), static_cast<UINT>(BST_CHECKED));
+        EXPECT_EQ(FileSize(unixPath), ~0ULL);
+        EXPECT_TRUE(StoredHistory(kHistoryKey).empty()) << "the history waits for a success";
+        ClickControl(&dialog, IDOK);
+    });
+    EXPECT_EQ(Run(dialog), IDOK);
+    ASSERT_EQ(answerer->seen.size(), 2u);
+    EXPECT_EQ(answerer->seen[0].text.rfind("Failed to get free disk space for ", 0), 0u)
+        << answerer->seen[0].text;
+    EXPECT_NE(answerer->seen[0].text.find("(error: 0x00000015)"), std::string::npos)
+        << answerer->seen[0].text;
+    EXPECT_EQ(answerer->seen[0].icon, IDI_EXCLAMATION);
+    EXPECT_EQ(answerer->seen[1].text, kCreatedText);
+    EXPECT_EQ(FileSize(unixPath), 720 * kKiB);
+    EXPECT_EQ(MediaByte(unixPath), 0xF9);
 }
 
 // A Yes to allocating everything on a volume without sparse files sets only the
