@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -323,6 +324,91 @@ TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)
         GTEST_SKIP() << g_server.Problem();
     EXPECT_EQ(MappedWindowsOf({"/i"}), std::vector<std::string>{});
     EXPECT_EQ(MappedWindowsOf({}), std::vector<std::string>{"Quillon"});
+}
+
+// ---- On an X server with a tray (trayer), driven with xdotool as a user would ----
+
+class TrayDesktop {
+public:
+    TrayDesktop()
+    {
+        if (testing_support::ProgramPath("trayer").empty() ||
+            testing_support::ProgramPath("xdotool").empty()) {
+            problem = "trayer or xdotool is not installed";
+            return;
+        }
+        if (!server_.Start()) {
+            problem = server_.Problem();
+            return;
+        }
+        tray_ = std::make_unique<ChildProgram>(
+            std::vector<std::string>{testing_support::ProgramPath("trayer"), "--edge", "bottom",
+                                     "--align", "right", "--widthtype", "request", "--height", "24",
+                                     "--SetDockType", "true"},
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server_.Name()}});
+    }
+    // xdotool's output lines for its arguments, on this server.
+    std::vector<std::string> Xdotool(const std::string& arguments)
+    {
+        testing_support::ProcessResult result = testing_support::RunProgram(
+            {"/bin/sh", "-c", "DISPLAY=" + server_.Name() + " xdotool " + arguments});
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < result.out.size()) {
+            size_t end = result.out.find('\n', start);
+            if (end == std::string::npos)
+                end = result.out.size();
+            if (end > start)
+                lines.push_back(result.out.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    const std::string& Name() const { return server_.Name(); }
+    std::string problem;
+
+private:
+    testing_support::XServer server_;
+    std::unique_ptr<ChildProgram> tray_;
+};
+
+TEST(X11Tray, DoubleClicksHideAndRestoreAndTheMenuEndsTheProgram)
+{
+    TrayDesktop desktop;
+    if (!desktop.problem.empty())
+        GTEST_SKIP() << desktop.problem;
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    ChildProgram program({QUILLON_PROGRAM},
+                         {{"QUILLON_DISPLAY", "x11"}, {"DISPLAY", desktop.Name()}});
+    ::Display* display = XOpenDisplay(desktop.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    // The main window and the icon the tray docked: the program's windows named Quillon,
+    // the icon the small one.
+    XWindow main = 0, icon = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& line : desktop.Xdotool("search --onlyvisible --name '^Quillon$'")) {
+            XWindow w = std::stoul(line);
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display, w, &a))
+                continue;
+            (a.width > 64 ? main : icon) = w;
+        }
+        return main != 0 && icon != 0;
+    })) << "no main window and tray icon";
+    const std::string onIcon = "mousemove --window " + std::to_string(icon) + " 8 8 ";
+    desktop.Xdotool(onIcon + "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitUntil([&] { return testing_support::MapStateOf(display, main) == IsUnmapped; }))
+        << "a double click did not hide the main window";
+    desktop.Xdotool(onIcon + "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitUntil([&] { return testing_support::MapStateOf(display, main) == IsViewable; }))
+        << "a double click did not bring the main window back";
+
+    // The icon's menu: Up from the first item goes round to Exit.
+    desktop.Xdotool(onIcon + "click 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    desktop.Xdotool("key --delay 100 Up Return");
+    EXPECT_EQ(program.Wait(), 0) << "Exit in the icon's menu did not end the program";
+    XCloseDisplay(display);
 }
 
 }  // namespace
