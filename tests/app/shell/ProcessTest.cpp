@@ -1,8 +1,10 @@
 // The program as real processes, where its behaviour crosses them: a second start
 // handing over to the first (bringing a hidden first instance back, bringing its modal
 // dialog to the front) and ending; SIGTERM, as a logout sends it, ending the program
-// cleanly with its drives unmounted and "LastMounts" written; and, on an X server of the
-// test's own, a start with "/i" never mapping a window while a plain start does.
+// cleanly with its drives unmounted and "LastMounts" written; the start after a SIGKILL
+// releasing the drive left over and restoring the last clean end's mounts; and, on an X
+// server of the test's own, a start with "/i" never mapping a window while a plain start
+// does.
 #include <windows.h>
 
 #include "app/core/RegistryKey.h"
@@ -207,6 +209,42 @@ TEST(Program, SigtermEndsItCleanlyWithTheDrivesUnmountedAndRemembered)
     if (service != nullptr)
         CloseServiceHandle(service);
     CloseServiceHandle(manager);
+}
+
+// A program killed while its drive is mounted leaves the drive behind; the next start
+// releases the left-over letter and, when MountPrevious is on, mounts again what the
+// "LastMounts" of the last clean end name (the killed run wrote nothing).
+TEST(Program, NextStartAfterSigkillReleasesTheLeftOverDriveAndRestoresTheLastMounts)
+{
+    for (bool mountPrevious : {false, true}) {
+        SCOPED_TRACE(mountPrevious ? "MountPrevious on" : "MountPrevious off");
+        testing_support::TempDir folder;
+        RememberOneDrive(folder);
+        std::string remembered = LastMounts();
+        {
+            ChildProgram killed({QUILLON_PROGRAM}, Headless());
+            ASSERT_TRUE(WaitUntil([] { return DriveDefined("E:"); })) << "E: was not mounted";
+            kill(killed.Pid(), SIGKILL);
+            EXPECT_EQ(128 + SIGKILL, killed.Wait());
+        }
+        EXPECT_TRUE(DriveDefined("E:")) << "the killed program's drive should be left over";
+        EXPECT_EQ(remembered, LastMounts()) << "a killed program writes nothing";
+        ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+            << "the killed instance's mapping stayed";
+        {
+            RegistryKey key;
+            key.Open(HKEY_CURRENT_USER, "Software\\%s\\%s\\Settings", "Halvorsk", "Quillon");
+            key.WriteDword("MountPrevious", mountPrevious ? 1 : 0);
+            key.Close();
+        }
+        FirstInstance next;
+        ASSERT_NE(next.window, nullptr) << "the next start did not come up";
+        EXPECT_EQ(mountPrevious, DriveDefined("E:") != 0)
+            << "the left-over drive was not released, or not mounted again";
+        EXPECT_TRUE(next.End());
+        EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted after a clean end";
+        ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    }
 }
 
 // ---- On an X server: what is mapped ----
