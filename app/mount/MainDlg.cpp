@@ -13,6 +13,8 @@
 #include "app/shell/ProcessObjects.h"
 #include "app/shell/SettingsDlg.h"
 #include "app/shell/SystemTray.h"
+#include "app/tools/CreateDlg.h"
+#include "app/tools/ShrinkDlg.h"
 #include "app/tools/SizeFormat.h"
 #include "app/ui/WindowPlacement.h"
 
@@ -320,9 +322,18 @@ void CMainDlg::OnUnmountImage()
     UpdateUnmountButton();
 }
 
-void CMainDlg::OnCreateImage() {}
+// Both tools run without a parent and leave the list as it is: nothing is mounted.
+void CMainDlg::OnCreateImage()
+{
+    CCreateDlg dialog;
+    dialog.DoModal();
+}
 
-void CMainDlg::OnShrinkImage() {}
+void CMainDlg::OnShrinkImage()
+{
+    CShrinkDlg dialog;
+    dialog.DoModal();
+}
 
 void CMainDlg::OnSettings()
 {

@@ -52,11 +52,36 @@ struct Connection {
     ~Connection();
 };
 
-thread_local Connection t_connection;
-// Set when the thread's connection has been destroyed (at the thread's or the process's
-// end, before the static objects go): later requests of that thread fail as without a
-// host instead of using the destroyed connection. A plain flag, valid to the very end.
+// Set when the thread's connection has been destroyed (at the thread's end): later
+// requests of that thread fail as without a host instead of using the destroyed
+// connection. A plain flag, valid to the very end.
 thread_local bool t_connectionGone = false;
+
+// The thread's connection, made at its first use. Another thread's end frees it; the main
+// thread's is kept to the process's very end, so that static objects that close their
+// handles as the process ends (the single-instance mapping, say) still reach the host at
+// once, not only when it notices the process gone.
+thread_local Connection* t_connectionOfThread = nullptr;  // trivial: valid to the end
+
+struct ConnectionReaper {
+    ~ConnectionReaper()
+    {
+        if (gettid() == getpid())
+            return;  // the main thread: static destructors may still need the host
+        delete t_connectionOfThread;
+        t_connectionOfThread = nullptr;
+    }
+};
+thread_local ConnectionReaper t_connectionReaper;
+
+Connection& ThreadConnection()
+{
+    if (t_connectionOfThread == nullptr) {
+        (void)&t_connectionReaper;  // constructed with the thread's first connection
+        t_connectionOfThread = new Connection();
+    }
+    return *t_connectionOfThread;
+}
 
 Connection::~Connection()
 {
@@ -176,16 +201,16 @@ Channel* ThreadChannel(StartPolicy policy)
 {
     if (t_connectionGone)
         return nullptr;
-    if (t_connection.channel && t_connection.owner != getpid())
-        t_connection.Reset();  // inherited through fork: the parent's connection
-    if (!t_connection.channel) {
+    if (ThreadConnection().channel && ThreadConnection().owner != getpid())
+        ThreadConnection().Reset();  // inherited through fork: the parent's connection
+    if (!ThreadConnection().channel) {
         int fd = ConnectOrStart(policy);
         if (fd < 0)
             return nullptr;
-        t_connection.channel = std::make_unique<Channel>(fd);
-        t_connection.owner = getpid();
+        ThreadConnection().channel = std::make_unique<Channel>(fd);
+        ThreadConnection().owner = getpid();
     }
-    return t_connection.channel.get();
+    return ThreadConnection().channel.get();
 }
 
 // A doorbell the host rang for an exchange already seen to be answered is still in the
@@ -250,23 +275,23 @@ NTSTATUS TransactShared(bool writing, uint64_t handle, uint64_t offset, uint32_t
     *information = 0;
     if (t_connectionGone)
         return STATUS_PORT_DISCONNECTED;
-    Channel* channel = t_connection.channel.get();
-    if (!t_connection.area || !channel || t_connection.owner != getpid())
+    Channel* channel = ThreadConnection().channel.get();
+    if (!ThreadConnection().area || !channel || ThreadConnection().owner != getpid())
         return STATUS_PORT_DISCONNECTED;
-    auto& exchange = *reinterpret_cast<SharedExchange*>(t_connection.area);
+    auto& exchange = *reinterpret_cast<SharedExchange*>(ThreadConnection().area);
     exchange.writing.store(writing ? 1 : 0, std::memory_order_relaxed);
     exchange.length.store(length, std::memory_order_relaxed);
     exchange.handle.store(handle, std::memory_order_relaxed);
     exchange.offset.store(offset, std::memory_order_relaxed);
-    uint32_t sequence = ++t_connection.sequence;
+    uint32_t sequence = ++ThreadConnection().sequence;
     exchange.requestSequence.store(sequence);
     auto start = std::chrono::steady_clock::now();
     if ((exchange.hostSleeping.load() && !channel->RingDoorbell()) ||
-        !AwaitSharedReply(*channel, exchange, sequence, t_connection.waits.Watch())) {
+        !AwaitSharedReply(*channel, exchange, sequence, ThreadConnection().waits.Watch())) {
         DisconnectFromHost();
         return STATUS_PORT_DISCONNECTED;
     }
-    t_connection.waits.Record(std::chrono::steady_clock::now() - start);
+    ThreadConnection().waits.Record(std::chrono::steady_clock::now() - start);
     *status = exchange.status.load(std::memory_order_relaxed);
     *information = exchange.information.load(std::memory_order_relaxed);
     return STATUS_SUCCESS;
@@ -281,7 +306,7 @@ std::string HostSocketPath()
 void DisconnectFromHost()
 {
     if (!t_connectionGone)
-        t_connection.Reset();
+        ThreadConnection().Reset();
 }
 
 void PinThreadToHost(const std::string& socketPath)
@@ -293,19 +318,19 @@ uint8_t* TransferArea()
 {
     if (t_connectionGone)
         return nullptr;
-    if (t_connection.channel && t_connection.owner != getpid())
-        t_connection.Reset();  // inherited through fork: the parent's area and connection
-    if (t_connection.area)
-        return t_connection.area + kExchangePageSize;
-    if (t_connection.areaRefused)
+    if (ThreadConnection().channel && ThreadConnection().owner != getpid())
+        ThreadConnection().Reset();  // inherited through fork: the parent's area and connection
+    if (ThreadConnection().area)
+        return ThreadConnection().area + kExchangePageSize;
+    if (ThreadConnection().areaRefused)
         return nullptr;
     const char* transport = getenv("QUILLON_TRANSPORT");
     Channel* channel = ThreadChannel(StartPolicy::OnlyIfRunning);
     if (!channel || (transport && strcmp(transport, "socket") == 0)) {
-        t_connection.areaRefused = channel != nullptr;
+        ThreadConnection().areaRefused = channel != nullptr;
         return nullptr;
     }
-    t_connection.areaRefused = true;
+    ThreadConnection().areaRefused = true;
     int fd = memfd_create("quillon-transfer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return nullptr;
@@ -332,15 +357,15 @@ uint8_t* TransferArea()
         DisconnectFromHost();
         return nullptr;
     }
-    t_connection.answered = true;
+    ThreadConnection().answered = true;
     Reply reply;
     if (!ReadReply(std::move(answer.payload), &reply) || !NT_SUCCESS(reply.status)) {
         munmap(area, kTransferAreaSize);
         return nullptr;
     }
-    t_connection.area = static_cast<uint8_t*>(area);
-    t_connection.areaRefused = false;
-    return t_connection.area + kExchangePageSize;
+    ThreadConnection().area = static_cast<uint8_t*>(area);
+    ThreadConnection().areaRefused = false;
+    return ThreadConnection().area + kExchangePageSize;
 }
 
 NTSTATUS Transact(MessageType type, const PayloadWriter& request, Reply* reply, StartPolicy policy)
@@ -371,13 +396,13 @@ NTSTATUS TransactWithTail(MessageType type, const PayloadWriter& request, const 
         Channel* channel = ThreadChannel(policy);
         if (!channel)
             return attempt == 0 ? STATUS_CONNECTION_REFUSED : STATUS_PORT_DISCONNECTED;
-        bool fresh = !t_connection.answered;
+        bool fresh = !ThreadConnection().answered;
         uint32_t requestId = NextRequestId();
         Message answer;
         if (channel->Send(wireType, requestId, request.Data(), tail, tailLength) &&
             ReceiveSkippingDoorbells(*channel, &answer) && answer.requestId == requestId &&
             answer.type == (wireType | kReplyFlag)) {
-            t_connection.answered = true;
+            ThreadConnection().answered = true;
             if (ReadReply(std::move(answer.payload), reply))
                 return STATUS_SUCCESS;
             DisconnectFromHost();  // the host took the request, but its answer is no reply
@@ -394,7 +419,7 @@ NTSTATUS TransactForDescriptor(MessageType type, const PayloadWriter& request, R
                                int* descriptor)
 {
     NTSTATUS transport = Transact(type, request, reply);
-    Channel* channel = t_connectionGone ? nullptr : t_connection.channel.get();
+    Channel* channel = t_connectionGone ? nullptr : ThreadConnection().channel.get();
     *descriptor = transport == STATUS_SUCCESS && channel ? channel->TakeReceivedDescriptor() : -1;
     return transport;
 }

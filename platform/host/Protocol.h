@@ -182,6 +182,7 @@ enum class WindowQuery : uint32_t {
     Visible = 3,
     LastActivePopup = 4,
     ThreadId = 5,
+    Hung = 6,  // the window's thread has left a message waiting for five seconds
 };
 
 // Registered window messages: 0xC000 to 0xFFFF. A name (upper-cased) proposes the slot

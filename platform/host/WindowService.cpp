@@ -111,7 +111,7 @@ ReplyHeader WindowService::HandleBlock(const PeerIdentity& peer, PayloadReader& 
     for (uint32_t tried = 0; tried < count; ++tried) {
         uint32_t block = nextBlock_;
         nextBlock_ = block == kLastWindowBlock ? kFirstWindowBlock : block + 1;
-        if (blockOwners_.count(block) || block == kBroadcastHandle >> 16)
+        if (blockOwners_.count(block))
             continue;
         blockOwners_[block] = peer.pid;
         processes_[peer.pid];

@@ -11,6 +11,9 @@ public:
     CComboBox() = default;
     ~CComboBox() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }

@@ -16,6 +16,8 @@ public:
     explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
     // A modeless dialog; its parent is the main window when none is given.
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     virtual BOOL Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);

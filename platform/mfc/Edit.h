@@ -10,6 +10,9 @@ public:
     CEdit() = default;
     ~CEdit() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     DWORD GetSel() const { return static_cast<DWORD>(SendMessage(EM_GETSEL)); }

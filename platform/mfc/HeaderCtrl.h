@@ -14,6 +14,9 @@ public:
     CHeaderCtrl() = default;
     ~CHeaderCtrl() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetItemCount() const;

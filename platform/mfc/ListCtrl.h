@@ -21,6 +21,9 @@ public:
     CListCtrl() = default;
     ~CListCtrl() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     // ---- Columns ----

@@ -12,6 +12,9 @@ public:
     CProgressCtrl() = default;
     ~CProgressCtrl() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     // The 16-bit range of PBM_SETRANGE, and the full one of PBM_SETRANGE32.

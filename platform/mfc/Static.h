@@ -10,6 +10,9 @@ public:
     CStatic() = default;
     ~CStatic() override;
 
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
+
     virtual BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID = 0xFFFF);
 

@@ -21,6 +21,9 @@ public:
     ~CToolTipCtrl() override;
 
     // A pop-up tooltip window owned by pParentWnd, with the tooltip styles (TTS_*) given.
+
+    // The window-class form stays callable beside this class's own.
+    using CWnd::Create;
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
 
     BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);

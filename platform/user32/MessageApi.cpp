@@ -88,10 +88,20 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return sent.result;
 }
 
+namespace {
+// SMTO_ABORTIFHUNG: the window's thread has not looked at its queue for five seconds.
+bool ForeignWindowHung(HWND hwnd)
+{
+    uint64_t hung = 0;
+    return QueryForeignWindow(hwnd, host::WindowQuery::Hung, &hung) && hung != 0;
+}
+}  // namespace
+
 LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
                                    UINT uTimeout, DWORD_PTR* lpdwResult)
 {
     bool block = fuFlags & SMTO_BLOCK;
+    bool abortIfHung = fuFlags & SMTO_ABORTIFHUNG;
     if (hWnd == HWND_BROADCAST) {
         // Every top-level window of the session, each given the time-out on its own.
         for (HWND top : LocalTopLevelWindows())
@@ -100,8 +110,9 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
         if (BroadcastsAcross(Msg)) {
             LRESULT ignored;
             for (HWND top : ForeignTopWindows())
-                SendToForeignWindow(top, host::Delivery::Send, Msg, wParam, lParam, uTimeout, block,
-                                    &ignored);
+                if (!abortIfHung || !ForeignWindowHung(top))
+                    SendToForeignWindow(top, host::Delivery::Send, Msg, wParam, lParam, uTimeout,
+                                        block, &ignored);
         }
         return 1;
     }
@@ -115,6 +126,13 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
             target = MessageQueue::OfThread(w->threadId);
     }
     LRESULT result = 0;
+    bool hung = abortIfHung &&
+                (target != nullptr ? target->Hung()
+                                   : !local && IsForeignWindow(hWnd) && ForeignWindowHung(hWnd));
+    if (hung) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
     if (target != nullptr && uTimeout != INFINITE) {
         if (!SendToThreadWithTimeout(target, hWnd, Msg, wParam, lParam, uTimeout, block, &result)) {
             SetLastError(ERROR_TIMEOUT);

@@ -100,6 +100,7 @@ void MessageQueue::PostInput(const RawInput& input)
 
 void MessageQueue::PostSent(SentMessage* sent)
 {
+    sent->postedAt = UserTicks();
     std::lock_guard lock(lock_);
     sent_.push_back(sent);
     changed_.notify_all();
@@ -411,6 +412,17 @@ void MessageQueue::Quit(int code)
     quit_ = true;
     quitCode_ = code;
     changed_.notify_all();
+}
+
+bool MessageQueue::Hung()
+{
+    constexpr ULONGLONG kHungMs = 5000;
+    ULONGLONG now = UserTicks();
+    std::lock_guard lock(lock_);
+    if (!sent_.empty() && now - sent_.front()->postedAt >= kHungMs)
+        return true;
+    // A posted message's time is the tick count cut to 32 bits.
+    return !posted_.empty() && static_cast<DWORD>(now) - posted_.front().time >= kHungMs;
 }
 
 DWORD MessageQueue::Status()

@@ -31,6 +31,7 @@ struct SentMessage {
     // a sender.
     LRESULT (*run)(SentMessage*) = nullptr;
     void (*complete)(SentMessage*, LRESULT) = nullptr;
+    ULONGLONG postedAt = 0;  // UserTicks() when it reached the receiver's queue
 };
 
 // Messages whose sender waits with a time-out or for another process's answer. The
@@ -109,6 +110,9 @@ public:
 
     void Quit(int code);
     DWORD Status();
+    // True when a message has waited in the queue for five seconds or more: the thread
+    // looks at its queue no more (SendMessageTimeout's SMTO_ABORTIFHUNG gives up at once).
+    bool Hung();
 
     const DWORD threadId;
     MSG lastMessage{};  // the message last retrieved (GetMessagePos/Time)

@@ -84,8 +84,15 @@ void NotificationArea::ForgetAll()
 void NotificationArea::TrayStarted()
 {
     ForgetAll();
+    // Only this process's windows: every program sees the tray come back on its own, so a
+    // broadcast to the session would reach each window once per program.
     static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    EnumWindows(
+        [](HWND hwnd, LPARAM message) {
+            PostMessageA(hwnd, static_cast<UINT>(message), 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(taskbarCreated));
 }
 
 void NotificationArea::TrayEnded()

@@ -326,6 +326,11 @@ void AnswerQuestion(host::PayloadReader& work)
                 value = HandleValue(GetLastActivePopup(hwnd));
                 break;
             case host::WindowQuery::ThreadId: value = w->threadId; break;
+            case host::WindowQuery::Hung: {
+                MessageQueue* queue = MessageQueue::OfThread(w->threadId);
+                value = queue != nullptr && queue->Hung();
+                break;
+            }
             default: status = STATUS_INVALID_PARAMETER; break;
             }
         }

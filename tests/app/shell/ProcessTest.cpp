@@ -1,8 +1,10 @@
 // The program as real processes, where its behaviour crosses them: a second start
 // handing over to the first (bringing a hidden first instance back, bringing its modal
 // dialog to the front) and ending; SIGTERM, as a logout sends it, ending the program
-// cleanly with its drives unmounted and "LastMounts" written; and, on an X server of the
-// test's own, a start with "/i" never mapping a window while a plain start does.
+// cleanly with its drives unmounted and "LastMounts" written; the start after a SIGKILL
+// releasing the drive left over and restoring the last clean end's mounts; and, on an X
+// server of the test's own, a start with "/i" never mapping a window while a plain start
+// does.
 #include <windows.h>
 
 #include "app/core/RegistryKey.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -208,6 +211,42 @@ TEST(Program, SigtermEndsItCleanlyWithTheDrivesUnmountedAndRemembered)
     CloseServiceHandle(manager);
 }
 
+// A program killed while its drive is mounted leaves the drive behind; the next start
+// releases the left-over letter and, when MountPrevious is on, mounts again what the
+// "LastMounts" of the last clean end name (the killed run wrote nothing).
+TEST(Program, NextStartAfterSigkillReleasesTheLeftOverDriveAndRestoresTheLastMounts)
+{
+    for (bool mountPrevious : {false, true}) {
+        SCOPED_TRACE(mountPrevious ? "MountPrevious on" : "MountPrevious off");
+        testing_support::TempDir folder;
+        RememberOneDrive(folder);
+        std::string remembered = LastMounts();
+        {
+            ChildProgram killed({QUILLON_PROGRAM}, Headless());
+            ASSERT_TRUE(WaitUntil([] { return DriveDefined("E:"); })) << "E: was not mounted";
+            kill(killed.Pid(), SIGKILL);
+            EXPECT_EQ(128 + SIGKILL, killed.Wait());
+        }
+        EXPECT_TRUE(DriveDefined("E:")) << "the killed program's drive should be left over";
+        EXPECT_EQ(remembered, LastMounts()) << "a killed program writes nothing";
+        ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }))
+            << "the killed instance's mapping stayed";
+        {
+            RegistryKey key;
+            key.Open(HKEY_CURRENT_USER, "Software\\%s\\%s\\Settings", "Halvorsk", "Quillon");
+            key.WriteDword("MountPrevious", mountPrevious ? 1 : 0);
+            key.Close();
+        }
+        FirstInstance next;
+        ASSERT_NE(next.window, nullptr) << "the next start did not come up";
+        EXPECT_EQ(mountPrevious, DriveDefined("E:") != 0)
+            << "the left-over drive was not released, or not mounted again";
+        EXPECT_TRUE(next.End());
+        EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted after a clean end";
+        ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    }
+}
+
 // ---- On an X server: what is mapped ----
 
 testing_support::ProgramXServer& g_server = testing_support::ProgramXServer::Get();
@@ -323,6 +362,91 @@ TEST(X11Start, WithSlashINoWindowIsEverMappedAndWithoutItTheMainWindowIs)
         GTEST_SKIP() << g_server.Problem();
     EXPECT_EQ(MappedWindowsOf({"/i"}), std::vector<std::string>{});
     EXPECT_EQ(MappedWindowsOf({}), std::vector<std::string>{"Quillon"});
+}
+
+// ---- On an X server with a tray (trayer), driven with xdotool as a user would ----
+
+class TrayDesktop {
+public:
+    TrayDesktop()
+    {
+        if (testing_support::ProgramPath("trayer").empty() ||
+            testing_support::ProgramPath("xdotool").empty()) {
+            problem = "trayer or xdotool is not installed";
+            return;
+        }
+        if (!server_.Start()) {
+            problem = server_.Problem();
+            return;
+        }
+        tray_ = std::make_unique<ChildProgram>(
+            std::vector<std::string>{testing_support::ProgramPath("trayer"), "--edge", "bottom",
+                                     "--align", "right", "--widthtype", "request", "--height", "24",
+                                     "--SetDockType", "true"},
+            std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server_.Name()}});
+    }
+    // xdotool's output lines for its arguments, on this server.
+    std::vector<std::string> Xdotool(const std::string& arguments)
+    {
+        testing_support::ProcessResult result = testing_support::RunProgram(
+            {"/bin/sh", "-c", "DISPLAY=" + server_.Name() + " xdotool " + arguments});
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < result.out.size()) {
+            size_t end = result.out.find('\n', start);
+            if (end == std::string::npos)
+                end = result.out.size();
+            if (end > start)
+                lines.push_back(result.out.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    const std::string& Name() const { return server_.Name(); }
+    std::string problem;
+
+private:
+    testing_support::XServer server_;
+    std::unique_ptr<ChildProgram> tray_;
+};
+
+TEST(X11Tray, DoubleClicksHideAndRestoreAndTheMenuEndsTheProgram)
+{
+    TrayDesktop desktop;
+    if (!desktop.problem.empty())
+        GTEST_SKIP() << desktop.problem;
+    ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
+    ChildProgram program({QUILLON_PROGRAM},
+                         {{"QUILLON_DISPLAY", "x11"}, {"DISPLAY", desktop.Name()}});
+    ::Display* display = XOpenDisplay(desktop.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    // The main window and the icon the tray docked: the program's windows named Quillon,
+    // the icon the small one.
+    XWindow main = 0, icon = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& line : desktop.Xdotool("search --onlyvisible --name '^Quillon$'")) {
+            XWindow w = std::stoul(line);
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display, w, &a))
+                continue;
+            (a.width > 64 ? main : icon) = w;
+        }
+        return main != 0 && icon != 0;
+    })) << "no main window and tray icon";
+    const std::string onIcon = "mousemove --window " + std::to_string(icon) + " 8 8 ";
+    desktop.Xdotool(onIcon + "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitUntil([&] { return testing_support::MapStateOf(display, main) == IsUnmapped; }))
+        << "a double click did not hide the main window";
+    desktop.Xdotool(onIcon + "click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitUntil([&] { return testing_support::MapStateOf(display, main) == IsViewable; }))
+        << "a double click did not bring the main window back";
+
+    // The icon's menu: Up from the first item goes round to Exit.
+    desktop.Xdotool(onIcon + "click 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    desktop.Xdotool("key --delay 100 Up Return");
+    EXPECT_EQ(program.Wait(), 0) << "Exit in the icon's menu did not end the program";
+    XCloseDisplay(display);
 }
 
 }  // namespace

@@ -436,6 +436,46 @@ TEST_F(NamedObjects, MappingWrittenByOneProcessIsReadByTheOther)
     EXPECT_TRUE(MappingGone(name));
 }
 
+// A program's static objects still reach the session's objects as the process ends (as
+// the single-instance holder closes its mapping then), after the thread's own
+// thread-local state is gone: here one opens the parent's mapping and writes to it.
+struct WritesAtExit {
+    const char* name = nullptr;
+    ~WritesAtExit()
+    {
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+        char* view =
+            mapping ? static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+        if (view != nullptr) {
+            strcpy(view, "written at exit");
+            UnmapViewOfFile(view);
+        }
+        if (mapping != nullptr)
+            CloseHandle(mapping);
+    }
+};
+
+TEST_F(NamedObjects, StaticObjectsReachTheSessionAsTheProcessEnds)
+{
+    const char* name = "Local\\atExit";
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, name);
+    ASSERT_NE(nullptr, mapping);
+    auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(nullptr, view);
+    Child child([name](Child&) {
+        static WritesAtExit writer;
+        writer.name = name;
+        if (!MappingExists(name))  // the child's connection is made before the exit
+            return 1;
+        exit(0);  // static destructors run, unlike _exit
+    });
+    ASSERT_TRUE(child.Started());
+    ASSERT_EQ(0, child.Join());
+    EXPECT_STREQ("written at exit", view);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+}
+
 TEST_F(NamedObjects, MappingGoesWhenEveryHolderIsKilledOrCloses)
 {
     const char* name = "Global\\dying";

@@ -2,11 +2,12 @@
 // program (window_peer) it starts in the test's own session. The peer's window is found
 // by class and title, its text read and set, sent WM_COPYDATA (its bytes arrive intact
 // and only the peer's result comes back), sent a message that it answers by sending
-// back to us while we wait, and timed out when it hangs; a registered message has one
-// number in both, and a broadcast reaches both; the peer's minimised window is restored
-// and its pop-up brought to the front, also while it sits in a message box's modal
-// loop; and once the peer is killed its window is gone, also for a sender that was
-// waiting for it.
+// back to us while we wait, and timed out when it hangs (given up on at once with
+// SMTO_ABORTIFHUNG once it has left a message waiting five seconds); a registered
+// message has one number in both, and a broadcast reaches both; the peer's minimised
+// window is restored and its pop-up brought to the front, also while it sits in a
+// message box's modal loop; and once the peer is killed its window is gone, also for a
+// sender that was waiting for it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,18 @@ TEST_F(CrossProcess, HungPeerTimesOutTheSenderAndNothingElse)
     EXPECT_EQ(SendMessageTimeoutA(other.hwnd, other.pingMessage, 4, 0, SMTO_NORMAL, 5000, &result),
               1);
     EXPECT_EQ(result, 12u);
+    // Once the hung peer has left a message waiting for five seconds it counts as hung:
+    // SMTO_ABORTIFHUNG gives up at once there, and not with a window that answers.
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(5200));
+    auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        SendMessageTimeoutA(peer.hwnd, peer.pingMessage, 3, 0, SMTO_ABORTIFHUNG, 4000, &result), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2000));
+    EXPECT_EQ(
+        SendMessageTimeoutA(other.hwnd, other.pingMessage, 5, 0, SMTO_ABORTIFHUNG, 4000, &result),
+        1);
+    EXPECT_EQ(result, 15u);
 }
 
 TEST_F(CrossProcess, RegisteredMessageHasOneNumberAndABroadcastReachesBoth)

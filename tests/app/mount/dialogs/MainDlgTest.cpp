@@ -293,12 +293,15 @@ TEST_F(MainWindow, DeleteAsksBeforeUnmountingAndNoLeavesTheDriveAsItWas)
     CMainDlg main;
     UserScript script({IDNO, IDYES});
     bool buttonEnabled[3] = {true, false, true};
-    UINT menuState = 0;
+    UINT menuState = 0, menuStateUnselected = 0;
     int rowsAfterNo = -1;
     bool definedAfterNo = false;
     Mount(script, main, floppy, "E:", 1);
     script.Then([&] {
         buttonEnabled[0] = ::IsWindowEnabled(::GetDlgItem(main.m_hWnd, IDC_UNMOUNT));
+        HMENU file = ::GetSubMenu(::GetMenu(main.m_hWnd), 0);
+        ::SendMessageA(main.m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        menuStateUnselected = ::GetMenuState(file, ID_FILE_UNMOUNT, MF_BYCOMMAND);
         // A click in the list below its row selects nothing; Delete then does nothing.
         ClickControl(main.m_hWnd, IDC_DRIVE_LIST);
         headless::PressKey(VK_DELETE);
@@ -329,6 +332,7 @@ TEST_F(MainWindow, DeleteAsksBeforeUnmountingAndNoLeavesTheDriveAsItWas)
     EXPECT_FALSE(buttonEnabled[0]) << "disabled while nothing is selected";
     EXPECT_TRUE(buttonEnabled[1]);
     EXPECT_FALSE(buttonEnabled[2]) << "disabled again once the row is gone";
+    EXPECT_NE(menuStateUnselected & MF_GRAYED, 0u) << "greyed while nothing is selected";
     EXPECT_EQ(menuState & (MF_GRAYED | MF_DISABLED), 0u) << "the menu item follows the selection";
     ASSERT_EQ(script.seen.size(), 2u) << "one question per Delete with a row selected";
     EXPECT_EQ(script.seen[0].text, "Are you sure you want to unmount drive E:?");

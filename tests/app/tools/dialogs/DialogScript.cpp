@@ -198,11 +198,15 @@ void CBoxAnswerer::OnTimer(UINT_PTR nIDEvent)
         ::PostQuitMessage(1);
         return;
     }
-    HWND box = ::FindWindowA("#32770", AfxGetAppName());
-    if (box != nullptr && ::IsWindowVisible(box) &&
-        std::find(answered_.begin(), answered_.end(), box) == answered_.end()) {
-        answered_.push_back(box);
-        AnswerMessageBox(box);
+    // A message box, unlike a main window of the same caption, has the text control.
+    for (HWND box = ::FindWindowExA(nullptr, nullptr, "#32770", AfxGetAppName()); box != nullptr;
+         box = ::FindWindowExA(nullptr, box, "#32770", AfxGetAppName())) {
+        if (::IsWindowVisible(box) && ::GetDlgItem(box, kMessageBoxText) != nullptr &&
+            std::find(answered_.begin(), answered_.end(), box) == answered_.end()) {
+            answered_.push_back(box);
+            AnswerMessageBox(box);
+            break;
+        }
     }
     HWND fileDialog = FileDialogWindow();
     if (fileDialog != nullptr &&

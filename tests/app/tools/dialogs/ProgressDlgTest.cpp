@@ -430,10 +430,11 @@ TEST_F(ProgressDialog, TheWorkerRunsOnWhileTheDialogIsDraggedAndFades)
          }},
         {[] { return LayeredFade::Fading() != FALSE; },
          [&] { headless::MoveMouse(caption.x + 30, caption.y + 20); }},
-        {[&] { return settled(128); },
+        // Still in the drag, faded: the worker's events are handled meanwhile, so the
+        // figures change (at the throttle's pace, which may outlast the fade itself).
+        {[&] { return settled(128) && ControlText(&dialog, IDC_DONE) != doneAtPress; },
          [&] {
-             // Still in the drag: the worker's events were handled meanwhile.
-             EXPECT_NE(ControlText(&dialog, IDC_DONE), doneAtPress);
+             EXPECT_NE(::GetCapture(), nullptr) << "the drag ended early";
              headless::MouseButton(VK_LBUTTON, false);
          }},
         {[] { return ::GetCapture() == nullptr; },
