@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -169,6 +170,20 @@ XWindow Desktop::WaitForWindow(pid_t pid, const std::string& title, XWindow skip
                     return true;
                 }
             return false;
+        },
+        kWindowWaitMs);
+    return found;
+}
+
+XWindow Desktop::WaitForNewWindow(pid_t pid, const std::vector<XWindow>& before)
+{
+    XWindow found = 0;
+    WaitUntil(
+        [&] {
+            for (XWindow w : WindowsOf(pid))
+                if (std::find(before.begin(), before.end(), w) == before.end())
+                    found = w;
+            return found != 0;
         },
         kWindowWaitMs);
     return found;

@@ -41,6 +41,8 @@ public:
     // exactly title, wider than minWidth (the tray icon of the same title is smaller),
     // other than skip; 0 when none came.
     XWindow WaitForWindow(pid_t pid, const std::string& title, XWindow skip = 0, int minWidth = 64);
+    // Waits for a window of the process shown that is not among before (a menu, a box).
+    XWindow WaitForNewWindow(pid_t pid, const std::vector<XWindow>& before);
     // Every shown top-level window of the process.
     std::vector<XWindow> WindowsOf(pid_t pid);
     // Waits until the window is no longer shown (unmapped or destroyed).

@@ -5,6 +5,8 @@
 // left mounted. Screenshots of the windows go to the build's journey-screenshots folder.
 //  - mounting an ISO and a floppy through the mount dialog, reading the drives' bytes,
 //    unmounting one with Delete after the question;
+//  - creating a sparse image through the Create button, shrinking one through the File
+//    menu with the progress dialog, freeing what fallocate --dig-holes frees;
 //  - hiding to the tray with the close box and coming back by a double click on the
 //    icon; the icon's menu on a right click;
 //  - a second start with an image bringing back the hidden first and ending;
@@ -19,6 +21,8 @@
 #include "tests/journeys/Desktop.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,13 @@ std::string Entry(const std::string& drive, const std::string& image, const char
     return drive + '\0' + image + '\0' + readOnly + '\0';
 }
 
+struct stat StatOf(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st;
+}
+
 std::string Head(const std::string& path, size_t bytes)
 {
     std::string all = testing_support::FileContents(path);
@@ -159,8 +170,11 @@ public:
     void ChooseFromFileMenu(const std::string& keys)
     {
         ScreenRect rect = MainRect();
+        std::vector<XWindow> before = desktop_.WindowsOf(Pid());
         desktop_.Click(rect.x + 28, rect.y + 32);
-        Pause(400);
+        XWindow menu = desktop_.WaitForNewWindow(Pid(), before);
+        EXPECT_NE(menu, 0u) << "a click on File opened no menu";
+        Pause(200);
         desktop_.Keys(keys + " Return");
     }
     // The list's row (0 the first) as a screen rectangle, its drive and size columns.
@@ -300,6 +314,98 @@ TEST_F(Journey, MountsAnIsoAndAFloppyThroughTheDialogAndUnmountsOneWithDelete)
     EXPECT_EQ(LastMounts(), Entry("B:", iso, "1") + '\0');
 }
 
+TEST_F(Journey, CreatesASparseImageAndShrinksOneFreeingWhatDigHolesFrees)
+{
+    Quillon quillon(desktop);
+    ASSERT_NE(quillon.main, 0u) << "no main window";
+
+    // Create: path, 8 in the size box, MB in the unit box (Down from kB), sparse, OK.
+    std::string created = folder.File("new.img");
+    quillon.ClickMainControl(207, 109, 65, 20);
+    XWindow create = desktop.WaitForWindow(quillon.Pid(), kCreateTitle);
+    ASSERT_NE(create, 0u) << "the Create button opened no create dialog";
+    ScreenRect rect = desktop.Rect(create);
+    auto [px, py] = Centre(ControlRect(rect, kCreateLayout, 21, 30, 270, 12));
+    desktop.Click(px, py);
+    desktop.Type(testing_support::WindowsPath(created));
+    auto [sx, sy] = Centre(ControlRect(rect, kCreateLayout, 37, 49, 32, 12));
+    desktop.Click(sx, sy);
+    desktop.Type("8");
+    desktop.Keys("Tab Down");
+    Pause(300);
+    desktop.Screenshot(create, "create-dialog");
+    auto [ox, oy] = Centre(ControlRect(rect, kCreateLayout, 182, 101, 50, 14));
+    desktop.Click(ox, oy);
+    ASSERT_NO_FATAL_FAILURE(Answer(quillon, "Return", "create-succeeded"));
+    EXPECT_TRUE(desktop.WaitUntilHidden(create)) << "the create dialog stayed after success";
+    struct stat made = StatOf(created);
+    EXPECT_EQ(made.st_size, 8 << 20);
+    EXPECT_LT(made.st_blocks * 512, 1 << 20) << "the new image is not sparse";
+    EXPECT_EQ(static_cast<unsigned char>(Head(created, 22)[21]), 0xF8);
+
+    // An image with data at its start, its middle and its end and zero runs between,
+    // all written; its twin has the holes dug by fallocate for the expected result.
+    std::string image = folder.File("zeros.img");
+    std::string twin = folder.File("twin.img");
+    for (const std::string& path : {image, twin})
+        ASSERT_TRUE(testing_support::Shell(
+            "head -c 768M /dev/zero > '" + path +
+            "' && head -c 1000000 /dev/zero | tr '\\0' 'q' > " + folder.File("q") +
+            " && for at in 0 300 767; do dd if=" + folder.File("q") + " of='" + path +
+            "' bs=1M seek=$at conv=notrunc status=none; done"));
+    ASSERT_TRUE(testing_support::Shell("fallocate --dig-holes '" + twin + "'"));
+    std::string before = testing_support::FileContents(image);
+    ASSERT_GT(StatOf(image).st_blocks, StatOf(twin).st_blocks);
+
+    quillon.ChooseFromFileMenu("Down Down Down Down");  // Mount, Unmount, Create, Shrink
+    XWindow shrink = desktop.WaitForWindow(quillon.Pid(), kShrinkTitle);
+    ASSERT_NE(shrink, 0u) << "File > Shrink opened no shrink dialog";
+    rect = desktop.Rect(shrink);
+    auto [qx, qy] = Centre(ControlRect(rect, kShrinkLayout, 21, 30, 270, 12));
+    desktop.Click(qx, qy);
+    desktop.Type(testing_support::WindowsPath(image));
+    desktop.Screenshot(shrink, "shrink-dialog");
+    auto [kx, ky] = Centre(ControlRect(rect, kShrinkLayout, 182, 84, 50, 14));
+    desktop.Click(kx, ky);
+
+    // The progress dialog: its title says the percentage; it ends by itself.
+    XWindow progress = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (XWindow w : desktop.WindowsOf(quillon.Pid()))
+                if (desktop.Title(w).compare(0, 10, "Progress [") == 0 ||
+                    desktop.Title(w) == "进度")
+                    progress = w;
+            return progress != 0;
+        },
+        20000))
+        << "no progress dialog appeared";
+    // While it runs, its title follows the percentage: one screenshot with the figures.
+    // The worker's result box comes while it is still up.
+    bool shotRunning = false;
+    WaitUntil([&] {
+        if (!shotRunning && progress != 0 &&
+            desktop.Title(progress).compare(0, 10, "Progress [") == 0) {
+            desktop.Screenshot(progress, "progress-dialog");
+            shotRunning = true;
+        }
+        for (XWindow w : desktop.WindowsOf(quillon.Pid()))
+            if (desktop.Title(w) == kMain && w != quillon.main)
+                return true;
+        return false;
+    });
+    ASSERT_NO_FATAL_FAILURE(Answer(quillon, "Return", "shrink-result"));
+    if (progress != 0) {
+        EXPECT_TRUE(desktop.WaitUntilHidden(progress)) << "the progress dialog stayed";
+    }
+    EXPECT_TRUE(desktop.WaitUntilHidden(shrink)) << "the shrink dialog stayed after the shrink";
+    EXPECT_EQ(StatOf(image).st_blocks, StatOf(twin).st_blocks)
+        << "the shrink freed other than what fallocate --dig-holes frees";
+    EXPECT_TRUE(testing_support::FileContents(image) == before) << "the shrink changed the bytes";
+
+    EXPECT_EQ(quillon.EndThroughFileMenu(), 0);
+}
+
 TEST_F(Journey, HidesToTheTrayWithTheCloseBoxAndComesBackByADoubleClickOnTheIcon)
 {
     WriteSetting("XbtnQuit", 0);  // the close box hides the window
@@ -313,14 +419,8 @@ TEST_F(Journey, HidesToTheTrayWithTheCloseBoxAndComesBackByADoubleClickOnTheIcon
     // A right click opens the icon's menu, a pop-up of the program; Escape closes it.
     std::vector<XWindow> shown = desktop.WindowsOf(quillon.Pid());
     desktop.Click(ix, iy, 3);
-    XWindow menu = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        for (XWindow w : desktop.WindowsOf(quillon.Pid()))
-            if (std::find(shown.begin(), shown.end(), w) == shown.end() &&
-                desktop.Rect(w).height > 60)
-                menu = w;
-        return menu != 0;
-    })) << "a right click on the icon opened no menu";
+    XWindow menu = desktop.WaitForNewWindow(quillon.Pid(), shown);
+    EXPECT_NE(menu, 0u) << "a right click on the icon opened no menu";
     if (menu != 0) {
         Pause(300);
         desktop.Screenshot(menu, "tray-menu");
@@ -352,8 +452,10 @@ TEST_F(Journey, ASecondStartWithAnImageBringsBackTheHiddenFirstAndEnds)
     ASSERT_TRUE(WaitUntil([&] { return (icon = desktop.TrayIcon()) != 0; }))
         << "the icon never entered trayer's panel";
     auto [ix, iy] = Centre(desktop.Rect(icon));
+    std::vector<XWindow> before = desktop.WindowsOf(first.Pid());
     desktop.Click(ix, iy, 3);
-    Pause(500);
+    ASSERT_NE(desktop.WaitForNewWindow(first.Pid(), before), 0u) << "the icon opened no menu";
+    Pause(200);
     desktop.Keys("Down Down Down Return");  // About, Maximise (greyed), Minimise
     ASSERT_TRUE(desktop.WaitUntilHidden(first.main)) << "Minimise in the icon's menu did not hide";
 
