@@ -349,12 +349,11 @@ TEST_F(Journey, CreatesASparseImageAndShrinksOneFreeingWhatDigHolesFrees)
     std::string twin = folder.File("twin.img");
     for (const std::string& path : {image, twin})
         ASSERT_TRUE(testing_support::Shell(
-            "head -c 768M /dev/zero > '" + path +
+            "head -c 512M /dev/zero > '" + path +
             "' && head -c 1000000 /dev/zero | tr '\\0' 'q' > " + folder.File("q") +
-            " && for at in 0 300 767; do dd if=" + folder.File("q") + " of='" + path +
+            " && for at in 0 200 511; do dd if=" + folder.File("q") + " of='" + path +
             "' bs=1M seek=$at conv=notrunc status=none; done"));
     ASSERT_TRUE(testing_support::Shell("fallocate --dig-holes '" + twin + "'"));
-    std::string before = testing_support::FileContents(image);
     ASSERT_GT(StatOf(image).st_blocks, StatOf(twin).st_blocks);
 
     quillon.ChooseFromFileMenu("Down Down Down Down");  // Mount, Unmount, Create, Shrink
@@ -401,7 +400,9 @@ TEST_F(Journey, CreatesASparseImageAndShrinksOneFreeingWhatDigHolesFrees)
     EXPECT_TRUE(desktop.WaitUntilHidden(shrink)) << "the shrink dialog stayed after the shrink";
     EXPECT_EQ(StatOf(image).st_blocks, StatOf(twin).st_blocks)
         << "the shrink freed other than what fallocate --dig-holes frees";
-    EXPECT_TRUE(testing_support::FileContents(image) == before) << "the shrink changed the bytes";
+    // The twin holds the same bytes (digging holes changes none): so must the image.
+    EXPECT_TRUE(testing_support::Shell("cmp -s '" + image + "' '" + twin + "'"))
+        << "the shrink changed the bytes";
 
     EXPECT_EQ(quillon.EndThroughFileMenu(), 0);
 }
