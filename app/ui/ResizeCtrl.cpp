@@ -242,6 +242,10 @@ BOOL CResizeCtrl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_DESTROY: {
         WNDPROC previous = m_previousProc;
         HWND hWnd = m_hWnd;
+        // A window being destroyed keeps its frame: taking the frame away here would
+        // shrink it before its own WM_DESTROY handler saves its placement, and the
+        // window would come back smaller and moved at every start.
+        m_hadSizingFrame = TRUE;
         SetActive(FALSE);
         *pResult = ::CallWindowProcA(previous, hWnd, message, wParam, lParam);
         return TRUE;

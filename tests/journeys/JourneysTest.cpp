@@ -122,6 +122,21 @@ std::string LastMounts()
     return value;
 }
 
+// The main window's placement saved at its end: position and size.
+std::vector<DWORD> Placement()
+{
+    RegistryKey key;
+    key.Open(HKEY_CURRENT_USER, "Software\\%s\\%s\\Init", "Halvorsk", "Quillon");
+    std::vector<DWORD> values;
+    for (const char* name : {"HorizPos", "VertPos", "HorizSize", "VertSize"}) {
+        DWORD value = 0;
+        key.ReadDword(name, value, 0);
+        values.push_back(value);
+    }
+    key.Close();
+    return values;
+}
+
 void WriteSetting(const char* name, DWORD value)
 {
     RegistryKey key;
@@ -353,6 +368,8 @@ TEST_F(Journey, CreatesASparseImageAndShrinksOneFreeingWhatDigHolesFrees)
             "' && head -c 1000000 /dev/zero | tr '\\0' 'q' > " + folder.File("q") +
             " && for at in 0 200 511; do dd if=" + folder.File("q") + " of='" + path +
             "' bs=1M seek=$at conv=notrunc status=none; done"));
+    // Written out first, so that both files have their blocks allocated, not reserved.
+    ASSERT_TRUE(testing_support::Shell("sync '" + image + "' '" + twin + "'"));
     ASSERT_TRUE(testing_support::Shell("fallocate --dig-holes '" + twin + "'"));
     ASSERT_GT(StatOf(image).st_blocks, StatOf(twin).st_blocks);
 
@@ -398,6 +415,7 @@ TEST_F(Journey, CreatesASparseImageAndShrinksOneFreeingWhatDigHolesFrees)
         EXPECT_TRUE(desktop.WaitUntilHidden(progress)) << "the progress dialog stayed";
     }
     EXPECT_TRUE(desktop.WaitUntilHidden(shrink)) << "the shrink dialog stayed after the shrink";
+    testing_support::Shell("sync '" + image + "' '" + twin + "'");
     EXPECT_EQ(StatOf(image).st_blocks, StatOf(twin).st_blocks)
         << "the shrink freed other than what fallocate --dig-holes frees";
     // The twin holds the same bytes (digging holes changes none): so must the image.
@@ -476,14 +494,19 @@ TEST_F(Journey, TheEndThroughTheFileMenuRemembersTheDrivesAndTheNextStartMountsT
     std::string floppy = FloppyImage(folder);
     std::string iso = IsoImage(folder);
     WriteSetting("MountPrevious", 1);
+    ScreenRect placed;
     {
         Quillon quillon(desktop);
         ASSERT_NE(quillon.main, 0u) << "no main window";
         MountThroughDialog(quillon, floppy);
         MountThroughDialog(quillon, iso);
         ASSERT_TRUE(WaitUntil([] { return !DriveFile("B:").empty(); })) << "B: was not mounted";
+        placed = quillon.MainRect();
         EXPECT_EQ(quillon.EndThroughFileMenu(), 0);
     }
+    // The placement saved is the window's as it was, and the next start puts it there.
+    EXPECT_EQ(Placement(), (std::vector<DWORD>{DWORD(placed.x), DWORD(placed.y),
+                                               DWORD(placed.width), DWORD(placed.height)}));
     EXPECT_FALSE(DriveDefined("A:")) << "the end left A: mounted";
     EXPECT_FALSE(DriveDefined("B:")) << "the end left B: mounted";
     EXPECT_EQ(LastMounts(), Entry("A:", floppy, "0") + Entry("B:", iso, "1") + '\0');
@@ -493,6 +516,10 @@ TEST_F(Journey, TheEndThroughTheFileMenuRemembersTheDrivesAndTheNextStartMountsT
     EXPECT_TRUE(WaitUntil([] { return !DriveFile("A:").empty() && !DriveFile("B:").empty(); }))
         << "the next start did not mount the remembered drives";
     EXPECT_TRUE(WaitUntil([&] { return next.RowShown(0) && next.RowShown(1); }));
+    ScreenRect again = next.MainRect();
+    EXPECT_EQ((std::vector<int>{again.x, again.y, again.width, again.height}),
+              (std::vector<int>{placed.x, placed.y, placed.width, placed.height}))
+        << "the window did not come back where it was";
     Pause(300);
     desktop.Screenshot(next.main, "main-restored");
     testing_support::ExpectSameBytes(testing_support::FileContents(iso),
