@@ -290,8 +290,14 @@ void KeepFocusOverActivation(HWND dialog, DialogInfo* info, WPARAM wParam)
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(dialog, focus))
             info->lastFocus = focus;
-    } else if (info->lastFocus != nullptr && IsWindow(info->lastFocus)) {
+    } else if (info->lastFocus != nullptr && IsWindow(info->lastFocus) &&
+               IsChild(dialog, info->lastFocus)) {
         SetFocus(info->lastFocus);
+    } else if (GetFocus() == nullptr || !IsChild(dialog, GetFocus())) {
+        // Nothing kept (the focus was taken away before the deactivation, as disabling
+        // the dialog for a modal one of its own does): its first control takes it.
+        if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE); first != nullptr)
+            FocusControl(dialog, first);
     }
 }
 

@@ -122,6 +122,10 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
         SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
         SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hWnd));
     }
+    // The focus lies within the active window: a focus left in another top-level window
+    // (a dialog's control after its owner took the activation back) goes.
+    if (HWND focus = GetFocus(); focus != nullptr && GetAncestor(focus, GA_ROOT) != hWnd)
+        SetFocus(nullptr);
     if (hWnd != nullptr) {
         SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
         SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));

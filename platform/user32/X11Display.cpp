@@ -485,8 +485,11 @@ void X11Display::Impl::HandleFocusIn(const XFocusChangeEvent& event)
     if (OwnFocusRequest(event.serial))
         return;
     HWND hwnd = WindowOfX(event.window);
-    // A window manager gave the window the focus: it becomes the active window.
-    if (hwnd != nullptr && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd))
+    // A window manager gave the window the focus: it becomes the active window. A hidden
+    // one is not (a late event for a dialog that has since ended would take the
+    // activation back from its owner).
+    if (hwnd != nullptr && IsWindowVisible(hwnd) && GetActiveWindow() != hwnd &&
+        IsWindowEnabled(hwnd))
         SetActiveWindow(hwnd);
 }
 

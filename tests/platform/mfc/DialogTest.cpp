@@ -193,6 +193,24 @@ TEST_F(SampleDialogs, F1WithoutModifiersReachesTheApplicationAsIdHelp)
     EXPECT_EQ(app.helpCount, 1);
 }
 
+// When a modal dialog over the main window ends, the main window is active again with
+// the keyboard in one of its controls (it lost the focus when it was disabled for the
+// run), and the ended dialog's controls, hidden and destroyed, never take it back.
+TEST_F(SampleDialogs, TheMainWindowHasTheKeyboardAgainAfterADialogOverIt)
+{
+    CSampleMainDlg main;
+    app.m_pMainWnd = &main;
+    CSampleSettingsDlg settings;
+    app.steps.push_back([&] {
+        EXPECT_EQ(settings.DoModal(), IDCANCEL);
+        EXPECT_EQ(::GetActiveWindow(), main.m_hWnd);
+        EXPECT_TRUE(::IsChild(main.m_hWnd, ::GetFocus())) << "the keys reach nothing";
+        main.EndDialog(IDOK);
+    });
+    app.steps.push_back([&] { headless::PressKey(VK_ESCAPE); });  // ends the settings
+    EXPECT_EQ(Run(main), IDOK);
+}
+
 TEST_F(SampleDialogs, F1InADialogOverTheMainWindowGoesThroughTheMainWindow)
 {
     CSampleMainDlg main;

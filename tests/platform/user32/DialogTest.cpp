@@ -451,6 +451,39 @@ TEST_F(Dialogs, ModalDialogDisablesItsOwner)
     DestroyWindow(owner);
 }
 
+// After a modal dialog ends, its owner is the active window again with the keyboard in
+// one of its controls, also when the owner lost its focus by being disabled for the run:
+// the ended dialog's hidden controls never take the activation back.
+TEST_F(Dialogs, OwnerGetsTheActivationAndTheFocusBackAfterAModalDialog)
+{
+    TemplateBuilder ownerTemplate = MountLikeTemplate();
+    HWND owner =
+        CreateDialogIndirectParamA(nullptr, ownerTemplate.Get(), nullptr, RecordingProc, 0);
+    ASSERT_NE(owner, nullptr);
+    ShowWindow(owner, SW_SHOW);
+    SetActiveWindow(owner);
+    ASSERT_TRUE(IsChild(owner, GetFocus()));
+    std::thread closer([owner] {
+        for (int i = 0; i < 500; ++i) {
+            HWND box = nullptr;
+            while ((box = FindWindowExA(nullptr, box, "#32770", kCaption)) != nullptr)
+                if (IsWindowVisible(box) && GetWindow(box, GW_OWNER) == owner)
+                    break;
+            if (box != nullptr) {
+                PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    TemplateBuilder t = MountLikeTemplate();
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, t.Get(), owner, RecordingProc, 0), IDCANCEL);
+    closer.join();
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_TRUE(IsChild(owner, GetFocus())) << "the keyboard reaches nothing of the owner";
+    DestroyWindow(owner);
+}
+
 // Clicks a message box button from another thread, as a user would.
 void ClickMessageBoxButton(const char* caption, int id)
 {
