@@ -172,10 +172,32 @@ void CDialog::EndDialog(int nResult)
     ::EndDialog(m_hWnd, nResult);
 }
 
+// A top-level dialog that its initialisation neither showed nor moved, with no owner or
+// an owner disabled for its modal run, is centred over that owner (or the work area).
+static void CentreUnplacedDialog(CWnd* dialog, const CRect& before, bool visibleBefore)
+{
+    if (visibleBefore || (dialog->GetStyle() & (WS_VISIBLE | WS_CHILD)))
+        return;
+    CRect after;
+    dialog->GetWindowRect(&after);
+    if (after.left != before.left || after.top != before.top)
+        return;
+    HWND owner = ::GetWindow(dialog->m_hWnd, GW_OWNER);
+    if (owner != nullptr && ::IsWindowEnabled(owner))
+        return;
+    dialog->CenterWindow();
+}
+
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
+    CRect before;
+    GetWindowRect(&before);
+    bool visibleBefore = (GetStyle() & WS_VISIBLE) != 0;
     ExecuteDlgInit(m_lpszTemplateName);
-    return OnInitDialog();
+    LRESULT result = OnInitDialog();
+    if (m_hWnd != nullptr)
+        CentreUnplacedDialog(this, before, visibleBefore);
+    return result;
 }
 
 BOOL CDialog::OnInitDialog()

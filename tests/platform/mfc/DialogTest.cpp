@@ -211,6 +211,27 @@ TEST_F(SampleDialogs, TheMainWindowHasTheKeyboardAgainAfterADialogOverIt)
     EXPECT_EQ(Run(main), IDOK);
 }
 
+// A modal dialog that its initialisation does not place opens centred over its owner.
+TEST_F(SampleDialogs, AModalDialogOpensCentredOverItsOwner)
+{
+    CSampleMainDlg main;
+    app.m_pMainWnd = &main;
+    CSampleSettingsDlg settings;
+    app.steps.push_back([&] {
+        EXPECT_EQ(settings.DoModal(), IDCANCEL);  // runs the next step in its own loop
+        main.EndDialog(IDOK);
+    });
+    app.steps.push_back([&] {
+        CRect owner, dialog;
+        main.GetWindowRect(&owner);
+        settings.GetWindowRect(&dialog);
+        EXPECT_NEAR(dialog.CenterPoint().x, owner.CenterPoint().x, 1);
+        EXPECT_NEAR(dialog.CenterPoint().y, owner.CenterPoint().y, 1);
+        headless::PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(Run(main), IDOK);
+}
+
 TEST_F(SampleDialogs, F1InADialogOverTheMainWindowGoesThroughTheMainWindow)
 {
     CSampleMainDlg main;
