@@ -239,10 +239,14 @@ TEST(Program, NextStartAfterSigkillReleasesTheLeftOverDriveAndRestoresTheLastMou
         }
         FirstInstance next;
         ASSERT_NE(next.window, nullptr) << "the next start did not come up";
-        EXPECT_EQ(mountPrevious, DriveDefined("E:") != 0)
+        // The start-up goes on after the window is published; its drives follow soon.
+        EXPECT_TRUE(WaitUntil([&] { return (DriveDefined("E:") != 0) == mountPrevious; }))
             << "the left-over drive was not released, or not mounted again";
         EXPECT_TRUE(next.End());
         EXPECT_FALSE(DriveDefined("E:")) << "E: is still mounted after a clean end";
+        // The clean end remembers the drives the program held: the restored one only.
+        EXPECT_EQ(mountPrevious, LastMounts().find("floppy.img") != std::string::npos)
+            << LastMounts();
         ASSERT_TRUE(WaitUntil([] { return PublishedWindow() == nullptr; }));
     }
 }
