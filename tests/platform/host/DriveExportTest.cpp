@@ -32,17 +32,14 @@
 
 namespace {
 
+using host_testing::Ctl;
+using host_testing::IsMountPoint;
+using host_testing::Pattern;
+
 using testing_support::ProcessResult;
 using testing_support::RunProgram;
 
 constexpr unsigned kAnswerSeconds = 20;  // far longer than any step takes
-
-ProcessResult Ctl(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "-s", "KILL",
-                                         std::to_string(2 * kAnswerSeconds), QUILLONCTL_PATH});
-    return RunProgram(arguments);
-}
 
 // A tool of the system, killed when it does not end in time.
 ProcessResult Tool(std::vector<std::string> arguments)
@@ -50,29 +47,6 @@ ProcessResult Tool(std::vector<std::string> arguments)
     arguments.insert(arguments.begin(),
                      {"/usr/bin/timeout", "-s", "KILL", std::to_string(kAnswerSeconds)});
     return RunProgram(arguments);
-}
-
-bool IsMountPoint(const std::string& folder)
-{
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string source, point;
-        fields >> source >> point;
-        if (point == folder)
-            return true;
-    }
-    return false;
-}
-
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
 }
 
 // What reading length bytes at offset of the file gives, or the errno of the failure,

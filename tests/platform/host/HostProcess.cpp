@@ -10,11 +10,44 @@
 #include <vector>
 #include <dirent.h>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace host_testing {
+
+testing_support::ProcessResult Ctl(std::vector<std::string> arguments)
+{
+    constexpr unsigned kLimitSeconds = 40;
+    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "-s", "KILL",
+                                         std::to_string(kLimitSeconds), QUILLONCTL_PATH});
+    return testing_support::RunProgram(arguments);
+}
+
+bool IsMountPoint(const std::string& folder)
+{
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string source, point;
+        fields >> source >> point;
+        if (point == folder)
+            return true;
+    }
+    return false;
+}
+
+std::string Pattern(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
 
 pid_t Hello(NTSTATUS* transport)
 {

@@ -1,8 +1,10 @@
 // Helpers for tests that talk to a real session host process: its pid from a handshake,
-// raw connections to its socket, and what /proc tells of it (alive, descriptors, CPU).
+// raw connections to its socket, what /proc tells of it (alive, descriptors, CPU, mount
+// points), quillonctl run with a time limit, and test data.
 #pragma once
 
 #include "platform/host/Protocol.h"
+#include "tests/support/TestSupport.h"
 
 #include <ntstatus.h>
 
@@ -13,6 +15,14 @@
 #include <sys/types.h>
 
 namespace host_testing {
+
+// quillonctl (QUILLONCTL_PATH of the test program) with these arguments, killed when it
+// takes far longer than any step does.
+testing_support::ProcessResult Ctl(std::vector<std::string> arguments);
+// Whether folder is a mount point of this process's namespace.
+bool IsMountPoint(const std::string& folder);
+// size pseudo-random bytes, the same for the same seed.
+std::string Pattern(size_t size, unsigned seed);
 
 // The host's pid from a handshake (the host started first when none runs), or -1 when the
 // exchange failed; transport gets the exchange's own status.

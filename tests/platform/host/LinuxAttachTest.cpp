@@ -32,47 +32,19 @@
 
 namespace {
 
+using host_testing::Ctl;
+using host_testing::IsMountPoint;
+using host_testing::Pattern;
+
 using testing_support::FileContents;
 using testing_support::ProcessResult;
-using testing_support::RunProgram;
 
-constexpr unsigned kAnswerSeconds = 20;  // far longer than any step takes
 constexpr int kWaitMilliseconds = 10000;
-
-ProcessResult Ctl(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "-s", "KILL",
-                                         std::to_string(2 * kAnswerSeconds), QUILLONCTL_PATH});
-    return RunProgram(arguments);
-}
-
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::mt19937 random(seed);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
-}
 
 bool Exists(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
-}
-
-bool IsMountPoint(const std::string& folder)
-{
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string source, point;
-        fields >> source >> point;
-        if (point == folder)
-            return true;
-    }
-    return false;
 }
 
 size_t Count(const std::string& text, const std::string& part)
