@@ -8,7 +8,7 @@
 // Copies are made with the timer paused.
 #include "app/tools/ShrinkOperation.h"
 #include "app/tools/ZeroRunScanner.h"
-#include "platform/ntdll/DosPath.h"
+#include "bench/MixedImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -51,26 +50,6 @@ public:
     ULONGLONG count = 0;
 };
 
-// Random data pieces of 1 B to 256 kB, zero runs from 1 B to 4 MiB (many just below or
-// at 512 bytes, many block-sized), about 45 % zeros in all.
-std::vector<BYTE> MixedContents(size_t size)
-{
-    std::mt19937_64 random(42);
-    std::vector<BYTE> bytes(size, 0);
-    const size_t runs[] = {1, 100, 511, 512, 513, 4096, 65536, 300000, kMiB, 4 * kMiB};
-    size_t at = 0;
-    while (at < size) {
-        size_t data = std::min<size_t>(1 + random() % 262144, size - at);
-        for (size_t i = 0; i < data; i += 8) {
-            uint64_t word = random() | 0x0101010101010101ULL;  // no zero bytes inside data
-            memcpy(&bytes[at + i], &word, std::min<size_t>(8, data - i));
-        }
-        at += data;
-        at += std::min(runs[random() % std::size(runs)], size - at);
-    }
-    return bytes;
-}
-
 struct Files {
     std::string folder;
     std::string original;
@@ -88,13 +67,7 @@ const Files& TheFiles()
             abort();
         Files made{folder.data(), std::string(folder.data()) + "/mixed.img",
                    std::string(folder.data()) + "/work.img"};
-        std::vector<BYTE> contents = MixedContents(kFileSize);
-        int fd = open(made.original.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        if (fd < 0 ||
-            write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()))
-            abort();
-        fsync(fd);  // clean pages: every benchmark reads the same cached, settled file
-        close(fd);
+        bench::WriteSettledFile(made.original, bench::MixedContents(kFileSize));
         return made;
     }();
     return files;
@@ -103,23 +76,7 @@ const Files& TheFiles()
 // A full copy (every zero written as data) of the original as the work file.
 void FreshCopy()
 {
-    const Files& files = TheFiles();
-    int in = open(files.original.c_str(), O_RDONLY);
-    int out = open(files.work.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    std::vector<char> buffer(4 * kMiB);
-    ssize_t got;
-    while ((got = read(in, buffer.data(), buffer.size())) > 0)
-        if (write(out, buffer.data(), static_cast<size_t>(got)) != got)
-            abort();
-    fsync(out);
-    close(out);
-    close(in);
-}
-
-std::string WindowsPath(const std::string& unixPath)
-{
-    std::string dos;
-    return platform::UnixPathToDos(unixPath, &dos) ? dos : unixPath;
+    bench::CopyWholeFile(TheFiles().original, TheFiles().work);
 }
 
 ULONGLONG AllocatedBytes(const std::string& path)
@@ -130,7 +87,7 @@ ULONGLONG AllocatedBytes(const std::string& path)
 
 void BM_Shrink(benchmark::State& state)
 {
-    std::string path = WindowsPath(TheFiles().work);
+    std::string path = bench::WindowsPath(TheFiles().work);
     NullPrompt prompt;
     NullSink sink;
     std::atomic<LONG> cancel{0};
@@ -184,7 +141,7 @@ void BM_DigHoles(benchmark::State& state)
 
 void BM_Scan(benchmark::State& state)
 {
-    std::string path = WindowsPath(TheFiles().original);
+    std::string path = bench::WindowsPath(TheFiles().original);
     std::vector<BYTE> block(SHRINK_BLOCK_SIZE);
     CountingRanges ranges;
     for (auto _ : state) {
@@ -220,7 +177,8 @@ void BM_PlainRead(benchmark::State& state)
 // Arg: the buffer's size in MiB (1: in the caches, 64: from memory).
 void BM_ScannerInMemory(benchmark::State& state)
 {
-    std::vector<BYTE> contents = MixedContents(static_cast<size_t>(state.range(0)) * kMiB);
+    std::vector<unsigned char> contents =
+        bench::MixedContents(static_cast<size_t>(state.range(0)) * kMiB);
     CountingRanges ranges;
     for (auto _ : state) {
         ZeroRunScanner scanner(ranges);

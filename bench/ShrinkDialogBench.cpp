@@ -12,7 +12,7 @@
 // neither side waits for a user.
 #include "app/tools/ProgressDlg.h"
 
-#include "platform/ntdll/DosPath.h"
+#include "bench/MixedImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -58,25 +57,6 @@ struct Files {
     std::string work;
 };
 
-// Data pieces of 1 B to 256 kB and zero runs from 1 B to 4 MiB, about half zeros.
-std::vector<char> MixedContents(size_t size)
-{
-    std::mt19937_64 random(42);
-    std::vector<char> bytes(size, 0);
-    const size_t runs[] = {1, 100, 511, 512, 513, 4096, 65536, 300000, kMiB, 4 * kMiB};
-    size_t at = 0;
-    while (at < size) {
-        size_t data = std::min<size_t>(1 + random() % 262144, size - at);
-        for (size_t i = 0; i < data; i += 8) {
-            uint64_t word = random() | 0x0101010101010101ULL;
-            memcpy(&bytes[at + i], &word, std::min<size_t>(8, data - i));
-        }
-        at += data;
-        at += std::min(runs[random() % std::size(runs)], size - at);
-    }
-    return bytes;
-}
-
 const Files& TheFiles()
 {
     static Files files = [] {
@@ -92,13 +72,7 @@ const Files& TheFiles()
         setenv("QUILLON_RUNTIME_DIR", (root + "/run").c_str(), 1);
         setenv("QUILLON_DISPLAY", "headless", 1);
         Files made{root, root + "/mixed.img", root + "/work.img"};
-        std::vector<char> contents = MixedContents(kFileSize);
-        int fd = open(made.original.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        if (fd < 0 ||
-            write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()))
-            abort();
-        fsync(fd);
-        close(fd);
+        bench::WriteSettledFile(made.original, bench::MixedContents(kFileSize));
         return made;
     }();
     return files;
@@ -106,29 +80,13 @@ const Files& TheFiles()
 
 void FreshCopy()
 {
-    const Files& files = TheFiles();
-    int in = open(files.original.c_str(), O_RDONLY);
-    int out = open(files.work.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    std::vector<char> buffer(4 * kMiB);
-    ssize_t got;
-    while ((got = read(in, buffer.data(), buffer.size())) > 0)
-        if (write(out, buffer.data(), static_cast<size_t>(got)) != got)
-            abort();
-    fsync(out);
-    close(out);
-    close(in);
-}
-
-std::string WindowsPath(const std::string& unixPath)
-{
-    std::string dos;
-    return platform::UnixPathToDos(unixPath, &dos) ? dos : unixPath;
+    bench::CopyWholeFile(TheFiles().original, TheFiles().work);
 }
 
 // One modal run of the progress dialog over the work file; true after a success.
 bool ShrinkThroughDialog()
 {
-    std::string path = WindowsPath(TheFiles().work);
+    std::string path = bench::WindowsPath(TheFiles().work);
     CProgressDlg dialog;
     dialog.SetOperation(OPERATION_SHRINK, path.c_str());
     return dialog.DoModal() == IDOK;
