@@ -1,7 +1,12 @@
 // Starting and ending the tests' own X servers and window managers, the server of a test
-// program, child programs and the property readers. Children get their environment built before the
-// fork, so only exec runs in them (the test process has threads).
+// program, the user's input through XTest, child programs and the property readers.
+// Children get their environment built before the fork, so only exec runs in them (the
+// test process has threads).
 #include "tests/support/XServer.h"
+
+#define Window XWindow
+#include <X11/extensions/XTest.h>
+#undef Window
 
 #include "tests/support/TestSupport.h"
 
@@ -404,6 +409,34 @@ int MapStateOf(::Display* d, XWindow xwin)
     if (!XGetWindowAttributes(d, xwin, &attributes))
         return -1;
     return attributes.map_state;
+}
+
+XUser::XUser() : display_(XOpenDisplay(ProgramXServer::Get().Name().c_str())) {}
+
+XUser::~XUser()
+{
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+}
+
+void XUser::MoveTo(int x, int y)
+{
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XUser::Button(bool down)
+{
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XUser::Press(KeySym sym)
+{
+    KeyCode code = XKeysymToKeycode(display_, sym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
 }
 
 }  // namespace testing_support

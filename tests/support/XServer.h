@@ -71,6 +71,34 @@ private:
     XServer* server_;
 };
 
+// Drives the test program's X server (ProgramXServer) as a user would, through XTest on a
+// connection of its own. Points are anything with x and y (a POINT).
+class XUser {
+public:
+    XUser();
+    ~XUser();
+    XUser(const XUser&) = delete;
+    XUser& operator=(const XUser&) = delete;
+
+    ::Display* Get() { return display_; }
+    bool Connected() const { return display_ != nullptr; }
+    void MoveTo(int x, int y);
+    template <typename Point> void MoveTo(const Point& p) { MoveTo(p.x, p.y); }
+    // The first button pressed or released.
+    void Button(bool down);
+    template <typename Point> void Click(const Point& p)
+    {
+        MoveTo(p);
+        Button(true);
+        Button(false);
+    }
+    // Presses and releases one key, such as XK_Tab or XK_F4.
+    void Press(KeySym sym);
+
+protected:
+    ::Display* display_;
+};
+
 // A program of the build run as a child with some environment variables set, its
 // standard output read line by line; killed at the end if it still runs.
 class ChildProgram {

@@ -34,31 +34,7 @@ namespace {
 
 testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
-class XUser {
-public:
-    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
-    ~XUser()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    ::Display* Get() { return display_; }
-    void MoveTo(POINT p)
-    {
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
-        XSync(display_, False);
-    }
-    void Click(POINT p)
-    {
-        MoveTo(p);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    ::Display* display_;
-};
+using testing_support::XUser;
 
 class ControlsDialog : public CDialog {
 public:

@@ -25,25 +25,9 @@ platform::X11Display& Display11()
     return static_cast<platform::X11Display&>(::CurrentDisplay());
 }
 
-// A user at the X server, and what the server says of a window's opacity.
-class XUser {
+// The user, who also reads a window's opacity.
+class XUser : public testing_support::XUser {
 public:
-    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
-    ~XUser()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    void MoveTo(POINT p)
-    {
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
-        XSync(display_, False);
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
     // The _NET_WM_WINDOW_OPACITY of the window, or -1 without one.
     long long Opacity(XWindow xwin)
     {
@@ -63,10 +47,6 @@ public:
         XFree(data);
         return value;
     }
-    bool Connected() const { return display_ != nullptr; }
-
-private:
-    ::Display* display_;
 };
 
 POINT CaptionPoint(HWND dialog)

@@ -78,32 +78,7 @@ INT_PTR CALLBACK CopyProgressProc(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
     return TRUE;
 }
 
-// Drives the server as a user would, over a connection of its own.
-class XUser {
-public:
-    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
-    ~XUser()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    ::Display* Get() { return display_; }
-    void MoveTo(POINT p)
-    {
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
-        XSync(display_, False);
-    }
-    void Click(POINT p)
-    {
-        MoveTo(p);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    ::Display* display_;
-};
+using testing_support::XUser;
 
 // The pixels along the middle row of a progress bar that are green (the themed bar) and
 // in the highlight colour (the classic blocks).

@@ -27,33 +27,7 @@ namespace {
 
 testing_support::ProgramXServer* const g_server = &testing_support::ProgramXServer::Get();
 
-// A user at the X server.
-class XUser {
-public:
-    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
-    ~XUser()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    void Press(KeySym sym)
-    {
-        KeyCode code = XKeysymToKeycode(display_, sym);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        XSync(display_, False);
-    }
-    void Click(POINT p)
-    {
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), p.x, p.y, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-private:
-    ::Display* display_;
-};
+using testing_support::XUser;
 
 // A step that comes again at each idle time until its condition holds, since the X
 // server's events arrive on their own time; the deadline is only a safety net.

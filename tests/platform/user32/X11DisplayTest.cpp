@@ -142,45 +142,13 @@ INT_PTR CALLBACK RecordingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- Driving the server as a user would ----
 
-class XUser {
+class XUser : public testing_support::XUser {
 public:
-    XUser() : display_(XOpenDisplay(g_server->Name().c_str())) {}
-    ~XUser()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    ::Display* Get() { return display_; }
-
-    void MoveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-        XSync(display_, False);
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(display_, 1, down, CurrentTime);
-        XSync(display_, False);
-    }
     // One notch of the wheel: button 4 turns it away from the user, 5 towards.
     void Wheel(unsigned button)
     {
         XTestFakeButtonEvent(display_, button, True, CurrentTime);
         XTestFakeButtonEvent(display_, button, False, CurrentTime);
-        XSync(display_, False);
-    }
-    void Click(POINT p)
-    {
-        MoveTo(p.x, p.y);
-        Button(true);
-        Button(false);
-    }
-    // Presses and releases one key, such as XK_Tab or XK_F4.
-    void Press(KeySym sym)
-    {
-        KeyCode code = XKeysymToKeycode(display_, sym);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XSync(display_, False);
     }
     // Types UTF-8 text. Characters without a key get spare key codes first, and the
@@ -256,7 +224,6 @@ private:
         XFree(map);
         return spare;
     }
-    ::Display* display_;
 };
 
 // The position of an X window on the screen and its size.
